@@ -1,0 +1,178 @@
+#include "app/cli.hpp"
+
+#include <cstdio>
+#include <functional>
+#include <span>
+
+#include "app/cli_args.hpp"
+#include "calendar/calendar.hpp"
+
+namespace daon {
+namespace {
+
+using cli::parseInt;
+using cli::UsageError;
+using Args = std::span<const std::string>;
+
+// Years the calendar commands accept; day counts stay well inside 32 bits.
+constexpr int64_t kMinYear = -99999;
+constexpr int64_t kMaxYear = 99999;
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+  size_t argCount; // positional arguments, or SIZE_MAX when the command parses its own
+  std::function<int(Args, std::ostream &, std::ostream &)> run;
+};
+
+std::string formatMoment(const Moment &m) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u", m.year, unsigned{m.month},
+                unsigned{m.day}, unsigned{m.hour}, unsigned{m.minute});
+  return buf;
+}
+
+Date parseSolarDate(Args a) {
+  const auto y = static_cast<int32_t>(parseInt(a[0], "year", kMinYear, kMaxYear));
+  const auto m = static_cast<int>(parseInt(a[1], "month", 1, 12));
+  const auto d = static_cast<int>(parseInt(a[2], "day", 1, 31));
+  if (!isValidCivilDate(y, m, d))
+    throw UsageError("day " + std::to_string(d) + " does not exist in " + std::to_string(y) +
+                     "-" + std::to_string(m));
+  return {y, static_cast<uint16_t>(m), static_cast<uint16_t>(d)};
+}
+
+Moment parseMoment(Args a, int64_t minYear, int64_t maxYear) {
+  const auto y = parseInt(a[0], "year", minYear, maxYear);
+  (void)y;
+  const Date d = parseSolarDate(a.first(3));
+  if (d.year < minYear || d.year > maxYear)
+    throw UsageError("year must be " + std::to_string(minYear) + ".." + std::to_string(maxYear));
+  return {d.year, d.month, d.day, static_cast<uint16_t>(parseInt(a[3], "hour", 0, 23)),
+          static_cast<uint16_t>(parseInt(a[4], "minute", 0, 59))};
+}
+
+int cmdToLunar(Args a, std::ostream &out, std::ostream &) {
+  const Date d = parseSolarDate(a);
+  const LunarDate l = solarToLunar(d.year, d.month, d.day);
+  out << l.year << ' ' << l.month << ' ' << l.day << ' ' << (l.leap ? 1 : 0) << '\n';
+  return 0;
+}
+
+int cmdToSolar(Args a, std::ostream &out, std::ostream &err) {
+  const auto y = static_cast<int32_t>(parseInt(a[0], "lunar year", kMinYear, kMaxYear));
+  const auto m = static_cast<uint16_t>(parseInt(a[1], "lunar month", 1, 12));
+  const auto d = static_cast<uint16_t>(parseInt(a[2], "lunar day", 1, 30));
+  const bool leap = parseInt(a[3], "leap flag", 0, 1) == 1;
+  const auto s = lunarToSolar(y, m, d, leap);
+  if (!s) {
+    err << "daon: to-solar: no solar date found for lunar " << y << '-' << m << '-' << d
+        << (leap ? " (leap month)" : "") << '\n';
+    return 1;
+  }
+  out << s->year << ' ' << s->month << ' ' << s->day << '\n';
+  return 0;
+}
+
+int cmdPillars(Args a, std::ostream &out, std::ostream &) {
+  static constexpr const char *kStems[10] = {"甲", "乙", "丙", "丁", "戊",
+                                             "己", "庚", "辛", "壬", "癸"};
+  static constexpr const char *kBranches[12] = {"子", "丑", "寅", "卯", "辰", "巳",
+                                                "午", "未", "申", "酉", "戌", "亥"};
+  const Moment m = parseMoment(a, kMinYear, kMaxYear);
+  const GanjiOfMoment g = getGanjiOfMoment(m);
+  auto name = [&](int n) { return std::string(kStems[n % 10]) + kBranches[n % 12]; };
+  out << name(g.yearGanji) << ' ' << name(g.monthGanji) << ' ' << name(g.dayGanji) << ' '
+      << name(g.hourGanji) << '\n';
+  const auto terms = getJeolgiAround(m);
+  for (size_t i = 0; i < terms.size(); ++i)
+    out << (i ? " " : "") << terms[i].index << ':' << formatMoment(terms[i].moment);
+  out << '\n';
+  return 0;
+}
+
+int cmdAdjust(Args a, std::ostream &out, std::ostream &) {
+  const Moment m = parseMoment(a, 1, 9999);
+  const TAdjDate adj(static_cast<uint16_t>(m.year), m.month, m.day, m.hour, m.minute);
+  out << formatMoment({adj.year, adj.month, adj.day, adj.hour, adj.minite}) << ' ' << adj.diffMin
+      << '\n';
+  for (std::string_view r : adj.reason) out << r << '\n';
+  return 0;
+}
+
+const std::vector<Command> &commands() {
+  static const std::vector<Command> list = {
+      {"to-lunar", "daon to-lunar Y M D",
+       "Converts the solar date Y-M-D to the Korean lunar calendar and prints\n"
+       "\"Y M D L\" (L = 1 for a leap month, else 0). Years 1884..2097 use the month table,\n"
+       "every other year the new-moon search.",
+       3, cmdToLunar},
+      {"to-solar", "daon to-solar Y M D L",
+       "Converts the lunar date Y-M-D (L = 1 for a leap month) to the solar calendar and\n"
+       "prints \"Y M D\". Exits 1 when the new-moon search finds no such month.",
+       4, cmdToSolar},
+      {"pillars", "daon pillars Y M D h m",
+       "Prints the year, month, day and hour pillars of the moment, then the month-opening\n"
+       "term at or before it, that month's middle term and the next month-opening term as\n"
+       "\"k:YYYY-MM-DD HH:MM\" (k = the term's index, 24 = the next start of spring).",
+       5, cmdPillars},
+      {"adjust", "daon adjust Y M D h m",
+       "Corrects a recorded Korean birth time for the 135° meridian and summer-time periods\n"
+       "and prints \"YYYY-MM-DD HH:MM diffMin\", then each applied reason on a line.",
+       5, cmdAdjust},
+  };
+  return list;
+}
+
+const Command *findCommand(std::string_view name) {
+  for (const auto &c : commands())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void printUsage(std::ostream &out) {
+  out << "다온 — Four Pillars charting\n\nUsage:\n";
+  for (const auto &c : commands()) out << "  " << c.usage << '\n';
+  out << "\nRun 'daon COMMAND --help' for the details of a command.\n";
+}
+
+bool isHelp(std::string_view s) { return s == "--help" || s == "-h"; }
+
+} // namespace
+
+bool isCliInvocation(const std::vector<std::string> &args) {
+  return !args.empty() && (isHelp(args[0]) || findCommand(args[0]) != nullptr ||
+                           (args[0].rfind("-", 0) != 0));
+}
+
+int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+  if (args.empty() || isHelp(args[0])) {
+    printUsage(out);
+    return 0;
+  }
+  const Command *cmd = findCommand(args[0]);
+  if (!cmd) {
+    err << "daon: unknown command '" << args[0] << "' (see 'daon --help')\n";
+    return 2;
+  }
+  const Args rest = Args(args).subspan(1);
+  for (const auto &a : rest) {
+    if (isHelp(a)) {
+      out << "Usage: " << cmd->usage << "\n\n" << cmd->help << '\n';
+      return 0;
+    }
+  }
+  try {
+    if (cmd->argCount != SIZE_MAX && rest.size() != cmd->argCount)
+      throw UsageError("expects " + std::to_string(cmd->argCount) + " arguments, got " +
+                       std::to_string(rest.size()) + " (usage: " + std::string(cmd->usage) +
+                       ")");
+    return cmd->run(rest, out, err);
+  } catch (const UsageError &e) {
+    err << "daon: " << cmd->name << ": " << e.what() << '\n';
+    return 2;
+  }
+}
+
+} // namespace daon

@@ -1,0 +1,33 @@
+// Strict argument parsing shared by the subcommands.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace daon::cli {
+
+// Bad usage: reported as one line on stderr with exit code 2.
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A whole decimal integer within [lo, hi]; anything else is a UsageError naming the argument.
+inline int64_t parseInt(std::string_view text, std::string_view what, int64_t lo, int64_t hi) {
+  int64_t v = 0;
+  const char *first = text.data();
+  const char *last = text.data() + text.size();
+  if (!text.empty() && *first == '+') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  if (text.empty() || ec != std::errc() || ptr != last)
+    throw UsageError(std::string(what) + " must be an integer, got '" + std::string(text) + "'");
+  if (v < lo || v > hi)
+    throw UsageError(std::string(what) + " must be " + std::to_string(lo) + ".." +
+                     std::to_string(hi) + ", got " + std::to_string(v));
+  return v;
+}
+
+} // namespace daon::cli

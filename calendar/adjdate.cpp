@@ -1,0 +1,83 @@
+#include "calendar/adjdate.hpp"
+
+#include <stdexcept>
+
+#include "calendar/daycalc.hpp"
+
+namespace daon {
+namespace {
+
+constexpr int64_t kEpochDay = -25569; // 1899-12-30 as days since 1970-01-01
+
+struct PeriodRow {
+  int y1, mo1, d1, h1, mi1, y2, mo2, d2, h2, mi2;
+};
+
+// Closed intervals, both ends included.
+constexpr PeriodRow summerTimePeriods[12] = {
+    {1948, 6, 1, 0, 0, 1948, 9, 13, 0, 0},   {1949, 4, 3, 0, 0, 1949, 9, 11, 0, 0},
+    {1950, 4, 1, 0, 0, 1950, 9, 10, 0, 0},   {1951, 5, 6, 0, 0, 1951, 9, 9, 0, 0},
+    {1955, 5, 5, 0, 0, 1955, 9, 9, 0, 0},    {1956, 5, 20, 0, 0, 1956, 9, 30, 0, 0},
+    {1957, 5, 5, 0, 0, 1957, 9, 22, 0, 0},   {1958, 5, 4, 0, 0, 1958, 9, 21, 0, 0},
+    {1959, 5, 3, 0, 0, 1959, 9, 20, 0, 0},   {1960, 5, 1, 0, 0, 1960, 9, 18, 0, 0},
+    {1987, 5, 10, 2, 0, 1987, 10, 11, 3, 0}, {1988, 5, 8, 2, 0, 1988, 10, 9, 3, 0}};
+
+constexpr PeriodRow meridian135Periods[2] = {{1912, 1, 1, 12, 0, 1954, 3, 21, 23, 59},
+                                        // ends at the date-time value 99999: no end in practice
+                                        {1961, 8, 10, 0, 30, 2173, 10, 13, 0, 0}};
+
+bool inPeriod(int64_t t, const PeriodRow &r) {
+  return dateTimeMinutes(r.y1, r.mo1, r.d1, r.h1, r.mi1) <= t &&
+         t <= dateTimeMinutes(r.y2, r.mo2, r.d2, r.h2, r.mi2);
+}
+
+} // namespace
+
+int64_t dateTimeMinutes(int32_t year, int month, int day, int hour, int minute) {
+  return (civilDayNumber(year, month, day) - kEpochDay) * 1440 + hour * 60 + minute;
+}
+
+TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1,
+                   uint16_t minite1)
+    : year(year1), month(month1), day(day1), hour(hour1), minite(minite1) {
+  if (year1 < 1 || year1 > 9999 || !isValidCivilDate(year1, month1, day1) || hour1 > 23 ||
+      minite1 > 59)
+    throw std::invalid_argument("invalid date-time");
+  DateTimeIn = dateTimeMinutes(year1, month1, day1, hour1, minite1);
+  if (DateTimeIn <= 0) return; // no historic correction before 1899-12-30 00:00
+  chkSummerTime();
+  chkMeridian135();
+  applyDiffMin();
+}
+
+void TAdjDate::chkSummerTime() {
+  for (const auto &r : summerTimePeriods) {
+    if (inPeriod(DateTimeIn, r)) {
+      diffMin -= 60;
+      reason.push_back(kSummerTimeReason);
+    }
+  }
+}
+
+void TAdjDate::chkMeridian135() {
+  for (const auto &r : meridian135Periods) {
+    if (inPeriod(DateTimeIn, r)) {
+      diffMin -= 30;
+      reason.push_back(kMeridian135Reason);
+    }
+  }
+}
+
+void TAdjDate::applyDiffMin() {
+  DateTimeOut = DateTimeIn + diffMin;
+  const int64_t days = DateTimeOut >= 0 ? DateTimeOut / 1440 : -((-DateTimeOut + 1439) / 1440);
+  const int64_t minuteOfDay = DateTimeOut - days * 1440;
+  const Date d = civilDateFromDayNumber(days + kEpochDay);
+  year = static_cast<uint16_t>(d.year);
+  month = d.month;
+  day = d.day;
+  hour = static_cast<uint16_t>(minuteOfDay / 60);
+  minite = static_cast<uint16_t>(minuteOfDay % 60);
+}
+
+} // namespace daon

@@ -1,0 +1,56 @@
+// Correction of a recorded birth clock time for historic Korean civil time: the 135° east
+// standard meridian (-30 minutes) and summer time (-60 minutes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace daon {
+
+// The reasons are fixed texts, so the list holds views and never allocates.
+class ReasonList {
+public:
+  void push_back(std::string_view s) { items_[size_++] = s; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view operator[](size_t i) const { return items_[i]; }
+  const std::string_view *begin() const { return items_.data(); }
+  const std::string_view *end() const { return items_.data() + size_; }
+
+private:
+  std::array<std::string_view, 2> items_{};
+  size_t size_ = 0;
+};
+
+inline constexpr std::string_view kSummerTimeReason = "서머타임 적용 -60분";
+inline constexpr std::string_view kMeridian135Reason = "동경135 기준 적용 -30분";
+
+class TAdjDate {
+public:
+  // The five components must form a valid civil moment in years 1..9999; throws
+  // std::invalid_argument otherwise.
+  TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1, uint16_t minite1);
+
+  // Whole minutes since 1899-12-30 00:00 (the platform date-time epoch). Exact integers replace
+  // the floating day count: every period boundary is a whole minute.
+  int64_t DateTimeIn = 0;
+  int64_t DateTimeOut = 0; // stays 0 when no check was made
+  ReasonList reason;
+  int32_t diffMin = 0;
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minite = 0;
+
+private:
+  void chkSummerTime();
+  void chkMeridian135();
+  void applyDiffMin();
+};
+
+// Minutes since 1899-12-30 00:00 of a civil moment (plain Gregorian).
+int64_t dateTimeMinutes(int32_t year, int month, int day, int hour, int minute);
+
+} // namespace daon

@@ -1,0 +1,186 @@
+// Built with -ffp-contract=off and without -ffast-math: the constants, the order of every sum
+// and the extended precision are part of the result. A fused or reordered operation moves a new
+// moon by a minute for dates far from 1996.
+#include "calendar/newmoon.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "calendar/jeolgi.hpp"
+
+namespace daon {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the new-moon search needs x87 extended precision (64-bit significand)");
+
+namespace {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr Moment kEpoch{1995, 12, 31, 0, 0};
+constexpr Date kEpochDate{1995, 12, 31};
+// Both slightly shorter than an hour and a minute; the found moments depend on it.
+constexpr long double kHourStep = 0.04166666666L;
+constexpr long double kMinuteStep = 0.000694444L;
+
+inline long double rad(long double degrees) { return degrees * kPi / 180.0L; }
+
+Date dateAfterDays(const Date &start, uint16_t day) {
+  // start plus `day` days less ten minutes: the date day-1 days after start.
+  const Moment m{start.year, start.month, start.day, 0, 0};
+  return calcMomentFromMinutes(m, 10 - 1440 * int64_t{day}).date();
+}
+
+} // namespace
+
+long double normDegree(long double x) {
+  const int64_t q = static_cast<int64_t>(x) / 360;
+  x = x - 360.0L * static_cast<long double>(q);
+  while (x >= 360.0L || x < 0.0L) {
+    if (x > 0.0L)
+      x -= 360.0L;
+    else
+      x += 360.0L;
+  }
+  return x;
+}
+
+long double getMoonSunAngle(TimeValue x) {
+  const long double L = 0.98564736L * x + 278.956807L;
+  const long double P = 0.00004708L * x + 282.869498L;
+  const long double M = rad(L - P);
+  const long double sunLong = normDegree(L + 1.919L * sinl(M) + 0.02L * sinl(2.0L * M));
+
+  const long double Lm = 13.17639648L * x + 27.836584L;
+  const long double Pm = 0.11140356L * x + 280.425774L;
+  const long double Mm = rad(Lm - Pm);
+  const long double N = 202.489407L - 0.05295377L * x;
+  const long double F = rad(Lm - N);
+  const long double moonLong =
+      normDegree(Lm + 5.068889L * sinl(Mm) + 0.146111L * sinl(2.0L * Mm) +
+                 0.01L * sinl(3.0L * Mm) - 0.238056L * sinl(M) - 0.087778L * sinl(Mm + M) +
+                 0.048889L * sinl(Mm - M) - 0.129722L * sinl(2.0L * F) -
+                 0.011111L * sinl(2.0L * F - Mm) - 0.012778L * sinl(2.0L * F + Mm));
+  return normDegree(moonLong - sunLong);
+}
+
+Moment momentOfTimeValue(TimeValue x) {
+  const auto t = static_cast<int64_t>((x + 0.375L) * 1440.0L);
+  return calcMomentFromMinutes(kEpoch, -t);
+}
+
+NewMoons getNewMoonsAround(int32_t year, uint16_t month, uint16_t day) {
+  NewMoons r{};
+  const TimeValue x0 = calcDaysBetween({year, month, day}, kEpochDate);
+  const long double a0 = getMoonSunAngle(x0);
+
+  TimeValue x = x0;
+  long double a = a0;
+  auto step = [&](long double dx) {
+    x += dx;
+    a = getMoonSunAngle(x);
+  };
+
+  // Backward to the conjunction that opens the month.
+  while (a > 13.5L) step(-1.0L);
+  while (a > 1.0L) step(-kHourStep);
+  while (a < 359.99L) step(-kMinuteStep);
+  r.nm1 = momentOfTimeValue(x);
+
+  // Forward to the conjunction that ends it.
+  x = x0;
+  a = a0;
+  while (a < 346.5L) step(1.0L);
+  while (a < 359.0L) step(kHourStep);
+  while (a > 0.01L) step(kMinuteStep);
+  r.nm2 = momentOfTimeValue(x);
+
+  // The new moon falls on the date itself after its 09:00 mark: the month starts there.
+  if (r.nm2.month == month && r.nm2.day == day) {
+    r.nm1 = r.nm2;
+    while (a < 347.0L) step(1.0L);
+    while (a < 359.0L) step(kHourStep);
+    while (a > 0.01L) step(kMinuteStep);
+    r.nm2 = momentOfTimeValue(x);
+  }
+
+  x = static_cast<long double>(calcDaysBetween(r.nm1.date(), kEpochDate)) + 12.0L;
+  a = getMoonSunAngle(x);
+  while (a < 166.5L) step(1.0L);
+  while (a < 179.0L) step(kHourStep);
+  while (a < 179.99L) step(kMinuteStep);
+  r.fm = momentOfTimeValue(x);
+  return r;
+}
+
+LunarDate solarToLunarAstro(int32_t year, uint16_t month, uint16_t day) {
+  const NewMoons nm = getNewMoonsAround(year, month, day);
+  const auto lunarDay = static_cast<uint16_t>(calcDaysBetween({year, month, day}, nm.nm1.date()) + 1);
+
+  const JeolgiMoment mid = getJeolgiAround(nm.nm1)[1];
+  const int k = mid.index;
+  const int k2 = k + 2 > 24 ? 1 : k + 2;
+  int64_t gap = int64_t{jeolgiMinutes[k2]} - jeolgiMinutes[k];
+  if (gap < 0) gap += yearMinutes;
+  const Moment nextMid = calcMomentFromMinutes(mid.moment, -gap);
+  const Moment &m1 = nm.nm1;
+  const Moment &m2 = nm.nm2;
+  const Moment &md = mid.moment;
+
+  int lunarMonth;
+  bool leap = false;
+  if ((md.month == m1.month && md.day >= m1.day) || (md.month == m2.month && md.day < m2.day)) {
+    lunarMonth = (k - 1) / 2 + 1;
+  } else if ((nextMid.month == m2.month && nextMid.day < m2.day) ||
+             (nextMid.month == m1.month && nextMid.day >= m1.day) ||
+             (nextMid.month > m1.month && nextMid.month < m2.month)) {
+    lunarMonth = (k2 - 1) / 2 + 1;
+  } else {
+    lunarMonth = (k - 1) / 2 + 1;
+    leap = true; // no middle term inside the month
+  }
+  int32_t lunarYear = m1.year - (lunarMonth == 12 && m1.month == 1 ? 1 : 0);
+
+  if ((lunarMonth >= 1 && lunarMonth <= 5) || lunarMonth == 12 || (leap && lunarMonth == 11)) {
+    // Check the numbering against the month before (two days before its new moon).
+    const Date before = calcMomentFromMinutes(m1, 2880).date();
+    const LunarDate prev = solarToLunar(before.year, before.month, before.day);
+    const int expected = lunarMonth == 1 ? 12 : lunarMonth - 1;
+    auto stepBack = [&] {
+      if (--lunarMonth == 0) {
+        lunarMonth = 12;
+        --lunarYear;
+      }
+    };
+    if (prev.month == expected) {
+      leap = false;
+    } else if (leap) {
+      if (lunarMonth != prev.month) {
+        stepBack();
+        leap = false;
+      }
+    } else if (lunarMonth == prev.month) {
+      leap = true;
+    } else {
+      stepBack();
+    }
+  }
+  return {lunarYear, static_cast<uint16_t>(lunarMonth), lunarDay, leap};
+}
+
+std::optional<Date> lunarToSolarAstro(int32_t year, uint16_t month, uint16_t day, bool leap) {
+  const Moment spring = getJeolgiAround(year, 2, 15, 0, 0)[0].moment;
+  const Moment middle = calcMomentFromMinutes(spring, -int64_t{jeolgiMinutes[2 * month - 1]});
+  const NewMoons nm = getNewMoonsAround(middle.year, middle.month, middle.day);
+  auto isAsked = [&](const Moment &newMoon) {
+    const LunarDate l = solarToLunar(newMoon.year, newMoon.month, newMoon.day);
+    return l.year == year && l.month == month;
+  };
+  if (isAsked(nm.nm1)) {
+    if (leap && isAsked(nm.nm2)) return dateAfterDays(nm.nm2.date(), day);
+    return dateAfterDays(nm.nm1.date(), day);
+  }
+  if (isAsked(nm.nm2)) return dateAfterDays(nm.nm2.date(), day);
+  return std::nullopt;
+}
+
+} // namespace daon
