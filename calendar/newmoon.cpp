@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "calendar/jeolgi.hpp"
 
@@ -68,46 +69,77 @@ Moment momentOfTimeValue(TimeValue x) {
   return calcMomentFromMinutes(kEpoch, -t);
 }
 
+namespace {
+
+// Upper bound of the angle's speed in degrees per day: the derivative of the model above is at
+// most 13.56 (and at least 10.8, so the angle only ever grows with x).
+constexpr long double kMaxAngleRate = 14.5L;
+
+// Steps x by dx while keep(a) holds, a being the angle at x. distance(a) is a lower bound on how
+// far the angle must still move before keep can turn false; steps that cannot get that far are
+// taken without evaluating the angle. x still advances by the same additions one at a time, so
+// the result is exactly that of evaluating every step, at a tenth of the cost.
+template <class Keep, class Distance>
+void search(TimeValue &x, long double &a, long double dx, Keep keep, Distance distance) {
+  const long double perStep = kMaxAngleRate * (dx < 0 ? -dx : dx);
+  while (keep(a)) {
+    const long double d = distance(a);
+    for (auto skip = d > perStep ? static_cast<int64_t>(d / perStep) - 1 : 0; skip > 0; --skip)
+      x += dx;
+    x += dx;
+    a = getMoonSunAngle(x);
+  }
+}
+
+// The forward search for the new moon that ends a month, from the angle a at x.
+void forwardToNewMoon(TimeValue &x, long double &a, long double dayThreshold) {
+  search(x, a, 1.0L, [&](long double v) { return v < dayThreshold; },
+         [&](long double v) { return dayThreshold - v; });
+  search(x, a, kHourStep, [](long double v) { return v < 359.0L; },
+         [](long double v) { return 359.0L - v; });
+  // Ends only after the angle wraps past 360.
+  search(x, a, kMinuteStep, [](long double v) { return v > 0.01L; },
+         [](long double v) { return 360.0L - v; });
+}
+
+} // namespace
+
 NewMoons getNewMoonsAround(int32_t year, uint16_t month, uint16_t day) {
   NewMoons r{};
   const TimeValue x0 = calcDaysBetween({year, month, day}, kEpochDate);
   const long double a0 = getMoonSunAngle(x0);
 
+  // Backward to the conjunction that opens the month.
   TimeValue x = x0;
   long double a = a0;
-  auto step = [&](long double dx) {
-    x += dx;
-    a = getMoonSunAngle(x);
-  };
-
-  // Backward to the conjunction that opens the month.
-  while (a > 13.5L) step(-1.0L);
-  while (a > 1.0L) step(-kHourStep);
-  while (a < 359.99L) step(-kMinuteStep);
+  search(x, a, -1.0L, [](long double v) { return v > 13.5L; },
+         [](long double v) { return v - 13.5L; });
+  search(x, a, -kHourStep, [](long double v) { return v > 1.0L; },
+         [](long double v) { return v - 1.0L; });
+  // Ends only after the angle wraps below 0.
+  search(x, a, -kMinuteStep, [](long double v) { return v < 359.99L; },
+         [](long double v) { return v; });
   r.nm1 = momentOfTimeValue(x);
 
   // Forward to the conjunction that ends it.
   x = x0;
   a = a0;
-  while (a < 346.5L) step(1.0L);
-  while (a < 359.0L) step(kHourStep);
-  while (a > 0.01L) step(kMinuteStep);
+  forwardToNewMoon(x, a, 346.5L);
   r.nm2 = momentOfTimeValue(x);
 
   // The new moon falls on the date itself after its 09:00 mark: the month starts there.
   if (r.nm2.month == month && r.nm2.day == day) {
     r.nm1 = r.nm2;
-    while (a < 347.0L) step(1.0L);
-    while (a < 359.0L) step(kHourStep);
-    while (a > 0.01L) step(kMinuteStep);
+    forwardToNewMoon(x, a, 347.0L);
     r.nm2 = momentOfTimeValue(x);
   }
 
   x = static_cast<long double>(calcDaysBetween(r.nm1.date(), kEpochDate)) + 12.0L;
   a = getMoonSunAngle(x);
-  while (a < 166.5L) step(1.0L);
-  while (a < 179.0L) step(kHourStep);
-  while (a < 179.99L) step(kMinuteStep);
+  for (const auto &[dx, target] : {std::pair{1.0L, 166.5L}, std::pair{kHourStep, 179.0L},
+                                   std::pair{kMinuteStep, 179.99L}})
+    search(x, a, dx, [t = target](long double v) { return v < t; },
+           [t = target](long double v) { return t - v; });
   r.fm = momentOfTimeValue(x);
   return r;
 }
