@@ -261,14 +261,13 @@ INSTANTIATE_TEST_SUITE_P(Years, LunarAstroNoResultScan,
                                          std::pair{4001, 5500}, std::pair{5501, 7000},
                                          std::pair{7001, 8500}, std::pair{8501, 9999}));
 
-// Days that do not come back through the new-moon method; pinned so that a change to the model
-// shows up, and printed so that they are not hidden.
+// Every day of 1001..1883 and 2098..2300 comes back through the new-moon method; a miss is
+// printed with its conversions so that a change to the model is easy to see.
 class LunarAstroRoundTrip : public testing::TestWithParam<std::pair<int, int>> {};
 
-TEST_P(LunarAstroRoundTrip, EveryDayComesBackExceptTheModelsMisses) {
+TEST_P(LunarAstroRoundTrip, EveryDayComesBack) {
   const auto [from, to] = GetParam();
-  const auto misses = roundTripMisses(from, to);
-  RecordProperty("misses", static_cast<int>(misses.size()));
+  EXPECT_EQ(roundTripMisses(from, to).size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, LunarAstroRoundTrip,
