@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/cli_args.hpp"
+#include "app/report_cmd.hpp"
 #include "calendar/calendar.hpp"
 
 namespace daon {
@@ -121,6 +122,7 @@ const std::vector<Command> &commands() {
        "Corrects a recorded Korean birth time for the 135° meridian and summer-time periods\n"
        "and prints \"YYYY-MM-DD HH:MM diffMin\", then each applied reason on a line.",
        5, cmdAdjust},
+      {"report", kReportUsage, kReportHelp, SIZE_MAX, cmdReport},
   };
   return list;
 }

@@ -1,0 +1,100 @@
+#include "app/chart_json.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace daon {
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json object(const Tgan &g) {
+  ordered_json j;
+  j["char"] = g.jaV;
+  j["element"] = g.OhangV;
+  j["polarity"] = g.emyangV;
+  j["displayPolarity"] = g.emyangoV;
+  j["tenGod"] = g.sipsinV;
+  j["points"] = g.jumsu;
+  j["hap"] = g.Hap;
+  j["chung"] = g.Chung;
+  return j;
+}
+
+ordered_json branch(const Tji &b) {
+  ordered_json j = object(b);
+  j["hiddenStems"] = b.jijanggan;
+  j["stage"] = b.unsungV;
+  return j;
+}
+
+ordered_json pillar(const Tganji &p) {
+  ordered_json j;
+  j["pillar"] = p.StrGanji;
+  j["stem"] = object(p.gan);
+  j["branch"] = branch(p.ji);
+  j["stars"] = p.sinsal;
+  return j;
+}
+
+std::string moment(const Moment &m) { return formatBirth(m); }
+
+} // namespace
+
+std::string chartJson(const ChartRequest &r, const Tpalja &c, int selectedDecade,
+                      int selectedYear) {
+  ordered_json j;
+  j["request"] = {{"name", r.Name},        {"birth", r.Birth},     {"solarBirth", r.SBirth},
+                  {"calendar", r.Yangum},  {"sex", r.Sex},         {"yaja", r.Yaja},
+                  {"method", r.Jungjong},  {"region", r.Dosi},     {"regionMinutes", aDosiMin[r.Dosi]}};
+  j["shiftedMoment"] = moment(c.dSolarDate);
+  j["correctedMoment"] = moment(c.correctedMoment);
+  j["correctionMinutes"] = c.correctionMinutes;
+  j["correctionReasons"] = c.correctionReasons;
+  j["lunarDate"] = c.sLunaDate;
+  j["lunarLeapMonth"] = c.LunaYun;
+  j["pillars"] = c.ArrStrganji;
+  static constexpr const char *kPositions[4] = {"hour", "day", "month", "year"};
+  ordered_json natal;
+  for (int i = 0; i < 4; ++i) {
+    natal[kPositions[i]] = {{"pillar", c.ArrStrganji[i]},
+                            {"stem", object(c.stemAt(i))},
+                            {"branch", branch(c.branchAt(i))},
+                            {"stars", c.sinsal[i]}};
+  }
+  j["natal"] = natal;
+  j["score"] = c.TJumsu;
+  j["verdict"] = c.GangYak;
+  j["direction"] = c.direction == 1 ? "forward" : "backward";
+  j["startAge"] = c.DaeunNo;
+  ordered_json decades = ordered_json::array();
+  for (int i = 0; i < 10; ++i) {
+    ordered_json d = pillar(*c.Daeun[i]);
+    d["startAge"] = c.aDaeunNo[i];
+    decades.push_back(d);
+  }
+  j["decades"] = decades;
+  if (selectedDecade >= 0) {
+    j["selectedDecade"] = selectedDecade;
+    ordered_json years = ordered_json::array();
+    for (int i = 0; i < 10; ++i) {
+      ordered_json y = pillar(*c.Seun[i]);
+      y["year"] = c.aSeunNo[i];
+      y["age"] = c.aSeunAge[i];
+      years.push_back(y);
+    }
+    j["years"] = years;
+  }
+  if (selectedYear >= 0) {
+    j["selectedYear"] = selectedYear;
+    ordered_json months = ordered_json::array();
+    for (int i = 0; i < 12; ++i) {
+      ordered_json m = pillar(*c.walun[i]);
+      m["month"] = i + 1;
+      months.push_back(m);
+    }
+    j["months"] = months;
+  }
+  return j.dump(2);
+}
+
+} // namespace daon

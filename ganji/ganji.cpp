@@ -1,0 +1,225 @@
+#include "ganji/ganji.hpp"
+
+#include <algorithm>
+
+namespace daon {
+namespace {
+
+constexpr int8_t kStemElement[10] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};
+constexpr int8_t kBranchElement[12] = {4, 2, 0, 0, 2, 1, 1, 2, 3, 3, 2, 4};
+constexpr int8_t kBranchEmyang[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1};
+constexpr std::string_view kJijanggan[12] = {"壬 癸", "癸辛己", "戊丙甲", "甲 乙",
+                                             "乙癸戊", "戊庚丙", "丙己丁", "丁乙己",
+                                             "戊壬庚", "庚 辛", "辛丁戊", "戊甲壬"};
+
+constexpr int8_t arrUnsungStart[10] = {1, 6, 10, 9, 10, 9, 7, 0, 4, 3};
+constexpr int8_t arrUnsungStartJJ[10] = {1, 6, 10, 9, 4, 3, 7, 0, 4, 3};
+
+// Ten-god labels by relation (0 same element .. 4 generates the day stem): same polarity,
+// different polarity.
+constexpr std::string_view kSipsin[5][2] = {{"비견", "겁재"},
+                                            {"식신", "상관"},
+                                            {"편재", "정재"},
+                                            {"편관", "정관"},
+                                            {"편인", "정인"}};
+
+struct Pillars60 {
+  char text[60][7];
+};
+constexpr Pillars60 buildPillars() {
+  Pillars60 p{};
+  for (int n = 0; n < 60; ++n) {
+    const auto s = arrGan[n % 10];
+    const auto b = arrJi[n % 12];
+    for (int i = 0; i < 3; ++i) {
+      p.text[n][i] = s[i];
+      p.text[n][3 + i] = b[i];
+    }
+    p.text[n][6] = '\0';
+  }
+  return p;
+}
+constexpr Pillars60 kPillars = buildPillars();
+
+// Unordered pairs of indices.
+struct Pair {
+  int8_t a, b;
+  bool is(int x, int y) const { return (a == x && b == y) || (a == y && b == x); }
+};
+struct LabelledPair {
+  Pair p;
+  std::string_view label;
+};
+
+// Stems: 甲0 乙1 丙2 丁3 戊4 己5 庚6 辛7 壬8 癸9
+constexpr LabelledPair kStemHap[] = {
+    {{0, 5}, "土"}, {{1, 6}, DAON_METAL}, {{2, 7}, "水"}, {{3, 8}, "木"}, {{4, 9}, "火"}};
+constexpr Pair kStemChung[] = {{0, 4}, {0, 6}, {1, 5}, {1, 7}, {2, 6},
+                               {2, 8}, {3, 7}, {3, 9}, {4, 8}, {5, 9}};
+// Branches: 子0 丑1 寅2 卯3 辰4 巳5 午6 未7 申8 酉9 戌10 亥11
+constexpr LabelledPair kBranchHap[] = {{{0, 1}, "土"},  {{2, 11}, "木"},       {{3, 10}, "火"},
+                                       {{4, 9}, DAON_METAL}, {{5, 8}, "水"}, {{6, 7}, "火"}};
+constexpr Pair kBranchAmHap[] = {{0, 10}, {1, 2}, {3, 8}, {6, 11}, {2, 7}};
+// Three-combinations, by the order of the key tests; each pair holds the group's middle branch.
+constexpr LabelledPair kSamHap[] = {{{2, 6}, "3火"},  {{10, 6}, "3火"}, {{8, 0}, "3水"},
+                                    {{4, 0}, "3水"},  {{5, 9}, "3" DAON_METAL},
+                                    {{1, 9}, "3" DAON_METAL}, {{11, 3}, "3木"}, {{7, 3}, "3木"}};
+constexpr LabelledPair kBangHap[] = {{{2, 3}, "4木"}, {{3, 4}, "4木"}, {{8, 9}, "4" DAON_METAL},
+                                     {{9, 10}, "4" DAON_METAL}, {{5, 6}, "4火"},
+                                     {{6, 7}, "4火"}, {{11, 0}, "4水"}, {{0, 1}, "4水"}};
+constexpr Pair kBranchChung[] = {{0, 6}, {1, 7}, {2, 8}, {3, 9}, {4, 10}, {5, 11}};
+
+template <size_t N> int indexIn(const std::array<std::string_view, N> &table, std::string_view t) {
+  for (size_t i = 0; i < N; ++i)
+    if (table[i] == t) return static_cast<int>(i);
+  return -1;
+}
+
+// Add a label once and keep the list sorted (three-combination and directional labels).
+void addOnceSorted(LabelList &list, std::string_view label) {
+  if (holds(list, label)) return;
+  list.emplace_back(label);
+  sortLabels(list);
+}
+
+constexpr std::string_view kAm = "암";
+
+} // namespace
+
+std::string_view arrGanji(int n) { return kPillars.text[((n % 60) + 60) % 60]; }
+
+int getGanjiNo(std::string_view text) {
+  for (int n = 0; n < 60; ++n)
+    if (text == kPillars.text[n]) return n;
+  return -1;
+}
+
+int stemIndex(std::string_view text) { return indexIn(arrGan, text); }
+int branchIndex(std::string_view text) { return indexIn(arrJi, text); }
+
+std::string_view getOhang(std::string_view text) {
+  if (const int s = stemIndex(text); s >= 0) return arrOhang[kStemElement[s]];
+  if (const int b = branchIndex(text); b >= 0) return arrOhang[kBranchElement[b]];
+  return {};
+}
+
+int8_t getEmyang(std::string_view text) {
+  if (const int s = stemIndex(text); s >= 0) return s % 2 == 0 ? 1 : 0;
+  if (const int b = branchIndex(text); b >= 0) return kBranchEmyang[b];
+  return 0;
+}
+
+int8_t getEmyangO(std::string_view text) {
+  if (const int s = stemIndex(text); s >= 0) return s % 2 == 0 ? 1 : 0;
+  if (const int b = branchIndex(text); b >= 0) return b % 2 == 0 ? 1 : 0;
+  return 0;
+}
+
+void sortLabels(LabelList &list) { std::stable_sort(list.begin(), list.end()); }
+
+bool holds(const LabelList &list, std::string_view label) {
+  return std::find(list.begin(), list.end(), label) != list.end();
+}
+
+Tgan::Tgan(std::string_view aganji)
+    : jaV(aganji), OhangV(getOhang(aganji)), emyangV(getEmyang(aganji)),
+      emyangoV(getEmyangO(aganji)), stem_(static_cast<int8_t>(stemIndex(aganji))),
+      branch_(static_cast<int8_t>(branchIndex(aganji))) {}
+
+std::string_view Tgan::getSipsin(const Tgan &other) const {
+  const int own = indexIn(arrOhang, OhangV);
+  const int theirs = indexIn(arrOhang, other.OhangV);
+  if (own < 0 || theirs < 0) return {};
+  const int relation = (theirs - own + 5) % 5;
+  return kSipsin[relation][emyangV == other.emyangV ? 0 : 1];
+}
+
+int8_t Tgan::getUnsung(std::string_view branch, int method) const {
+  const int b = branchIndex(branch);
+  if (stem_ < 0 || b < 0) return -1;
+  const int t = method == 1 ? arrUnsungStartJJ[stem_] : arrUnsungStart[stem_];
+  return static_cast<int8_t>(emyangV == 1 ? (t + b + 12) % 12 : (t - b + 12) % 12);
+}
+
+void Tgan::chkGanHap(const Tgan &other) {
+  if (stem_ < 0 || other.stem_ < 0) return;
+  for (const auto &h : kStemHap)
+    if (h.p.is(stem_, other.stem_)) Hap.emplace_back(h.label);
+  for (const auto &c : kStemChung)
+    if (c.is(stem_, other.stem_)) Chung.push_back(other.jaV);
+}
+
+void Tgan::chkJiHap(const Tgan &other) {
+  if (branch_ < 0 || other.branch_ < 0) return;
+  const int a = branch_, b = other.branch_;
+  for (const auto &h : kBranchHap)
+    if (h.p.is(a, b)) Hap.emplace_back(h.label);
+  for (const auto &h : kBranchAmHap)
+    if (h.is(a, b)) Hap.emplace_back(kAm);
+  for (const auto &h : kSamHap)
+    if (h.p.is(a, b)) addOnceSorted(Hap, h.label);
+  for (const auto &h : kBangHap)
+    if (h.p.is(a, b)) addOnceSorted(Hap, h.label);
+  for (const auto &c : kBranchChung)
+    if (c.is(a, b)) Chung.push_back(other.jaV);
+}
+
+void Tgan::chkAmHap(Tgan &branch, int16_t side) {
+  sortLabels(Hap);
+  sortLabels(branch.Hap);
+  // 丁亥, 戊子, 辛巳, 壬午
+  const bool am = (stem_ == 3 && branch.branch_ == 11) || (stem_ == 4 && branch.branch_ == 0) ||
+                  (stem_ == 7 && branch.branch_ == 5) || (stem_ == 8 && branch.branch_ == 6);
+  if (!am) return;
+  if ((side == 3 || side == 1) && !holds(Hap, kAm)) Hap.emplace_back(kAm);
+  if ((side == 3 || side == 2) && !holds(branch.Hap, kAm)) branch.Hap.emplace_back(kAm);
+}
+
+Tji::Tji(std::string_view aganji) : Tgan(aganji) {
+  if (branch_ >= 0) jijanggan = kJijanggan[branch_];
+}
+
+namespace {
+// The first character of a UTF-8 text and the rest.
+std::string_view firstChar(std::string_view s) {
+  if (s.empty()) return s;
+  const auto c = static_cast<unsigned char>(s[0]);
+  const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  return s.substr(0, std::min(len, s.size()));
+}
+} // namespace
+
+Tganji::Tganji(std::string_view aganji)
+    : ji(firstChar(aganji.substr(firstChar(aganji).size()))), gan(firstChar(aganji)) {
+  StrGanji = gan.jaV + ji.jaV;
+}
+
+std::string_view unsungLabel(int8_t stage) {
+  return stage >= 0 && stage < 12 ? arrUnsung[stage] : std::string_view{};
+}
+
+std::string_view getOhangStyle(const Tgan &g) {
+  static constexpr std::string_view styles[5] = {"mr1Label", "mr2Label", "mr3Label", "mr4Label",
+                                                 "mr5Label"};
+  const int e = indexIn(arrOhang, g.OhangV);
+  return e >= 0 ? styles[e] : std::string_view{};
+}
+
+bool isGwimun(std::string_view text) {
+  static constexpr std::string_view keys[] = {"辰亥", "亥辰", "子酉", "酉子", "未寅", "寅未",
+                                              "巳戌", "戌巳", "午丑", "丑午", "卯申", "申卯"};
+  return std::find(std::begin(keys), std::end(keys), text) != std::end(keys);
+}
+
+bool isBaekho(std::string_view text) {
+  static constexpr std::string_view keys[] = {"甲辰", "乙未", "丙戌", "丁丑",
+                                              "戊辰", "癸丑", "壬戌"};
+  return std::find(std::begin(keys), std::end(keys), text) != std::end(keys);
+}
+
+bool isGoegang(std::string_view text) {
+  static constexpr std::string_view keys[] = {"戊戌", "庚辰", "庚戌", "壬辰"};
+  return std::find(std::begin(keys), std::end(keys), text) != std::end(keys);
+}
+
+} // namespace daon

@@ -1,0 +1,103 @@
+#include "ganji/request.hpp"
+
+#include <charconv>
+#include <vector>
+
+#include "calendar/lunar.hpp"
+
+namespace daon {
+namespace {
+
+constexpr const char *kLengthMessage = "198010100700와 같이 12자리 입력을 하여야 합니다.";
+constexpr const char *kSolarMessage =
+    "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.";
+constexpr const char *kLunarMessage = "잘못 입력하셨습니다. 음력 일자가 맞는지 확인해 주세요.";
+constexpr const char *kLeapMessage =
+    "잘못 입력하셨습니다. 음력 일자가 맞는지 윤달인지 확인해 주세요.";
+
+// The birth string split into characters (code points), so that a box holding Hangul is read
+// part by part like a box holding digits.
+std::vector<std::string_view> characters(std::string_view s) {
+  std::vector<std::string_view> out;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    len = std::min(len, s.size() - i);
+    out.push_back(s.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+// A decimal integer with an optional sign, as the platform's integer conversion reads it.
+int parsePart(const std::vector<std::string_view> &chars, size_t from, size_t count) {
+  std::string part;
+  for (size_t i = from; i < from + count; ++i) part += chars[i];
+  const char *first = part.data();
+  const char *last = part.data() + part.size();
+  bool negative = false;
+  if (first != last && (*first == '+' || *first == '-')) negative = *first++ == '-';
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (first == last || ec != std::errc() || ptr != last || (first < last && *first == '-'))
+    throw RequestError("'" + part + "' is not a valid integer value");
+  return negative ? -value : value;
+}
+
+bool after9999(const Moment &m) { return m.year > 9999; }
+
+bool allDigits(std::string_view s) {
+  return s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+void chkBirth(ChartRequest &r) {
+  const auto chars = characters(r.Birth);
+  if (chars.size() < 12) throw RequestError(kLengthMessage);
+  const int year = parsePart(chars, 0, 4);
+  const int month = parsePart(chars, 4, 2);
+  const int day = parsePart(chars, 6, 2);
+  const int hour = parsePart(chars, 8, 2);
+  const int minute = parsePart(chars, 10, 2);
+  if (year <= 1000) throw RequestError("년은 1000년 보다 커야합니다.");
+  if (month < 1 || month > 12) throw RequestError("달은 01월에서 12월 사이 입력 가능합니다.");
+  if (day < 1 || day > 31) throw RequestError("일자는 1일에서 31일까지 입력 가능합니다.");
+  if (hour < 0 || hour > 23) throw RequestError("시는 00시에서 23시까지 입력 가능합니다.");
+  if (minute < 0 || minute > 59) throw RequestError("분은 00분에서 59분까지 입력 가능합니다.");
+  // Codes come from fixed lists; other values can only come from stored data.
+  if (r.Yangum < 0 || r.Yangum > 2)
+    throw RequestError("양력/음력 구분 값이 잘못되었습니다. (" + std::to_string(r.Yangum) + ")");
+  if (r.Dosi < 0 || r.Dosi >= static_cast<int32_t>(aDosiMin.size()))
+    throw RequestError("출생 지역 값이 잘못되었습니다. (" + std::to_string(r.Dosi) + ")");
+
+  Moment solar{year, static_cast<uint16_t>(month), static_cast<uint16_t>(day),
+               static_cast<uint16_t>(hour), static_cast<uint16_t>(minute)};
+  if (r.Yangum == 0) {
+    if (!isValidCivilDate(year, month, day)) throw RequestError(kSolarMessage);
+  } else {
+    const bool leap = r.Yangum == 2;
+    const char *message = leap ? kLeapMessage : kLunarMessage;
+    const auto s = lunarToSolar(year, static_cast<uint16_t>(month), static_cast<uint16_t>(day),
+                                leap);
+    if (!s) throw RequestError(message);
+    const LunarDate back = solarToLunar(s->year, s->month, s->day);
+    if (back.year != year || back.month != month || back.day != day)
+      throw RequestError(message);
+    solar = {s->year, s->month, s->day, solar.hour, solar.minute};
+  }
+  // The chart's date arithmetic ends with the year 9999.
+  if (after9999(solar) || after9999(addMinutes(solar, aDosiMin[r.Dosi])))
+    throw RequestError("9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
+  // A solar birth goes to the chart as typed; a part typed with a sign is written out plainly.
+  r.SBirth = r.Yangum == 0 && r.Birth.size() == 12 && allDigits(r.Birth) ? r.Birth
+                                                                         : formatBirth(solar);
+}
+
+std::unique_ptr<Tpalja> makePalja(const ChartRequest &r) {
+  return std::make_unique<Tpalja>(r.SBirth, static_cast<int8_t>(r.Sex),
+                                  static_cast<int8_t>(r.Yaja), static_cast<int8_t>(r.Jungjong),
+                                  aDosiMin[r.Dosi]);
+}
+
+} // namespace daon
