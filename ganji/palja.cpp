@@ -274,11 +274,15 @@ void Tpalja::calcJumsu() {
   if (e == "火" && (m == "巳" || m == "午" || m == "未") && h == "未") Hji.jumsu = 8;
 
   TJumsu = Hgan.jumsu + Mgan.jumsu + Ygan.jumsu + Hji.jumsu + Dji.jumsu + Mji.jumsu + Yji.jumsu;
-  GangYak = TJumsu <= 10   ? "극신약"
-            : TJumsu <= 39 ? "신약"
-            : TJumsu <= 54 ? "중화"
-            : TJumsu <= 74 ? "신강"
-                           : "극신강";
+  GangYak = verdictOf(TJumsu);
+}
+
+std::string_view Tpalja::verdictOf(int32_t score) {
+  return score <= 10   ? "극신약"
+         : score <= 39 ? "신약"
+         : score <= 54 ? "중화"
+         : score <= 74 ? "신강"
+                       : "극신강";
 }
 
 uint8_t Tpalja::calcDaeunNo(int32_t y1, int m1, int d1, int32_t y2, int m2, int d2) {

@@ -60,6 +60,7 @@ public:
   int8_t lateRatHour() const { return jojaI; }
 
   void calcJumsu();
+  static std::string_view verdictOf(int32_t score);
   static uint8_t calcDaeunNo(int32_t y1, int m1, int d1, int32_t y2, int m2, int d2);
   void setDaeun();
   void setSeun(int16_t iDaeunNO);

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "ganji/request.hpp"
+
+using namespace daon;
+
+namespace {
+
+// The message of the first failing rule, or "" when the request is accepted.
+std::string check(const std::string &birth, int yangum = 0, int dosi = 0) {
+  ChartRequest r;
+  r.Birth = birth;
+  r.Yangum = static_cast<int16_t>(yangum);
+  r.Dosi = dosi;
+  try {
+    chkBirth(r);
+    return "";
+  } catch (const RequestError &e) {
+    return e.what();
+  }
+}
+
+const std::string kSolar =
+    "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.";
+const std::string kLunar = "잘못 입력하셨습니다. 음력 일자가 맞는지 확인해 주세요.";
+const std::string kLeap = "잘못 입력하셨습니다. 음력 일자가 맞는지 윤달인지 확인해 주세요.";
+
+} // namespace
+
+TEST(Request, EveryMessageInOrderOfPrecedence) {
+  struct Case {
+    std::string birth;
+    int yangum;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"19801010070", 0, "198010100700와 같이 12자리 입력을 하여야 합니다."},
+      {"", 0, "198010100700와 같이 12자리 입력을 하여야 합니다."},
+      {"198O10100700", 0, "'198O' is not a valid integer value"},
+      {"abcd13329999", 0, "'abcd' is not a valid integer value"}, // conversion before range
+      {"1980aa100700", 0, "'aa' is not a valid integer value"},
+      {"1980101007x0", 0, "'x0' is not a valid integer value"},
+      {"100013329999", 0, "년은 1000년 보다 커야합니다."},
+      {"100113010000", 0, "달은 01월에서 12월 사이 입력 가능합니다."},
+      {"100100010000", 0, "달은 01월에서 12월 사이 입력 가능합니다."},
+      {"198001322500", 0, "일자는 1일에서 31일까지 입력 가능합니다."},
+      {"198001002500", 0, "일자는 1일에서 31일까지 입력 가능합니다."},
+      {"198001312460", 0, "시는 00시에서 23시까지 입력 가능합니다."},
+      {"198001312360", 0, "분은 00분에서 59분까지 입력 가능합니다."},
+      {"198004310000", 0, kSolar},
+      {"202302290000", 0, kSolar},
+      {"202401300000", 1, kLunar},  // the first month of 2024 has 29 days
+      {"202401300000", 2, kLeap},
+      {"202401010000", 2, kLeap},   // 2024 has no leap month: the table addresses month 2
+      {"291010010000", 1, kLunar},  // no such month in the new-moon method
+      {"291010010000", 2, kLeap},
+      {"198001312359", 0, ""},
+      {"198001010000", 0, ""},
+      {"100101010000", 0, ""},
+      {"202302010000", 2, ""},
+      {"209905010000", 2, ""},      // outside the table: the regular month is accepted
+      {"2023020100001", 0, ""},     // characters after the twelfth are not read
+  };
+  for (const auto &c : cases) EXPECT_EQ(check(c.birth, c.yangum), c.message) << c.birth;
+}
+
+TEST(Request, SolarBirthHandedToTheChart) {
+  ChartRequest r;
+  r.Birth = "202302011530";
+  r.Yangum = 2;
+  chkBirth(r);
+  EXPECT_EQ(r.SBirth, "202303221530");
+  r.Yangum = 0;
+  chkBirth(r);
+  EXPECT_EQ(r.SBirth, r.Birth);
+  r.Birth = "2023+2011530";
+  chkBirth(r);
+  EXPECT_EQ(r.SBirth, "202302011530");
+}
+
+TEST(Request, CodesFromStoredDataAndDatesPastTheLastYear) {
+  EXPECT_NE(check("198001010000", 3), "");
+  EXPECT_NE(check("198001010000", -1), "");
+  EXPECT_NE(check("198001010000", 0, 15), "");
+  EXPECT_NE(check("198001010000", 0, -1), "");
+  EXPECT_EQ(check("999912312358", 0, 1), "");
+  EXPECT_EQ(check("999912312358", 0, 2), "9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
+  EXPECT_EQ(check("999912152358", 1, 0), "9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
+}
+
+TEST(Request, AcceptedRequestBuildsItsChart) {
+  ChartRequest r;
+  r.Birth = "100101010000";
+  r.Dosi = 13; // -5 minutes: 1000-12-31 23:55
+  chkBirth(r);
+  const auto chart = makePalja(r);
+  EXPECT_EQ(chart->birthYear(), 1000);
+  EXPECT_EQ(chart->Daeun.size(), 10u);
+}
