@@ -15,8 +15,8 @@ ordered_json object(const Tgan &g) {
   j["displayPolarity"] = g.emyangoV;
   j["tenGod"] = g.sipsinV;
   j["points"] = g.jumsu;
-  j["hap"] = g.Hap;
-  j["chung"] = g.Chung;
+  j["hap"] = g.Hap.toStrings();
+  j["chung"] = g.Chung.toStrings();
   return j;
 }
 
@@ -32,7 +32,7 @@ ordered_json pillar(const Tganji &p) {
   j["pillar"] = p.StrGanji;
   j["stem"] = object(p.gan);
   j["branch"] = branch(p.ji);
-  j["stars"] = p.sinsal;
+  j["stars"] = p.sinsal.toStrings();
   return j;
 }
 
@@ -59,7 +59,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, int selectedDecade
     natal[kPositions[i]] = {{"pillar", c.ArrStrganji[i]},
                             {"stem", object(c.stemAt(i))},
                             {"branch", branch(c.branchAt(i))},
-                            {"stars", c.sinsal[i]}};
+                            {"stars", c.sinsal[i].toStrings()}};
   }
   j["natal"] = natal;
   j["score"] = c.TJumsu;

@@ -122,11 +122,7 @@ std::optional<std::string> report(ReportOptions &o, std::string &out) {
     out += '\n';
     return std::nullopt;
   }
-  chart->FillAlltext();
-  for (const auto &line : chart->Alltext) {
-    out += line;
-    out += '\n';
-  }
+  chart->appendReport(out);
   if (o.months && o.year >= 0) {
     out += "월운:";
     for (int i = 0; i < 12; ++i) {

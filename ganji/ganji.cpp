@@ -44,7 +44,7 @@ constexpr Pillars60 kPillars = buildPillars();
 // Unordered pairs of indices.
 struct Pair {
   int8_t a, b;
-  bool is(int x, int y) const { return (a == x && b == y) || (a == y && b == x); }
+  constexpr bool is(int x, int y) const { return (a == x && b == y) || (a == y && b == x); }
 };
 struct LabelledPair {
   Pair p;
@@ -69,6 +69,51 @@ constexpr LabelledPair kBangHap[] = {{{2, 3}, "4木"}, {{3, 4}, "4木"}, {{8, 9}
                                      {{6, 7}, "4火"}, {{11, 0}, "4水"}, {{0, 1}, "4水"}};
 constexpr Pair kBranchChung[] = {{0, 6}, {1, 7}, {2, 8}, {3, 9}, {4, 10}, {5, 11}};
 
+// Every relation of an ordered pair, looked up in O(1): label indices into the tables above
+// (-1 none) and the clash flag.
+struct PairRelation {
+  int8_t hap = -1;     // six-combination (branches) or combination (stems)
+  bool am = false;     // hidden combination of two branches
+  int8_t samHap = -1;  // three-combination
+  int8_t bangHap = -1; // directional
+  bool chung = false;
+};
+
+template <size_t N>
+constexpr int8_t findPair(const LabelledPair (&table)[N], int a, int b) {
+  for (size_t i = 0; i < N; ++i)
+    if (table[i].p.is(a, b)) return static_cast<int8_t>(i);
+  return -1;
+}
+template <size_t N> constexpr bool hasPair(const Pair (&table)[N], int a, int b) {
+  for (size_t i = 0; i < N; ++i)
+    if (table[i].is(a, b)) return true;
+  return false;
+}
+
+constexpr auto kStemPairs = [] {
+  std::array<std::array<PairRelation, 10>, 10> t{};
+  for (int a = 0; a < 10; ++a)
+    for (int b = 0; b < 10; ++b) {
+      t[a][b].hap = findPair(kStemHap, a, b);
+      t[a][b].chung = hasPair(kStemChung, a, b);
+    }
+  return t;
+}();
+
+constexpr auto kBranchPairs = [] {
+  std::array<std::array<PairRelation, 12>, 12> t{};
+  for (int a = 0; a < 12; ++a)
+    for (int b = 0; b < 12; ++b) {
+      t[a][b].hap = findPair(kBranchHap, a, b);
+      t[a][b].am = hasPair(kBranchAmHap, a, b);
+      t[a][b].samHap = findPair(kSamHap, a, b);
+      t[a][b].bangHap = findPair(kBangHap, a, b);
+      t[a][b].chung = hasPair(kBranchChung, a, b);
+    }
+  return t;
+}();
+
 template <size_t N> int indexIn(const std::array<std::string_view, N> &table, std::string_view t) {
   for (size_t i = 0; i < N; ++i)
     if (table[i] == t) return static_cast<int>(i);
@@ -76,7 +121,7 @@ template <size_t N> int indexIn(const std::array<std::string_view, N> &table, st
 }
 
 // Add a label once and keep the list sorted (three-combination and directional labels).
-void addOnceSorted(LabelList &list, std::string_view label) {
+void addOnceSorted(RelationList &list, std::string_view label) {
   if (holds(list, label)) return;
   list.emplace_back(label);
   sortLabels(list);
@@ -93,9 +138,6 @@ int getGanjiNo(std::string_view text) {
     if (text == kPillars.text[n]) return n;
   return -1;
 }
-
-int stemIndex(std::string_view text) { return indexIn(arrGan, text); }
-int branchIndex(std::string_view text) { return indexIn(arrJi, text); }
 
 std::string_view getOhang(std::string_view text) {
   if (const int s = stemIndex(text); s >= 0) return arrOhang[kStemElement[s]];
@@ -115,20 +157,25 @@ int8_t getEmyangO(std::string_view text) {
   return 0;
 }
 
-void sortLabels(LabelList &list) { std::stable_sort(list.begin(), list.end()); }
-
-bool holds(const LabelList &list, std::string_view label) {
-  return std::find(list.begin(), list.end(), label) != list.end();
+Tgan::Tgan(std::string_view aganji)
+    : jaV(aganji), stem_(static_cast<int8_t>(stemIndex(aganji))),
+      branch_(static_cast<int8_t>(stem_ < 0 ? branchIndex(aganji) : -1)) {
+  // The same values as getOhang, getEmyang and getEmyangO, from one lookup.
+  if (stem_ >= 0) {
+    element_ = kStemElement[stem_];
+    OhangV = arrOhang[element_];
+    emyangV = emyangoV = stem_ % 2 == 0 ? 1 : 0;
+  } else if (branch_ >= 0) {
+    element_ = kBranchElement[branch_];
+    OhangV = arrOhang[element_];
+    emyangV = kBranchEmyang[branch_];
+    emyangoV = branch_ % 2 == 0 ? 1 : 0;
+  }
 }
 
-Tgan::Tgan(std::string_view aganji)
-    : jaV(aganji), OhangV(getOhang(aganji)), emyangV(getEmyang(aganji)),
-      emyangoV(getEmyangO(aganji)), stem_(static_cast<int8_t>(stemIndex(aganji))),
-      branch_(static_cast<int8_t>(branchIndex(aganji))) {}
-
 std::string_view Tgan::getSipsin(const Tgan &other) const {
-  const int own = indexIn(arrOhang, OhangV);
-  const int theirs = indexIn(arrOhang, other.OhangV);
+  const int own = elementNo();
+  const int theirs = other.elementNo();
   if (own < 0 || theirs < 0) return {};
   const int relation = (theirs - own + 5) % 5;
   return kSipsin[relation][emyangV == other.emyangV ? 0 : 1];
@@ -143,25 +190,20 @@ int8_t Tgan::getUnsung(std::string_view branch, int method) const {
 
 void Tgan::chkGanHap(const Tgan &other) {
   if (stem_ < 0 || other.stem_ < 0) return;
-  for (const auto &h : kStemHap)
-    if (h.p.is(stem_, other.stem_)) Hap.emplace_back(h.label);
-  for (const auto &c : kStemChung)
-    if (c.is(stem_, other.stem_)) Chung.push_back(other.jaV);
+  const PairRelation &r = kStemPairs[stem_][other.stem_];
+  if (r.hap >= 0) Hap.emplace_back(kStemHap[r.hap].label);
+  if (r.chung) Chung.push_back(arrGan[other.stem_]);
 }
 
 void Tgan::chkJiHap(const Tgan &other) {
   if (branch_ < 0 || other.branch_ < 0) return;
-  const int a = branch_, b = other.branch_;
-  for (const auto &h : kBranchHap)
-    if (h.p.is(a, b)) Hap.emplace_back(h.label);
-  for (const auto &h : kBranchAmHap)
-    if (h.is(a, b)) Hap.emplace_back(kAm);
-  for (const auto &h : kSamHap)
-    if (h.p.is(a, b)) addOnceSorted(Hap, h.label);
-  for (const auto &h : kBangHap)
-    if (h.p.is(a, b)) addOnceSorted(Hap, h.label);
-  for (const auto &c : kBranchChung)
-    if (c.is(a, b)) Chung.push_back(other.jaV);
+  // Each pair appears at most once per table, so the order of the tests is kept.
+  const PairRelation &r = kBranchPairs[branch_][other.branch_];
+  if (r.hap >= 0) Hap.emplace_back(kBranchHap[r.hap].label);
+  if (r.am) Hap.emplace_back(kAm);
+  if (r.samHap >= 0) addOnceSorted(Hap, kSamHap[r.samHap].label);
+  if (r.bangHap >= 0) addOnceSorted(Hap, kBangHap[r.bangHap].label);
+  if (r.chung) Chung.push_back(arrJi[other.branch_]);
 }
 
 void Tgan::chkAmHap(Tgan &branch, int16_t side) {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ganji/labels.hpp"
+
 namespace daon {
 
-// Ordinary ordered list of labels; duplicates allowed.
-using LabelList = std::vector<std::string>;
 
 // The metal element is the compatibility ideograph U+F90A everywhere, never U+91D1.
 #define DAON_METAL "\xEF\xA4\x8A"
@@ -32,13 +32,35 @@ std::string_view getOhang(std::string_view text);
 int8_t getEmyang(std::string_view text);
 int8_t getEmyangO(std::string_view text);
 
-int stemIndex(std::string_view text);   // -1 when not a stem name
-int branchIndex(std::string_view text); // -1 when not a branch name
+// Code point of a text that is exactly one three-byte UTF-8 character, else 0.
+constexpr char32_t singleCjk(std::string_view t) {
+  if (t.size() != 3 || (static_cast<unsigned char>(t[0]) & 0xF0) != 0xE0) return 0;
+  return (char32_t(static_cast<unsigned char>(t[0]) & 0x0F) << 12) |
+         (char32_t(static_cast<unsigned char>(t[1]) & 0x3F) << 6) |
+         char32_t(static_cast<unsigned char>(t[2]) & 0x3F);
+}
 
-// Ascending order of code points (UTF-8 byte order), stable: digit labels come first and Hangul
-// labels in ascending Hangul order, which is what every sorted label list requires.
-void sortLabels(LabelList &list);
-bool holds(const LabelList &list, std::string_view label);
+// Index of a stem name in arrGan, or -1.
+constexpr int stemIndex(std::string_view text) {
+  constexpr char32_t codes[10] = {0x7532, 0x4E59, 0x4E19, 0x4E01, 0x620A,
+                                  0x5DF1, 0x5E9A, 0x8F9B, 0x58EC, 0x7678};
+  const char32_t c = singleCjk(text);
+  for (int i = 0; c && i < 10; ++i)
+    if (codes[i] == c) return i;
+  return -1;
+}
+
+// Index of a branch name in arrJi, or -1.
+constexpr int branchIndex(std::string_view text) {
+  constexpr char32_t codes[12] = {0x5B50, 0x4E11, 0x5BC5, 0x536F, 0x8FB0, 0x5DF3,
+                                  0x5348, 0x672A, 0x7533, 0x9149, 0x620C, 0x4EA5};
+  const char32_t c = singleCjk(text);
+  for (int i = 0; c && i < 12; ++i)
+    if (codes[i] == c) return i;
+  return -1;
+}
+static_assert(stemIndex("癸") == 9 && branchIndex("亥") == 11 && branchIndex("甲") == -1);
+
 
 class Tgan {
 public:
@@ -47,6 +69,8 @@ public:
   virtual ~Tgan() = default;
   Tgan(const Tgan &) = default;
   Tgan &operator=(const Tgan &) = default;
+  Tgan(Tgan &&) = default;
+  Tgan &operator=(Tgan &&) = default;
 
   std::string jaV;
   std::string OhangV;
@@ -54,9 +78,9 @@ public:
   int8_t emyangoV = 0;
   int8_t jumsu = 0;
   std::string sipsinV;
-  LabelList Hap;
-  LabelList Chung;
-  LabelList Hyung; // kept for the record layout; nothing fills it
+  RelationList Hap;
+  RelationList Chung;
+  RelationList Hyung; // kept for the record layout; nothing fills it
 
   // Ten-god label of `other` relative to this (day) stem; empty when an element is unknown.
   std::string_view getSipsin(const Tgan &other) const;
@@ -68,9 +92,14 @@ public:
   void chkJiHap(const Tgan &other);
   void chkAmHap(Tgan &branch, int16_t side);
 
+  int stemNo() const { return stem_; }      // index into arrGan, -1 when jaV is no stem
+  int branchNo() const { return branch_; }  // index into arrJi, -1 when jaV is no branch
+  int elementNo() const { return element_; } // index into arrOhang, -1 when unknown
+
 protected:
-  int8_t stem_ = -1;   // index into arrGan, -1 when jaV is no stem
-  int8_t branch_ = -1; // index into arrJi, -1 when jaV is no branch
+  int8_t stem_ = -1;
+  int8_t branch_ = -1;
+  int8_t element_ = -1;
 };
 
 class Tji : public Tgan {

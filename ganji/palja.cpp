@@ -1,5 +1,6 @@
 #include "ganji/palja.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,45 +79,111 @@ constexpr DirectionalGroup kDirectional[4] = {{{"寅", "卯", "辰"}, "4木"},
                                               {{"巳", "午", "未"}, "4火"},
                                               {{"亥", "子", "丑"}, "4水"}};
 
-bool containsAll(std::string_view text, const std::string_view (&members)[3]) {
-  for (auto m : members)
-    if (text.find(m) == std::string_view::npos) return false;
-  return true;
+// The tables above by stem and branch index, so that the passes compare small integers.
+constexpr int8_t bi(std::string_view s) { return static_cast<int8_t>(branchIndex(s)); }
+constexpr int8_t si(std::string_view s) { return static_cast<int8_t>(stemIndex(s)); }
+constexpr uint16_t bit(int branch) { return branch < 0 ? 0 : static_cast<uint16_t>(1u << branch); }
+
+struct DayStemIdx {
+  int8_t cheonA, cheonB, amnok[2], munchang[2], yangin[2];
+};
+constexpr auto kDayStemIdx = [] {
+  std::array<DayStemIdx, 10> t{};
+  for (int i = 0; i < 10; ++i) {
+    const DayStemRow &r = kDayStem[i];
+    t[i] = {bi(r.cheonA), bi(r.cheonB), {bi(r.amnok[0]), bi(r.amnok[1])},
+            {bi(r.munchang[0]), bi(r.munchang[1])}, {bi(r.yangin[0]), bi(r.yangin[1])}};
+  }
+  return t;
+}();
+
+// 천덕 is a stem for eight months and a branch for the other four.
+struct MonthIdx {
+  int8_t cheondeokStem, cheondeokBranch, woldeok, wolgong, cheonui;
+};
+constexpr auto kMonthIdx = [] {
+  std::array<MonthIdx, 12> t{};
+  for (int i = 0; i < 12; ++i) {
+    const MonthRow &r = kMonth[i];
+    t[i] = {si(r.cheondeok), bi(r.cheondeok), si(r.woldeok), si(r.wolgong), bi(r.cheonui)};
+  }
+  return t;
+}();
+
+constexpr uint16_t groupMask(const std::string_view (&members)[3]) {
+  return bit(bi(members[0])) | bit(bi(members[1])) | bit(bi(members[2]));
 }
 
-void removeFirst(LabelList &list, std::string_view label) {
-  for (auto it = list.begin(); it != list.end(); ++it)
-    if (*it == label) {
-      list.erase(it);
-      return;
-    }
+constexpr int8_t kGongmangIdx[6][2] = {{10, 11}, {8, 9}, {6, 7}, {4, 5}, {2, 3}, {0, 1}};
+static_assert(kGongmangIdx[3][0] == bi(kGongmang[3][0]));
+
+struct HarmonyIdx {
+  int8_t star;
+  uint16_t group;
+};
+constexpr auto kHarmonyIdx = [] {
+  std::array<HarmonyIdx, 12> t{};
+  for (int i = 0; i < 12; ++i) t[i] = {bi(kHarmony[i].star), groupMask(kHarmony[i].group)};
+  return t;
+}();
+constexpr auto kDirectionalMask = [] {
+  std::array<uint16_t, 4> t{};
+  for (int i = 0; i < 4; ++i) t[i] = groupMask(kDirectional[i].members);
+  return t;
+}();
+
+// Removes each directional label whose group is not complete among the present branches. A list
+// holds each such label at most once, and only they begin with "4".
+void dropIncompleteDirectional(uint16_t present, RelationList &hap) {
+  for (int g = 0; g < 4; ++g)
+    if ((present & kDirectionalMask[g]) != kDirectionalMask[g])
+      for (auto it = hap.begin(); it != hap.end(); ++it)
+        if ((*it)[0] == '4' && *it == kDirectional[g].label) {
+          hap.erase(it);
+          break;
+        }
 }
 
 bool supports(std::string_view sipsin) {
   return sipsin == "정인" || sipsin == "편인" || sipsin == "비견" || sipsin == "겁재";
 }
 
-std::string run(const LabelList &list) {
-  std::string s;
-  for (const auto &e : list) s += e;
-  return s;
+void appendRun(std::string &s, const RelationList &list) {
+  for (auto e : list) s += e;
 }
 
-std::string spaced(const LabelList &list) {
-  std::string s;
-  for (const auto &e : list) {
+void appendSpaced(std::string &s, const LabelList &list) {
+  for (auto e : list) {
     s += e;
     s += ' ';
   }
-  return s;
 }
 
-std::string relationText(const Tgan &g) { return run(g.Chung) + run(g.Hap); }
+// Clash partners first, then the combination labels.
+void appendRelation(std::string &s, const Tgan &g) {
+  appendRun(s, g.Chung);
+  appendRun(s, g.Hap);
+}
 
-std::string luckLine(int32_t number, const Tganji &p) {
-  return std::to_string(number) + ":" + relationText(p.gan) + "," + p.gan.sipsinV + "," +
-         p.StrGanji + "," + p.ji.sipsinV + "," + relationText(p.ji) + "," + p.ji.unsungV + "," +
-         spaced(p.sinsal);
+const std::string &luckLine(std::string &s, int32_t number, const Tganji &p) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+  s.assign(digits, end);
+  s += ':';
+  appendRelation(s, p.gan);
+  s += ',';
+  s += p.gan.sipsinV;
+  s += ',';
+  s += p.StrGanji;
+  s += ',';
+  s += p.ji.sipsinV;
+  s += ',';
+  appendRelation(s, p.ji);
+  s += ',';
+  s += p.ji.unsungV;
+  s += ',';
+  appendSpaced(s, p.sinsal);
+  return s;
 }
 
 } // namespace
@@ -128,10 +195,22 @@ Moment parseBirth(std::string_view s) {
 }
 
 std::string formatBirth(const Moment &m) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02u%02u%02u%02u", m.year, unsigned{m.month},
-                unsigned{m.day}, unsigned{m.hour}, unsigned{m.minute});
-  return buf;
+  if (m.year < 0 || m.year > 9999) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u%02u%02u", m.year, unsigned{m.month},
+                  unsigned{m.day}, unsigned{m.hour}, unsigned{m.minute});
+    return buf;
+  }
+  std::string s(12, '0');
+  auto put = [&](size_t pos, size_t width, unsigned v) {
+    for (size_t i = pos + width; i > pos; --i, v /= 10) s[i - 1] = static_cast<char>('0' + v % 10);
+  };
+  put(0, 4, static_cast<unsigned>(m.year));
+  put(4, 2, m.month);
+  put(6, 2, m.day);
+  put(8, 2, m.hour);
+  put(10, 2, m.minute);
+  return s;
 }
 
 Moment addMinutes(const Moment &m, int64_t minutes) {
@@ -244,11 +323,13 @@ std::string Tpalja::natalBranchText() const {
   return Hji.jaV + Dji.jaV + Mji.jaV + Yji.jaV;
 }
 
+uint16_t Tpalja::natalBranchMask() const {
+  return bit(Hji.branchNo()) | bit(Dji.branchNo()) | bit(Mji.branchNo()) | bit(Yji.branchNo());
+}
+
 void Tpalja::DelBanWon() {
-  const std::string t = natalBranchText();
-  for (const auto &group : kDirectional)
-    if (!containsAll(t, group.members))
-      for (Tji *b : branches()) removeFirst(b->Hap, group.label);
+  const uint16_t present = natalBranchMask();
+  for (Tji *b : branches()) dropIncompleteDirectional(present, b->Hap);
 }
 
 void Tpalja::calcJumsu() {
@@ -302,7 +383,7 @@ void Tpalja::setDaeun() {
   for (int i = 0; i < 10; ++i) {
     aDaeunNo[i] = static_cast<int16_t>(10 * i + DaeunNo);
     const int p = direction == 1 ? (m + 120 + i + 1) % 60 : (m + 120 - i - 1) % 60;
-    Daeun[i] = std::make_unique<Tganji>(arrGanji(p));
+    Daeun[i].emplace(arrGanji(p));
     labelLuckPillar(*Daeun[i], true);
   }
   for (auto &d : Daeun) {
@@ -317,7 +398,7 @@ void Tpalja::setSeun(int16_t iDaeunNO) {
   for (int i = 0; i < 10; ++i) {
     aSeunNo[i] = y0 + i;
     aSeunAge[i] = iDaeunNO + i;
-    Seun[i] = std::make_unique<Tganji>(arrGanji((y + 60 + i) % 60));
+    Seun[i].emplace(arrGanji((y + 60 + i) % 60));
     labelLuckPillar(*Seun[i], true);
   }
 }
@@ -325,7 +406,7 @@ void Tpalja::setSeun(int16_t iDaeunNO) {
 void Tpalja::setWalun(int32_t iYear) {
   const int q = getGanjiOfMoment(iYear, 1, 20, 7, 10).monthGanji;
   for (int i = 0; i < 12; ++i) {
-    walun[i] = std::make_unique<Tganji>(arrGanji((q + 60 + i) % 60));
+    walun[i].emplace(arrGanji((q + 60 + i) % 60));
     labelLuckPillar(*walun[i], false);
   }
 }
@@ -345,47 +426,48 @@ void Tpalja::procDaeSeun(Tgan &aGan, Tji &aji, int16_t DaeNo) {
 }
 
 void Tpalja::DelBanDea(Tji &aj, int16_t DaeNo) {
-  std::string t = natalBranchText();
-  if (DaeNo != -1) t += Daeun[DaeNo]->ji.jaV;
-  t += aj.jaV;
-  for (const auto &group : kDirectional)
-    if (!containsAll(t, group.members)) removeFirst(aj.Hap, group.label);
+  uint16_t present = natalBranchMask() | bit(aj.branchNo());
+  if (DaeNo != -1) present |= bit(Daeun[DaeNo]->ji.branchNo());
+  dropIncompleteDirectional(present, aj.Hap);
 }
 
 void Tpalja::procSinsal1() {
-  const int k = stemIndex(Dgan.jaV);
+  const int k = Dgan.stemNo();
+  const int col = jungjongI == 0 ? 0 : 1;
   const auto b = branches();
   for (int i = 0; i < 4; ++i) {
     const int g = i == 1 ? gongNoYear : gongNo;
-    const std::string_view br = b[i]->jaV;
-    if (br == kGongmang[g][0]) sinsal[i].emplace_back("공망");
-    if (br == kGongmang[g][1]) sinsal[i].emplace_back("공망");
+    const int br = b[i]->branchNo();
+    if (br < 0) continue;
+    if (br == kGongmangIdx[g][0]) sinsal[i].emplace_back("공망");
+    if (br == kGongmangIdx[g][1]) sinsal[i].emplace_back("공망");
     if (k < 0) continue;
-    const DayStemRow &r = kDayStem[k];
-    const int col = jungjongI == 0 ? 0 : 1;
+    const DayStemIdx &r = kDayStemIdx[k];
     if (br == r.cheonA) sinsal[i].emplace_back("천을");
     if (br == r.cheonB) sinsal[i].emplace_back("천을");
     if (br == r.amnok[col]) sinsal[i].emplace_back("암록");
     if (br == r.munchang[col]) sinsal[i].emplace_back("문창");
-    if (!r.yangin[col].empty() && br == r.yangin[col]) sinsal[i].emplace_back("양인");
+    if (br == r.yangin[col]) sinsal[i].emplace_back("양인");
   }
 }
 
 void Tpalja::procSinsal2() {
-  const int m = branchIndex(Mji.jaV);
+  const int m = Mji.branchNo();
   if (m < 0) return;
-  const MonthRow &r = kMonth[m];
+  const MonthIdx &r = kMonthIdx[m];
   const auto s = stems();
   const auto b = branches();
   for (int i = 0; i < 4; ++i) {
-    const std::string_view st = s[i]->jaV;
-    if (st == r.cheondeok) sinsal[i].emplace_back("천덕");
+    const int st = s[i]->stemNo();
+    if (st < 0) continue;
+    if (st == r.cheondeokStem) sinsal[i].emplace_back("천덕");
     if (st == r.woldeok) sinsal[i].emplace_back("월덕");
     if (st == r.wolgong) sinsal[i].emplace_back("월공");
   }
   for (int i = 0; i < 4; ++i) {
-    const std::string_view br = b[i]->jaV;
-    if (br == r.cheondeok) sinsal[i].emplace_back("천덕");
+    const int br = b[i]->branchNo();
+    if (br < 0) continue;
+    if (br == r.cheondeokBranch) sinsal[i].emplace_back("천덕");
     if (br == r.cheonui) sinsal[i].emplace_back("천의");
   }
 }
@@ -393,14 +475,15 @@ void Tpalja::procSinsal2() {
 void Tpalja::procSinsal3() {
   const auto b = branches();
   for (int i = 0; i < 4; ++i) {
-    for (const auto &t : kHarmony) {
-      if (b[i]->jaV != t.star) continue;
-      bool present = false;
-      for (int j = 0; j < 4 && !present; ++j) {
-        if (t.ownGroup && j == i) continue;
-        for (auto member : t.group) present = present || b[j]->jaV == member;
-      }
-      if (present && !holds(sinsal[i], t.label)) sinsal[i].emplace_back(t.label);
+    uint16_t others = 0; // the natal branches at the other positions
+    for (int j = 0; j < 4; ++j)
+      if (j != i) others |= bit(b[j]->branchNo());
+    const uint16_t all = others | bit(b[i]->branchNo());
+    for (int k = 0; k < 12; ++k) {
+      if (b[i]->branchNo() != kHarmonyIdx[k].star) continue;
+      // 화개 belongs to its own group, so only the other positions count for it.
+      const bool present = ((kHarmony[k].ownGroup ? others : all) & kHarmonyIdx[k].group) != 0;
+      if (present && !holds(sinsal[i], kHarmony[k].label)) sinsal[i].emplace_back(kHarmony[k].label);
     }
   }
 }
@@ -422,41 +505,40 @@ void Tpalja::procSinsal5() {
 void Tpalja::procUnSinsal(Tganji &Aganji) {
   LabelList &L = Aganji.sinsal;
   L.clear();
-  const std::string_view S = Aganji.gan.jaV, B = Aganji.ji.jaV;
-  if (B == kGongmang[gongNo][0]) L.emplace_back("공망");
-  if (B == kGongmang[gongNo][1]) L.emplace_back("공망");
-  if (const int k = stemIndex(Dgan.jaV); k >= 0) {
-    const DayStemRow &r = kDayStem[k];
-    const int col = jungjongI == 0 ? 0 : 1;
-    if (B == r.cheonA) L.emplace_back("천을");
-    if (B == r.cheonB) L.emplace_back("천을");
-    if (B == r.amnok[col]) L.emplace_back("암록");
-    if (B == r.munchang[col]) L.emplace_back("문창");
-    if (!r.yangin[col].empty() && B == r.yangin[col]) L.emplace_back("양인");
+  const int S = Aganji.gan.stemNo(), B = Aganji.ji.branchNo();
+  if (B >= 0) {
+    if (B == kGongmangIdx[gongNo][0]) L.emplace_back("공망");
+    if (B == kGongmangIdx[gongNo][1]) L.emplace_back("공망");
+    if (const int k = Dgan.stemNo(); k >= 0) {
+      const DayStemIdx &r = kDayStemIdx[k];
+      const int col = jungjongI == 0 ? 0 : 1;
+      if (B == r.cheonA) L.emplace_back("천을");
+      if (B == r.cheonB) L.emplace_back("천을");
+      if (B == r.amnok[col]) L.emplace_back("암록");
+      if (B == r.munchang[col]) L.emplace_back("문창");
+      if (B == r.yangin[col]) L.emplace_back("양인");
+    }
   }
-  if (const int m = branchIndex(Mji.jaV); m >= 0) {
-    const MonthRow &r = kMonth[m];
-    if (S == r.cheondeok) L.emplace_back("천덕");
-    if (B == r.cheondeok) L.emplace_back("천덕");
-    if (B == r.cheonui) L.emplace_back("천의");
-    if (S == r.woldeok) L.emplace_back("월덕");
-    if (S == r.wolgong) L.emplace_back("월공");
+  if (const int m = Mji.branchNo(); m >= 0) {
+    const MonthIdx &r = kMonthIdx[m];
+    if (S >= 0 && S == r.cheondeokStem) L.emplace_back("천덕");
+    if (B >= 0 && B == r.cheondeokBranch) L.emplace_back("천덕");
+    if (B >= 0 && B == r.cheonui) L.emplace_back("천의");
+    if (S >= 0 && S == r.woldeok) L.emplace_back("월덕");
+    if (S >= 0 && S == r.wolgong) L.emplace_back("월공");
   }
   sortLabels(L);
-  const auto b = branches();
-  for (const auto &t : kHarmony) {
-    if (B != t.star) continue;
-    bool present = false;
-    for (const Tji *n : b)
-      for (auto member : t.group) present = present || n->jaV == member;
-    if (present && !holds(L, t.label)) {
-      L.emplace_back(t.label);
+  const uint16_t natal = natalBranchMask();
+  for (int k = 0; k < 12; ++k) {
+    if (B < 0 || B != kHarmonyIdx[k].star) continue;
+    if ((natal & kHarmonyIdx[k].group) != 0 && !holds(L, kHarmony[k].label)) {
+      L.emplace_back(kHarmony[k].label);
       sortLabels(L);
     }
   }
   if (holds(sinsal[1], "괴강") && isGoegang(Aganji.StrGanji)) L.emplace_back("괴강");
   if (holds(sinsal[1], "백호") && isBaekho(Aganji.StrGanji)) L.emplace_back("백호");
-  if (isGwimun(std::string(B) + Dji.jaV)) L.emplace_back("귀문");
+  if (isGwimun(Aganji.ji.jaV + Dji.jaV)) L.emplace_back("귀문");
 }
 
 bool Tpalja::chkHyung(std::string_view str) {
@@ -485,46 +567,68 @@ void Tpalja::selectSeun(int k) {
   setWalun(aSeunNo[k]);
 }
 
-void Tpalja::FillAlltext() {
+// Writes the report line by line into one scratch buffer and hands each line to emit.
+template <class Emit> void Tpalja::writeReport(Emit emit) const {
   static constexpr std::string_view kSex[2] = {"여성", "남성"};
   static constexpr std::string_view kMethod[2] = {"연해자평식", "명리정종식"};
   static constexpr std::string_view kJoja[2] = {"야자시 미적용", "야자시 적용"};
-  auto label = [](const std::string_view(&t)[2], int v) { return std::string(t[v == 1 ? 1 : 0]); };
-  Alltext.clear();
+  static constexpr std::string_view kPos[4] = {"시:", "일:", "월:", "년:"};
+  auto label = [](const std::string_view(&t)[2], int v) { return t[v == 1 ? 1 : 0]; };
+  std::string line;
+  line.reserve(256);
+  auto lineOf = [&](auto &&...parts) -> const std::string & {
+    line.clear();
+    (line.append(parts), ...);
+    return line;
+  };
   const std::string_view s = sSolarDate;
-  auto part = [&](size_t pos, size_t len) { return std::string(s.substr(pos, len)); };
-  Alltext.push_back(part(0, 4) + "년 " + part(4, 2) + "월 " + part(6, 2) + "일 " + part(8, 2) +
-                    "시 " + part(10, 2) + "분 출생, 양력 ");
-  Alltext.push_back(label(kSex, sex) + "," + label(kMethod, jungjongI) + ", " +
-                    label(kJoja, jojaI));
-  Alltext.push_back("점수 : " + std::to_string(TJumsu));
-  Alltext.emplace_back("원국 시,일,월,년");
-  auto join4 = [](auto get, const auto &objs) {
-    std::string line;
+  emit(lineOf(s.substr(0, 4), "년 ", s.substr(4, 2), "월 ", s.substr(6, 2), "일 ",
+              s.substr(8, 2), "시 ", s.substr(10, 2), "분 출생, 양력 "));
+  emit(lineOf(label(kSex, sex), ",", label(kMethod, jungjongI), ", ", label(kJoja, jojaI)));
+  emit(lineOf("점수 : ", std::to_string(TJumsu)));
+  emit(lineOf("원국 시,일,월,년"));
+  const auto st = stems();
+  const auto br = branches();
+  // The four natal columns, hour first, joined by commas.
+  auto columns = [&](const auto &objs, auto part) -> const std::string & {
+    line.clear();
     for (size_t i = 0; i < objs.size(); ++i) {
       if (i) line += ',';
-      line += get(*objs[i]);
+      part(*objs[i]);
     }
     return line;
   };
-  const auto st = stems();
-  const auto br = branches();
-  Alltext.push_back(join4([](const Tgan &g) { return relationText(g); }, st));
-  Alltext.push_back(join4([](const Tgan &g) { return g.sipsinV; }, st));
-  Alltext.push_back(join4([](const Tgan &g) { return g.jaV; }, st));
-  Alltext.push_back(join4([](const Tji &g) { return g.jaV; }, br));
-  Alltext.push_back(join4([](const Tji &g) { return g.sipsinV; }, br));
-  Alltext.push_back(join4([](const Tji &g) { return relationText(g); }, br));
-  Alltext.push_back(join4([](const Tji &g) { return g.jijanggan; }, br));
-  Alltext.push_back(join4([](const Tji &g) { return g.unsungV; }, br));
-  static constexpr std::string_view kPos[4] = {"시:", "일:", "월:", "년:"};
-  for (int i = 0; i < 4; ++i) Alltext.push_back(std::string(kPos[i]) + spaced(sinsal[i]));
-  Alltext.emplace_back("대운");
-  for (int i = 0; i < 10; ++i) Alltext.push_back(luckLine(aDaeunNo[i], *Daeun[i]));
-  if (aSeunNo[0] != 0) {
-    Alltext.emplace_back("세운");
-    for (int i = 0; i < 10; ++i) Alltext.push_back(luckLine(aSeunNo[i], *Seun[i]));
+  emit(columns(st, [&](const Tgan &g) { appendRelation(line, g); }));
+  emit(columns(st, [&](const Tgan &g) { line += g.sipsinV; }));
+  emit(columns(st, [&](const Tgan &g) { line += g.jaV; }));
+  emit(columns(br, [&](const Tji &g) { line += g.jaV; }));
+  emit(columns(br, [&](const Tji &g) { line += g.sipsinV; }));
+  emit(columns(br, [&](const Tji &g) { appendRelation(line, g); }));
+  emit(columns(br, [&](const Tji &g) { line += g.jijanggan; }));
+  emit(columns(br, [&](const Tji &g) { line += g.unsungV; }));
+  for (int i = 0; i < 4; ++i) {
+    line.assign(kPos[i]);
+    appendSpaced(line, sinsal[i]);
+    emit(line);
   }
+  emit(lineOf("대운"));
+  for (int i = 0; i < 10; ++i) emit(luckLine(line, aDaeunNo[i], *Daeun[i]));
+  if (aSeunNo[0] != 0) {
+    emit(lineOf("세운"));
+    for (int i = 0; i < 10; ++i) emit(luckLine(line, aSeunNo[i], *Seun[i]));
+  }
+}
+
+void Tpalja::FillAlltext() {
+  Alltext.clear();
+  writeReport([this](const std::string &line) { Alltext.push_back(line); });
+}
+
+void Tpalja::appendReport(std::string &out) const {
+  writeReport([&out](const std::string &line) {
+    out += line;
+    out += '\n';
+  });
 }
 
 } // namespace daon

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,13 +27,13 @@ public:
   Moment dSolarDate; // the birth moment after the region offset
   std::string sLunaDate;
   bool LunaYun = false;
-  std::array<std::unique_ptr<Tganji>, 10> Daeun;
+  std::array<std::optional<Tganji>, 10> Daeun; // a rebuilt list replaces its pillars
   std::array<int16_t, 10> aDaeunNo{};
   int16_t DaeunNo = 0;
   std::array<int32_t, 10> aSeunNo{}; // aSeunNo[0] == 0: no year list yet
   std::array<int32_t, 10> aSeunAge{};
-  std::array<std::unique_ptr<Tganji>, 10> Seun;
-  std::array<std::unique_ptr<Tganji>, 12> walun;
+  std::array<std::optional<Tganji>, 10> Seun;
+  std::array<std::optional<Tganji>, 12> walun;
   int8_t sex = 0;
   int8_t direction = 0;
   Tgan Hgan;
@@ -43,15 +44,15 @@ public:
   Tji Mji;
   Tgan Ygan;
   Tji Yji;
-  LabelList ArrStrganji;
+  TextList ArrStrganji;
   std::array<LabelList, 4> sinsal;
-  LabelList Alltext;
+  TextList Alltext;
   int32_t SelectedDaeun = 0;
 
   // The corrected moment the pillars were taken from, with the applied corrections.
   Moment correctedMoment;
   int32_t correctionMinutes = 0;
-  LabelList correctionReasons;
+  TextList correctionReasons;
 
   int32_t birthYear() const { return BirthYear; }
   int32_t gongNoOfDay() const { return gongNo; }
@@ -79,6 +80,8 @@ public:
   void procWonguk();
   void DelBanWon();
   void FillAlltext();
+  // The same lines as FillAlltext, each followed by '\n', appended to out.
+  void appendReport(std::string &out) const;
 
   // The chart window's "select decade k" and "select year k".
   void selectDaeun(int k);
@@ -100,7 +103,9 @@ private:
   std::array<const Tgan *, 4> stems() const { return {&Hgan, &Dgan, &Mgan, &Ygan}; }
   std::array<const Tji *, 4> branches() const { return {&Hji, &Dji, &Mji, &Yji}; }
   std::string natalBranchText() const;
+  uint16_t natalBranchMask() const; // bit b set when branch b is a natal branch
   void labelLuckPillar(Tganji &p, bool withStage) const;
+  template <class Emit> void writeReport(Emit emit) const;
 };
 
 // Moment of a 12-digit string; no validation.

@@ -10,6 +10,8 @@ using namespace daon;
 namespace {
 const std::string kMetal = "\xEF\xA4\x8A"; // U+F90A
 const std::string kLookAlike = "\xE9\x87\x91"; // U+91D1, never used
+const std::string kMetal3 = "3" + kMetal;
+const std::string kMetal4 = "4" + kMetal;
 } // namespace
 
 TEST(Ganji, PairTableAndLookups) {
@@ -89,7 +91,7 @@ TEST(Ganji, TwelveStagesBothMethods) {
 }
 
 namespace {
-LabelList hapAfter(const char *a, std::vector<const char *> others) {
+RelationList hapAfter(const char *a, std::vector<const char *> others) {
   Tji x(a);
   for (auto o : others) x.chkJiHap(Tji(o));
   return x.Hap;
@@ -135,8 +137,8 @@ TEST(Ganji, BranchRelations) {
       {"寅", {"丑"}, {"암"}},
       {"寅", {"亥"}, {"木"}},
       {"辰", {"酉"}, {kMetal}},
-      {"酉", {"巳"}, {"3" + kMetal}},
-      {"申", {"酉"}, {"4" + kMetal}},
+      {"酉", {"巳"}, {kMetal3}},
+      {"申", {"酉"}, {kMetal4}},
   };
   for (const auto &c : cases) EXPECT_EQ(hapAfter(c.own, c.others), c.hap) << c.own;
   Tji in("寅");

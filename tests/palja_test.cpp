@@ -108,8 +108,8 @@ TEST(Chart, ConstructionFields) {
     EXPECT_FALSE(c.stemAt(i).sipsinV.empty());
   }
   EXPECT_EQ(c.aSeunNo[0], 0);
-  EXPECT_EQ(c.Seun[0], nullptr);
-  EXPECT_EQ(c.walun[0], nullptr);
+  EXPECT_FALSE(c.Seun[0].has_value());
+  EXPECT_FALSE(c.walun[0].has_value());
 
   // Lunar month 1 and day 5 are written with two digits.
   const Tpalja lunar("202402140930", 1, 0, 0, 0); // lunar 2024-01-05
@@ -219,9 +219,10 @@ TEST(Luck, DecadesYearsAndMonths) {
     EXPECT_EQ(y.aSeunAge[i], 5 + i);
   }
   EXPECT_EQ(y.Seun[0]->StrGanji, "甲戌");
-  const Tganji *first = y.Seun[0].get();
-  y.setSeun(5);
-  EXPECT_NE(y.Seun[0].get(), first); // the old list was replaced
+  y.setSeun(15); // replaces the whole list
+  EXPECT_EQ(y.aSeunNo[0], 2004);
+  EXPECT_EQ(y.Seun[0]->StrGanji, "甲申");
+  EXPECT_EQ(y.Seun[9]->StrGanji, "癸巳");
 
   y.setWalun(2024);
   const char *months[12] = {"乙丑", "丙寅", "丁卯", "戊辰", "己巳", "庚午",
@@ -238,8 +239,8 @@ TEST(Luck, DirectionalLabelOfALuckBranch) {
   auto c = chartWithDay("甲子", 1990);
   ASSERT_TRUE(c);
   setNatal(*c, {"丁卯", "甲子", "丙午", "庚午"});
-  c->Daeun[2] = std::make_unique<Tganji>("甲寅");
-  c->Daeun[3] = std::make_unique<Tganji>("乙酉");
+  c->Daeun[2].emplace("甲寅");
+  c->Daeun[3].emplace("乙酉");
   for (int decade : {2, 3, -1}) {
     Tji year("辰");
     year.Hap = {"4木"};
@@ -381,8 +382,8 @@ TEST(Stars, LuckPillarStarsAndPunishment) {
   EXPECT_TRUE(Tpalja::chkHyung("未丑戌"));
   EXPECT_FALSE(Tpalja::chkHyung("寅巳丑戌"));
   setNatal(*c, {"甲寅", "庚辰", "丁巳", "甲午"});
-  c->Daeun[4] = std::make_unique<Tganji>("壬申");
-  c->Daeun[5] = std::make_unique<Tganji>("癸酉");
+  c->Daeun[4].emplace("壬申");
+  c->Daeun[5].emplace("癸酉");
   Tganji year("甲子");
   c->procHyung(year, 4);
   EXPECT_EQ(year.sinsal, LabelList{"삼형"});
@@ -398,7 +399,7 @@ TEST(Report, LinesAndRepeats) {
   Tpalja c("199001011200", 1, 0, 0, 0);
   c.FillAlltext();
   EXPECT_EQ(c.Alltext.size(), 27u);
-  const LabelList first = c.Alltext;
+  const TextList first = c.Alltext;
   c.FillAlltext();
   EXPECT_EQ(c.Alltext, first);
   c.selectDaeun(0);
@@ -408,7 +409,7 @@ TEST(Report, LinesAndRepeats) {
   // A year never chosen has empty relations and stars: the line ends with a comma.
   EXPECT_EQ(c.Alltext[28].back(), ',');
   // Re-selecting a decade gives the same lists, never doubled.
-  const LabelList hap = c.Daeun[0]->ji.Hap;
+  const RelationList hap = c.Daeun[0]->ji.Hap;
   const LabelList stars = c.Daeun[0]->sinsal;
   c.selectDaeun(0);
   EXPECT_EQ(c.Daeun[0]->ji.Hap, hap);
