@@ -36,16 +36,18 @@ ordered_json pillar(const Tganji &p) {
   return j;
 }
 
-std::string moment(const Moment &m) { return formatBirth(m); }
+std::string moment(const Moment &m) {
+  return formatBirth(m);
+}
 
 } // namespace
 
 std::string chartJson(const ChartRequest &r, const Tpalja &c, int selectedDecade,
                       int selectedYear) {
   ordered_json j;
-  j["request"] = {{"name", r.Name},        {"birth", r.Birth},     {"solarBirth", r.SBirth},
-                  {"calendar", r.Yangum},  {"sex", r.Sex},         {"yaja", r.Yaja},
-                  {"method", r.Jungjong},  {"region", r.Dosi},     {"regionMinutes", aDosiMin[r.Dosi]}};
+  j["request"] = {{"name", r.Name},       {"birth", r.Birth}, {"solarBirth", r.SBirth},
+                  {"calendar", r.Yangum}, {"sex", r.Sex},     {"yaja", r.Yaja},
+                  {"method", r.Jungjong}, {"region", r.Dosi}, {"regionMinutes", aDosiMin[r.Dosi]}};
   j["shiftedMoment"] = moment(c.dSolarDate);
   j["correctedMoment"] = moment(c.correctedMoment);
   j["correctionMinutes"] = c.correctionMinutes;

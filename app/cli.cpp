@@ -39,8 +39,8 @@ Date parseSolarDate(Args a) {
   const auto m = static_cast<int>(parseInt(a[1], "month", 1, 12));
   const auto d = static_cast<int>(parseInt(a[2], "day", 1, 31));
   if (!isValidCivilDate(y, m, d))
-    throw UsageError("day " + std::to_string(d) + " does not exist in " + std::to_string(y) +
-                     "-" + std::to_string(m));
+    throw UsageError("day " + std::to_string(d) + " does not exist in " + std::to_string(y) + "-" +
+                     std::to_string(m));
   return {y, static_cast<uint16_t>(m), static_cast<uint16_t>(d)};
 }
 
@@ -139,13 +139,15 @@ void printUsage(std::ostream &out) {
   out << "\nRun 'daon COMMAND --help' for the details of a command.\n";
 }
 
-bool isHelp(std::string_view s) { return s == "--help" || s == "-h"; }
+bool isHelp(std::string_view s) {
+  return s == "--help" || s == "-h";
+}
 
 } // namespace
 
 bool isCliInvocation(const std::vector<std::string> &args) {
-  return !args.empty() && (isHelp(args[0]) || findCommand(args[0]) != nullptr ||
-                           (args[0].rfind("-", 0) != 0));
+  return !args.empty() &&
+         (isHelp(args[0]) || findCommand(args[0]) != nullptr || (args[0].rfind("-", 0) != 0));
 }
 
 int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
@@ -168,8 +170,7 @@ int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream
   try {
     if (cmd->argCount != SIZE_MAX && rest.size() != cmd->argCount)
       throw UsageError("expects " + std::to_string(cmd->argCount) + " arguments, got " +
-                       std::to_string(rest.size()) + " (usage: " + std::string(cmd->usage) +
-                       ")");
+                       std::to_string(rest.size()) + " (usage: " + std::string(cmd->usage) + ")");
     return cmd->run(rest, out, err);
   } catch (const UsageError &e) {
     err << "daon: " << cmd->name << ": " << e.what() << '\n';

@@ -24,7 +24,12 @@ void BM_SolarToLunar(benchmark::State &state) {
   const auto year = static_cast<int32_t>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(solarToLunar(year, 7, 15));
 }
-BENCHMARK(BM_SolarToLunar)->Arg(1996)->Arg(2097)->Arg(1001)->Arg(9999)->Arg(2098)
+BENCHMARK(BM_SolarToLunar)
+    ->Arg(1996)
+    ->Arg(2097)
+    ->Arg(1001)
+    ->Arg(9999)
+    ->Arg(2098)
     ->Unit(benchmark::kMicrosecond);
 
 // Month 5 checks its numbering back through four earlier months: the slowest case.

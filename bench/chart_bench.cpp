@@ -8,7 +8,9 @@ using namespace daon;
 
 namespace {
 
-const char *birthFor(int64_t year) { return year == 1990 ? "199005171420" : "150005171420"; }
+const char *birthFor(int64_t year) {
+  return year == 1990 ? "199005171420" : "150005171420";
+}
 
 // Natal chart, ten decades with their relations and stars, score.
 void BM_ChartConstruction(benchmark::State &state) {

@@ -22,9 +22,10 @@ constexpr PeriodRow summerTimePeriods[12] = {
     {1959, 5, 3, 0, 0, 1959, 9, 20, 0, 0},   {1960, 5, 1, 0, 0, 1960, 9, 18, 0, 0},
     {1987, 5, 10, 2, 0, 1987, 10, 11, 3, 0}, {1988, 5, 8, 2, 0, 1988, 10, 9, 3, 0}};
 
-constexpr PeriodRow meridian135Periods[2] = {{1912, 1, 1, 12, 0, 1954, 3, 21, 23, 59},
-                                        // ends at the date-time value 99999: no end in practice
-                                        {1961, 8, 10, 0, 30, 2173, 10, 13, 0, 0}};
+constexpr PeriodRow meridian135Periods[2] = {
+    {1912, 1, 1, 12, 0, 1954, 3, 21, 23, 59},
+    // ends at the date-time value 99999: no end in practice
+    {1961, 8, 10, 0, 30, 2173, 10, 13, 0, 0}};
 
 bool inPeriod(int64_t t, const PeriodRow &r) {
   return dateTimeMinutes(r.y1, r.mo1, r.d1, r.h1, r.mi1) <= t &&
@@ -37,8 +38,7 @@ int64_t dateTimeMinutes(int32_t year, int month, int day, int hour, int minute) 
   return (civilDayNumber(year, month, day) - kEpochDay) * 1440 + hour * 60 + minute;
 }
 
-TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1,
-                   uint16_t minite1)
+TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1, uint16_t minite1)
     : year(year1), month(month1), day(day1), hour(hour1), minite(minite1) {
   if (year1 < 1 || year1 > 9999 || !isValidCivilDate(year1, month1, day1) || hour1 > 23 ||
       minite1 > 59)

@@ -3,8 +3,12 @@
 namespace daon {
 namespace {
 
-constexpr int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
-constexpr int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+constexpr int64_t floorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && (a < 0));
+}
+constexpr int64_t ceilDiv(int64_t a, int64_t b) {
+  return -floorDiv(-a, b);
+}
 
 // Days before month m (1..13) in a common year.
 constexpr int16_t kDaysBeforeMonth[14] = {0,   0,   31,  59,  90,  120, 151,

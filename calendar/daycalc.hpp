@@ -26,7 +26,9 @@ struct Moment {
 constexpr int leapTerm4000(int32_t y) {
   return (y % 4 == 0) - (y % 100 == 0) + (y % 400 == 0) - (y % 4000 == 0);
 }
-constexpr bool isLeapYear4000(int32_t y) { return leapTerm4000(y) != 0; }
+constexpr bool isLeapYear4000(int32_t y) {
+  return leapTerm4000(y) != 0;
+}
 
 // The plain Gregorian rule is used only by the lunar month table path.
 constexpr bool isLeapYearGregorian(int32_t y) {

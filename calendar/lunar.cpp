@@ -54,7 +54,9 @@ constexpr const char *kCodes[LunarMonthTable::yearCount] = {
     "2121321212212", "2121121122120", "2212112112210", "2223211211212", "2212121211210",
 };
 
-constexpr int codeDays(char c) { return c == '1' || c == '3' ? 29 : 30; }
+constexpr int codeDays(char c) {
+  return c == '1' || c == '3' ? 29 : 30;
+}
 
 constexpr LunarMonthTable buildTable() {
   LunarMonthTable t{};
@@ -83,7 +85,9 @@ constexpr bool tableIsSound() {
 }
 static_assert(tableIsSound());
 
-int solarYearDays(int32_t y) { return isLeapYearGregorian(y) ? 366 : 365; }
+int solarYearDays(int32_t y) {
+  return isLeapYearGregorian(y) ? 366 : 365;
+}
 
 } // namespace
 
@@ -95,7 +99,9 @@ LunarTableError::LunarTableError(int index, const std::string &ch)
         return std::string(buf);
       }()) {}
 
-const LunarMonthTable &lunarMonthTable() { return kTable; }
+const LunarMonthTable &lunarMonthTable() {
+  return kTable;
+}
 
 int32_t calcLunarDaysBefore(int32_t year, const LunarMonthTable &table) {
   int32_t sum = 0;
@@ -153,8 +159,7 @@ LunarDate solarToLunarByTable(int32_t year, uint16_t month, uint16_t day,
 }
 
 LunarDate solarToLunar(int32_t year, uint16_t month, uint16_t day) {
-  if (year >= firstTableYear && year <= lastTableYear)
-    return solarToLunarByTable(year, month, day);
+  if (year >= firstTableYear && year <= lastTableYear) return solarToLunarByTable(year, month, day);
   return solarToLunarAstro(year, month, day);
 }
 

@@ -23,7 +23,9 @@ constexpr Date kEpochDate{1995, 12, 31};
 constexpr long double kHourStep = 0.04166666666L;
 constexpr long double kMinuteStep = 0.000694444L;
 
-inline long double rad(long double degrees) { return degrees * kPi / 180.0L; }
+inline long double rad(long double degrees) {
+  return degrees * kPi / 180.0L;
+}
 
 Date dateAfterDays(const Date &start, uint16_t day) {
   // start plus `day` days less ten minutes: the date day-1 days after start.
@@ -57,10 +59,10 @@ long double getMoonSunAngle(TimeValue x) {
   const long double N = 202.489407L - 0.05295377L * x;
   const long double F = rad(Lm - N);
   const long double moonLong =
-      normDegree(Lm + 5.068889L * sinl(Mm) + 0.146111L * sinl(2.0L * Mm) +
-                 0.01L * sinl(3.0L * Mm) - 0.238056L * sinl(M) - 0.087778L * sinl(Mm + M) +
-                 0.048889L * sinl(Mm - M) - 0.129722L * sinl(2.0L * F) -
-                 0.011111L * sinl(2.0L * F - Mm) - 0.012778L * sinl(2.0L * F + Mm));
+      normDegree(Lm + 5.068889L * sinl(Mm) + 0.146111L * sinl(2.0L * Mm) + 0.01L * sinl(3.0L * Mm) -
+                 0.238056L * sinl(M) - 0.087778L * sinl(Mm + M) + 0.048889L * sinl(Mm - M) -
+                 0.129722L * sinl(2.0L * F) - 0.011111L * sinl(2.0L * F - Mm) -
+                 0.012778L * sinl(2.0L * F + Mm));
   return normDegree(moonLong - sunLong);
 }
 
@@ -93,13 +95,16 @@ void search(TimeValue &x, long double &a, long double dx, Keep keep, Distance di
 
 // The forward search for the new moon that ends a month, from the angle a at x.
 void forwardToNewMoon(TimeValue &x, long double &a, long double dayThreshold) {
-  search(x, a, 1.0L, [&](long double v) { return v < dayThreshold; },
-         [&](long double v) { return dayThreshold - v; });
-  search(x, a, kHourStep, [](long double v) { return v < 359.0L; },
-         [](long double v) { return 359.0L - v; });
+  search(
+      x, a, 1.0L, [&](long double v) { return v < dayThreshold; },
+      [&](long double v) { return dayThreshold - v; });
+  search(
+      x, a, kHourStep, [](long double v) { return v < 359.0L; },
+      [](long double v) { return 359.0L - v; });
   // Ends only after the angle wraps past 360.
-  search(x, a, kMinuteStep, [](long double v) { return v > 0.01L; },
-         [](long double v) { return 360.0L - v; });
+  search(
+      x, a, kMinuteStep, [](long double v) { return v > 0.01L; },
+      [](long double v) { return 360.0L - v; });
 }
 
 } // namespace
@@ -112,13 +117,16 @@ NewMoons getNewMoonsAround(int32_t year, uint16_t month, uint16_t day) {
   // Backward to the conjunction that opens the month.
   TimeValue x = x0;
   long double a = a0;
-  search(x, a, -1.0L, [](long double v) { return v > 13.5L; },
-         [](long double v) { return v - 13.5L; });
-  search(x, a, -kHourStep, [](long double v) { return v > 1.0L; },
-         [](long double v) { return v - 1.0L; });
+  search(
+      x, a, -1.0L, [](long double v) { return v > 13.5L; },
+      [](long double v) { return v - 13.5L; });
+  search(
+      x, a, -kHourStep, [](long double v) { return v > 1.0L; },
+      [](long double v) { return v - 1.0L; });
   // Ends only after the angle wraps below 0.
-  search(x, a, -kMinuteStep, [](long double v) { return v < 359.99L; },
-         [](long double v) { return v; });
+  search(
+      x, a, -kMinuteStep, [](long double v) { return v < 359.99L; },
+      [](long double v) { return v; });
   r.nm1 = momentOfTimeValue(x);
 
   // Forward to the conjunction that ends it.
@@ -136,17 +144,19 @@ NewMoons getNewMoonsAround(int32_t year, uint16_t month, uint16_t day) {
 
   x = static_cast<long double>(calcDaysBetween(r.nm1.date(), kEpochDate)) + 12.0L;
   a = getMoonSunAngle(x);
-  for (const auto &[dx, target] : {std::pair{1.0L, 166.5L}, std::pair{kHourStep, 179.0L},
-                                   std::pair{kMinuteStep, 179.99L}})
-    search(x, a, dx, [t = target](long double v) { return v < t; },
-           [t = target](long double v) { return t - v; });
+  for (const auto &[dx, target] :
+       {std::pair{1.0L, 166.5L}, std::pair{kHourStep, 179.0L}, std::pair{kMinuteStep, 179.99L}})
+    search(
+        x, a, dx, [t = target](long double v) { return v < t; },
+        [t = target](long double v) { return t - v; });
   r.fm = momentOfTimeValue(x);
   return r;
 }
 
 LunarDate solarToLunarAstro(int32_t year, uint16_t month, uint16_t day) {
   const NewMoons nm = getNewMoonsAround(year, month, day);
-  const auto lunarDay = static_cast<uint16_t>(calcDaysBetween({year, month, day}, nm.nm1.date()) + 1);
+  const auto lunarDay =
+      static_cast<uint16_t>(calcDaysBetween({year, month, day}, nm.nm1.date()) + 1);
 
   const JeolgiMoment mid = getJeolgiAround(nm.nm1)[1];
   const int k = mid.index;

@@ -8,20 +8,17 @@ namespace {
 constexpr int8_t kStemElement[10] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};
 constexpr int8_t kBranchElement[12] = {4, 2, 0, 0, 2, 1, 1, 2, 3, 3, 2, 4};
 constexpr int8_t kBranchEmyang[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1};
-constexpr std::string_view kJijanggan[12] = {"壬 癸", "癸辛己", "戊丙甲", "甲 乙",
+constexpr std::string_view kJijanggan[12] = {"壬 癸",  "癸辛己", "戊丙甲", "甲 乙",
                                              "乙癸戊", "戊庚丙", "丙己丁", "丁乙己",
-                                             "戊壬庚", "庚 辛", "辛丁戊", "戊甲壬"};
+                                             "戊壬庚", "庚 辛",  "辛丁戊", "戊甲壬"};
 
 constexpr int8_t arrUnsungStart[10] = {1, 6, 10, 9, 10, 9, 7, 0, 4, 3};
 constexpr int8_t arrUnsungStartJJ[10] = {1, 6, 10, 9, 4, 3, 7, 0, 4, 3};
 
 // Ten-god labels by relation (0 same element .. 4 generates the day stem): same polarity,
 // different polarity.
-constexpr std::string_view kSipsin[5][2] = {{"비견", "겁재"},
-                                            {"식신", "상관"},
-                                            {"편재", "정재"},
-                                            {"편관", "정관"},
-                                            {"편인", "정인"}};
+constexpr std::string_view kSipsin[5][2] = {
+    {"비견", "겁재"}, {"식신", "상관"}, {"편재", "정재"}, {"편관", "정관"}, {"편인", "정인"}};
 
 struct Pillars60 {
   char text[60][7];
@@ -57,16 +54,16 @@ constexpr LabelledPair kStemHap[] = {
 constexpr Pair kStemChung[] = {{0, 4}, {0, 6}, {1, 5}, {1, 7}, {2, 6},
                                {2, 8}, {3, 7}, {3, 9}, {4, 8}, {5, 9}};
 // Branches: 子0 丑1 寅2 卯3 辰4 巳5 午6 未7 申8 酉9 戌10 亥11
-constexpr LabelledPair kBranchHap[] = {{{0, 1}, "土"},  {{2, 11}, "木"},       {{3, 10}, "火"},
-                                       {{4, 9}, DAON_METAL}, {{5, 8}, "水"}, {{6, 7}, "火"}};
+constexpr LabelledPair kBranchHap[] = {{{0, 1}, "土"},       {{2, 11}, "木"}, {{3, 10}, "火"},
+                                       {{4, 9}, DAON_METAL}, {{5, 8}, "水"},  {{6, 7}, "火"}};
 constexpr Pair kBranchAmHap[] = {{0, 10}, {1, 2}, {3, 8}, {6, 11}, {2, 7}};
 // Three-combinations, by the order of the key tests; each pair holds the group's middle branch.
-constexpr LabelledPair kSamHap[] = {{{2, 6}, "3火"},  {{10, 6}, "3火"}, {{8, 0}, "3水"},
-                                    {{4, 0}, "3水"},  {{5, 9}, "3" DAON_METAL},
-                                    {{1, 9}, "3" DAON_METAL}, {{11, 3}, "3木"}, {{7, 3}, "3木"}};
-constexpr LabelledPair kBangHap[] = {{{2, 3}, "4木"}, {{3, 4}, "4木"}, {{8, 9}, "4" DAON_METAL},
-                                     {{9, 10}, "4" DAON_METAL}, {{5, 6}, "4火"},
-                                     {{6, 7}, "4火"}, {{11, 0}, "4水"}, {{0, 1}, "4水"}};
+constexpr LabelledPair kSamHap[] = {
+    {{2, 6}, "3火"},          {{10, 6}, "3火"},         {{8, 0}, "3水"},  {{4, 0}, "3水"},
+    {{5, 9}, "3" DAON_METAL}, {{1, 9}, "3" DAON_METAL}, {{11, 3}, "3木"}, {{7, 3}, "3木"}};
+constexpr LabelledPair kBangHap[] = {
+    {{2, 3}, "4木"}, {{3, 4}, "4木"}, {{8, 9}, "4" DAON_METAL}, {{9, 10}, "4" DAON_METAL},
+    {{5, 6}, "4火"}, {{6, 7}, "4火"}, {{11, 0}, "4水"},         {{0, 1}, "4水"}};
 constexpr Pair kBranchChung[] = {{0, 6}, {1, 7}, {2, 8}, {3, 9}, {4, 10}, {5, 11}};
 
 // Every relation of an ordered pair, looked up in O(1): label indices into the tables above
@@ -79,8 +76,7 @@ struct PairRelation {
   bool chung = false;
 };
 
-template <size_t N>
-constexpr int8_t findPair(const LabelledPair (&table)[N], int a, int b) {
+template <size_t N> constexpr int8_t findPair(const LabelledPair (&table)[N], int a, int b) {
   for (size_t i = 0; i < N; ++i)
     if (table[i].p.is(a, b)) return static_cast<int8_t>(i);
   return -1;
@@ -131,7 +127,9 @@ constexpr std::string_view kAm = "암";
 
 } // namespace
 
-std::string_view arrGanji(int n) { return kPillars.text[((n % 60) + 60) % 60]; }
+std::string_view arrGanji(int n) {
+  return kPillars.text[((n % 60) + 60) % 60];
+}
 
 int getGanjiNo(std::string_view text) {
   for (int n = 0; n < 60; ++n)

@@ -12,7 +12,6 @@
 
 namespace daon {
 
-
 // The metal element is the compatibility ideograph U+F90A everywhere, never U+91D1.
 #define DAON_METAL "\xEF\xA4\x8A"
 
@@ -61,7 +60,6 @@ constexpr int branchIndex(std::string_view text) {
 }
 static_assert(stemIndex("癸") == 9 && branchIndex("亥") == 11 && branchIndex("甲") == -1);
 
-
 class Tgan {
 public:
   Tgan() = default;
@@ -92,8 +90,8 @@ public:
   void chkJiHap(const Tgan &other);
   void chkAmHap(Tgan &branch, int16_t side);
 
-  int stemNo() const { return stem_; }      // index into arrGan, -1 when jaV is no stem
-  int branchNo() const { return branch_; }  // index into arrJi, -1 when jaV is no branch
+  int stemNo() const { return stem_; }       // index into arrGan, -1 when jaV is no stem
+  int branchNo() const { return branch_; }   // index into arrJi, -1 when jaV is no branch
   int elementNo() const { return element_; } // index into arrOhang, -1 when unknown
 
 protected:

@@ -95,7 +95,8 @@ private:
   void copyFrom(const BasicLabelList &other) {
     size_ = other.size_;
     sorted_ = other.sorted_;
-    for (size_t i = 0; i < size_; ++i) new (&store_.items[i]) std::string_view(other.store_.items[i]);
+    for (size_t i = 0; i < size_; ++i)
+      new (&store_.items[i]) std::string_view(other.store_.items[i]);
   }
   // Only the first size_ entries are ever constructed; charts create thousands of these lists
   // and leaving the rest untouched keeps that cheap.
@@ -117,7 +118,9 @@ inline bool labelEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-template <size_t N> void sortLabels(BasicLabelList<N> &list) { list.sort(); }
+template <size_t N> void sortLabels(BasicLabelList<N> &list) {
+  list.sort();
+}
 
 template <size_t N> bool holds(const BasicLabelList<N> &list, std::string_view label) {
   for (auto e : list)

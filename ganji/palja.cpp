@@ -80,9 +80,15 @@ constexpr DirectionalGroup kDirectional[4] = {{{"寅", "卯", "辰"}, "4木"},
                                               {{"亥", "子", "丑"}, "4水"}};
 
 // The tables above by stem and branch index, so that the passes compare small integers.
-constexpr int8_t bi(std::string_view s) { return static_cast<int8_t>(branchIndex(s)); }
-constexpr int8_t si(std::string_view s) { return static_cast<int8_t>(stemIndex(s)); }
-constexpr uint16_t bit(int branch) { return branch < 0 ? 0 : static_cast<uint16_t>(1u << branch); }
+constexpr int8_t bi(std::string_view s) {
+  return static_cast<int8_t>(branchIndex(s));
+}
+constexpr int8_t si(std::string_view s) {
+  return static_cast<int8_t>(stemIndex(s));
+}
+constexpr uint16_t bit(int branch) {
+  return branch < 0 ? 0 : static_cast<uint16_t>(1u << branch);
+}
 
 struct DayStemIdx {
   int8_t cheonA, cheonB, amnok[2], munchang[2], yangin[2];
@@ -91,8 +97,11 @@ constexpr auto kDayStemIdx = [] {
   std::array<DayStemIdx, 10> t{};
   for (int i = 0; i < 10; ++i) {
     const DayStemRow &r = kDayStem[i];
-    t[i] = {bi(r.cheonA), bi(r.cheonB), {bi(r.amnok[0]), bi(r.amnok[1])},
-            {bi(r.munchang[0]), bi(r.munchang[1])}, {bi(r.yangin[0]), bi(r.yangin[1])}};
+    t[i] = {bi(r.cheonA),
+            bi(r.cheonB),
+            {bi(r.amnok[0]), bi(r.amnok[1])},
+            {bi(r.munchang[0]), bi(r.munchang[1])},
+            {bi(r.yangin[0]), bi(r.yangin[1])}};
   }
   return t;
 }();
@@ -226,8 +235,7 @@ Moment addMinutes(const Moment &m, int64_t minutes) {
           static_cast<uint16_t>(rest % 60)};
 }
 
-Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jungjong,
-               int16_t adj) {
+Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jungjong, int16_t adj) {
   aSeunNo[0] = 0;
   sSolarDate = std::string(solardate);
   const Moment entered = parseBirth(solardate);
@@ -276,12 +284,11 @@ Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jung
 
   direction = Ygan.emyangV == sex ? 1 : 0;
   const auto terms = getJeolgiAround(shifted);
-  DaeunNo = direction == 1 ? calcDaeunNo(terms[2].moment.year, terms[2].moment.month,
-                                         terms[2].moment.day, shifted.year, shifted.month,
-                                         shifted.day)
-                           : calcDaeunNo(shifted.year, shifted.month, shifted.day,
-                                         terms[0].moment.year, terms[0].moment.month,
-                                         terms[0].moment.day);
+  DaeunNo = direction == 1
+                ? calcDaeunNo(terms[2].moment.year, terms[2].moment.month, terms[2].moment.day,
+                              shifted.year, shifted.month, shifted.day)
+                : calcDaeunNo(shifted.year, shifted.month, shifted.day, terms[0].moment.year,
+                              terms[0].moment.month, terms[0].moment.day);
 
   for (Tji *b : branches()) b->unsungV = unsungLabel(Dgan.getUnsung(b->jaV, jungjongI));
   setSipsin();
@@ -298,9 +305,8 @@ Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jung
 
 void Tpalja::setSipsin() {
   Dgan.sipsinV = "본원";
-  for (Tgan *o : {static_cast<Tgan *>(&Hgan), static_cast<Tgan *>(&Hji),
-                  static_cast<Tgan *>(&Dji), static_cast<Tgan *>(&Mgan),
-                  static_cast<Tgan *>(&Mji), static_cast<Tgan *>(&Ygan),
+  for (Tgan *o : {static_cast<Tgan *>(&Hgan), static_cast<Tgan *>(&Hji), static_cast<Tgan *>(&Dji),
+                  static_cast<Tgan *>(&Mgan), static_cast<Tgan *>(&Mji), static_cast<Tgan *>(&Ygan),
                   static_cast<Tgan *>(&Yji)})
     o->sipsinV = Dgan.getSipsin(*o);
 }
@@ -483,7 +489,8 @@ void Tpalja::procSinsal3() {
       if (b[i]->branchNo() != kHarmonyIdx[k].star) continue;
       // 화개 belongs to its own group, so only the other positions count for it.
       const bool present = ((kHarmony[k].ownGroup ? others : all) & kHarmonyIdx[k].group) != 0;
-      if (present && !holds(sinsal[i], kHarmony[k].label)) sinsal[i].emplace_back(kHarmony[k].label);
+      if (present && !holds(sinsal[i], kHarmony[k].label))
+        sinsal[i].emplace_back(kHarmony[k].label);
     }
   }
 }
@@ -582,8 +589,8 @@ template <class Emit> void Tpalja::writeReport(Emit emit) const {
     return line;
   };
   const std::string_view s = sSolarDate;
-  emit(lineOf(s.substr(0, 4), "년 ", s.substr(4, 2), "월 ", s.substr(6, 2), "일 ",
-              s.substr(8, 2), "시 ", s.substr(10, 2), "분 출생, 양력 "));
+  emit(lineOf(s.substr(0, 4), "년 ", s.substr(4, 2), "월 ", s.substr(6, 2), "일 ", s.substr(8, 2),
+              "시 ", s.substr(10, 2), "분 출생, 양력 "));
   emit(lineOf(label(kSex, sex), ",", label(kMethod, jungjongI), ", ", label(kJoja, jojaI)));
   emit(lineOf("점수 : ", std::to_string(TJumsu)));
   emit(lineOf("원국 시,일,월,년"));

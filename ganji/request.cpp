@@ -44,7 +44,9 @@ int parsePart(const std::vector<std::string_view> &chars, size_t from, size_t co
   return negative ? -value : value;
 }
 
-bool after9999(const Moment &m) { return m.year > 9999; }
+bool after9999(const Moment &m) {
+  return m.year > 9999;
+}
 
 bool allDigits(std::string_view s) {
   return s.find_first_not_of("0123456789") == std::string_view::npos;
@@ -78,26 +80,24 @@ void chkBirth(ChartRequest &r) {
   } else {
     const bool leap = r.Yangum == 2;
     const char *message = leap ? kLeapMessage : kLunarMessage;
-    const auto s = lunarToSolar(year, static_cast<uint16_t>(month), static_cast<uint16_t>(day),
-                                leap);
+    const auto s =
+        lunarToSolar(year, static_cast<uint16_t>(month), static_cast<uint16_t>(day), leap);
     if (!s) throw RequestError(message);
     const LunarDate back = solarToLunar(s->year, s->month, s->day);
-    if (back.year != year || back.month != month || back.day != day)
-      throw RequestError(message);
+    if (back.year != year || back.month != month || back.day != day) throw RequestError(message);
     solar = {s->year, s->month, s->day, solar.hour, solar.minute};
   }
   // The chart's date arithmetic ends with the year 9999.
   if (after9999(solar) || after9999(addMinutes(solar, aDosiMin[r.Dosi])))
     throw RequestError("9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
   // A solar birth goes to the chart as typed; a part typed with a sign is written out plainly.
-  r.SBirth = r.Yangum == 0 && r.Birth.size() == 12 && allDigits(r.Birth) ? r.Birth
-                                                                         : formatBirth(solar);
+  r.SBirth =
+      r.Yangum == 0 && r.Birth.size() == 12 && allDigits(r.Birth) ? r.Birth : formatBirth(solar);
 }
 
 std::unique_ptr<Tpalja> makePalja(const ChartRequest &r) {
-  return std::make_unique<Tpalja>(r.SBirth, static_cast<int8_t>(r.Sex),
-                                  static_cast<int8_t>(r.Yaja), static_cast<int8_t>(r.Jungjong),
-                                  aDosiMin[r.Dosi]);
+  return std::make_unique<Tpalja>(r.SBirth, static_cast<int8_t>(r.Sex), static_cast<int8_t>(r.Yaja),
+                                  static_cast<int8_t>(r.Jungjong), aDosiMin[r.Dosi]);
 }
 
 } // namespace daon

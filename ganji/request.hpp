@@ -13,13 +13,12 @@
 namespace daon {
 
 // Region corrections in minutes, indexed by Dosi.
-inline constexpr std::array<int16_t, 15> aDosiMin = {0, -2, 6, 4, -3, -2, 0, 0,
-                                                     -1, 1, 5, 7, 6, -5, -4};
+inline constexpr std::array<int16_t, 15> aDosiMin = {0,  -2, 6, 4, -3, -2, 0, 0,
+                                                     -1, 1,  5, 7, 6,  -5, -4};
 inline constexpr std::array<std::string_view, 15> kDosiNames = {
     "기준시(0)", "서울(-2)", "부산(+6)", "대구(+4)", "인천(-3)", "광주(-2)", "대전(0)", "청주(0)",
     "전주(-1)",  "춘천(+1)", "강릉(+5)", "포항(+7)", "경주(+6)", "목포(-5)", "제주(-4)"};
-inline constexpr std::array<std::string_view, 3> kYangumNames = {"양력", "음력 평달",
-                                                                 "음력 윤달"};
+inline constexpr std::array<std::string_view, 3> kYangumNames = {"양력", "음력 평달", "음력 윤달"};
 inline constexpr std::array<std::string_view, 2> kSexNames = {"여성", "남성"};
 inline constexpr std::array<std::string_view, 2> kYajaNames = {"적용안함", "적용함"};
 inline constexpr std::array<std::string_view, 2> kJungjongNames = {"연해자평식", "명리정종식"};

@@ -41,8 +41,8 @@ TEST(AdjDate, PeriodsAndInclusiveBoundaries) {
     const TAdjDate a(static_cast<uint16_t>(c.in.year), c.in.month, c.in.day, c.in.hour,
                      c.in.minute);
     const Moment out{a.year, a.month, a.day, a.hour, a.minite};
-    EXPECT_EQ(out, c.out) << c.in.year << '-' << c.in.month << '-' << c.in.day << ' '
-                          << c.in.hour << ':' << c.in.minute;
+    EXPECT_EQ(out, c.out) << c.in.year << '-' << c.in.month << '-' << c.in.day << ' ' << c.in.hour
+                          << ':' << c.in.minute;
     EXPECT_EQ(a.diffMin, c.diff);
     EXPECT_EQ(std::vector<std::string>(a.reason.begin(), a.reason.end()), c.reasons);
     EXPECT_EQ(a.DateTimeOut, a.DateTimeIn + c.diff);

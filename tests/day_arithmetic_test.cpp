@@ -15,7 +15,8 @@ int32_t literalDaysBetween(const Date &d1, const Date &d2) {
   const bool firstIsLower = d1.year < d2.year;
   const Date &lower = firstIsLower ? d1 : d2;
   const Date &upper = firstIsLower ? d2 : d1;
-  int64_t count = getDayOfYear(lower.year, 12, 31) - getDayOfYear(lower.year, lower.month, lower.day);
+  int64_t count =
+      getDayOfYear(lower.year, 12, 31) - getDayOfYear(lower.year, lower.month, lower.day);
   for (int32_t y = lower.year + 1; y <= upper.year - 1; ++y) {
     if (upper.year - 1 > 1990) {
       for (const auto &row : yearBlockDays) {
@@ -38,22 +39,36 @@ Moment literalMomentFromMinutes(const Moment &ref, int64_t t) {
   auto D = [&] { return calcMinutesBetween(ref, x); };
   if (t >= 0) {
     x.year += 2;
-    do { --x.year; } while (!(D() >= t));
+    do {
+      --x.year;
+    } while (!(D() >= t));
     x.month = 13;
-    do { --x.month; } while (!(D() >= t));
+    do {
+      --x.month;
+    } while (!(D() >= t));
     x.day = 32;
-    do { --x.day; } while (!(D() >= t));
+    do {
+      --x.day;
+    } while (!(D() >= t));
     x.hour = 24;
-    do { --x.hour; } while (!(D() >= t));
+    do {
+      --x.hour;
+    } while (!(D() >= t));
   } else {
     x.year -= 2;
-    do { ++x.year; } while (D() >= t);
+    do {
+      ++x.year;
+    } while (D() >= t);
     --x.year;
     x.month = 0;
-    do { ++x.month; } while (D() >= t);
+    do {
+      ++x.month;
+    } while (D() >= t);
     --x.month;
     x.day = 0;
-    do { ++x.day; } while (D() >= t);
+    do {
+      ++x.day;
+    } while (D() >= t);
     --x.day;
     int hour = -1;
     do {
@@ -74,10 +89,11 @@ TEST(DayOfYear, KnownDays) {
     uint16_t m, d;
     int16_t expected;
   };
-  const Case cases[] = {{2000, 3, 1, 61}, {1900, 3, 1, 60}, {4000, 3, 1, 60}, {0, 3, 1, 60},
-                        {-4, 3, 1, 61},   {2023, 12, 31, 365}, {2024, 13, 1, 367},
-                        {2023, 13, 1, 366}, {2023, 2, 31, 62}, {8000, 12, 31, 365},
-                        {1600, 12, 31, 366}, {2023, 0, 5, 5}, {2023, 14, 1, 397}};
+  const Case cases[] = {{2000, 3, 1, 61},    {1900, 3, 1, 60},    {4000, 3, 1, 60},
+                        {0, 3, 1, 60},       {-4, 3, 1, 61},      {2023, 12, 31, 365},
+                        {2024, 13, 1, 367},  {2023, 13, 1, 366},  {2023, 2, 31, 62},
+                        {8000, 12, 31, 365}, {1600, 12, 31, 366}, {2023, 0, 5, 5},
+                        {2023, 14, 1, 397}};
   for (const auto &c : cases)
     EXPECT_EQ(getDayOfYear(c.y, c.m, c.d), c.expected) << c.y << '-' << c.m << '-' << c.d;
 }
@@ -87,7 +103,7 @@ TEST(DaysBetween, KnownDifferences) {
     Date a, b;
     int32_t expected;
   };
-  const Case cases[] = {{{1996, 2, 4}, {2000, 1, 1}, -1427}, {{2000, 1, 1}, {1996, 2, 4}, 1427},
+  const Case cases[] = {{{1996, 2, 4}, {2000, 1, 1}, -1427},   {{2000, 1, 1}, {1996, 2, 4}, 1427},
                         {{1000, 1, 1}, {2000, 1, 1}, -365242}, {{0, 1, 1}, {1, 1, 1}, -365},
                         {{2000, 1, 1}, {2000, 1, 1}, 0},       {{4001, 1, 1}, {4000, 1, 1}, 365},
                         {{8001, 1, 1}, {8000, 1, 1}, 365},     {{2001, 1, 1}, {2000, 1, 1}, 366}};

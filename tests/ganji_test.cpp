@@ -8,7 +8,7 @@
 using namespace daon;
 
 namespace {
-const std::string kMetal = "\xEF\xA4\x8A"; // U+F90A
+const std::string kMetal = "\xEF\xA4\x8A";     // U+F90A
 const std::string kLookAlike = "\xE9\x87\x91"; // U+91D1, never used
 const std::string kMetal3 = "3" + kMetal;
 const std::string kMetal4 = "4" + kMetal;

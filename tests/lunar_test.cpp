@@ -26,7 +26,9 @@ void expectBothWays(const Conversion &c) {
   EXPECT_EQ(*back, c.solar) << c.lunar.year << '-' << c.lunar.month << '-' << c.lunar.day;
 }
 
-int monthLength(int32_t y, int m) { return gregorianMonthDays(y, m); }
+int monthLength(int32_t y, int m) {
+  return gregorianMonthDays(y, m);
+}
 
 // Solar -> lunar -> solar for every day of [fromYear, toYear]; returns the days that do not
 // come back, printed so that the model's own misses stay visible.
@@ -144,8 +146,8 @@ TEST(NewMoon, AngleModel) {
   struct Case {
     long double in, out;
   };
-  for (const Case c : {Case{-30, 330}, Case{725.5L, 5.5L}, Case{360, 0}, Case{-720, 0},
-                       Case{359.999L, 359.999L}})
+  for (const Case c :
+       {Case{-30, 330}, Case{725.5L, 5.5L}, Case{360, 0}, Case{-720, 0}, Case{359.999L, 359.999L}})
     EXPECT_EQ(normDegree(c.in), c.out) << static_cast<double>(c.in);
   EXPECT_NEAR(static_cast<double>(getMoonSunAngle(0)), 113.712664, 5e-7);
   EXPECT_NEAR(static_cast<double>(getMoonSunAngle(1461)), 284.077145, 5e-7);

@@ -146,8 +146,8 @@ TEST(Chart, StrengthScore) {
       {"甲", "丑", "寅", {N, N, N, N, N, "정관", N}, 13},
       {"甲", "未", "寅", {N, N, N, N, N, "편인", N}, 13},
       {"甲", "子", "丑", {N, N, N, "겁재", N, N, N}, 8},
-      {"壬", "子", "丑", {N, N, N, "정관", N, N, N}, 8},   // 水 day stem: 8 without support
-      {"丙", "未", "寅", {N, N, N, N, N, "상관", N}, 13},  // 火 day stem, month 未
+      {"壬", "子", "丑", {N, N, N, "정관", N, N, N}, 8},  // 水 day stem: 8 without support
+      {"丙", "未", "寅", {N, N, N, N, N, "상관", N}, 13}, // 火 day stem, month 未
       {"丙", "未", "未", {N, N, N, "상관", N, "상관", N}, 21},
       {"丙", "午", "未", {N, N, N, "상관", N, N, N}, 8},
   };
@@ -178,9 +178,9 @@ TEST(Luck, StartAgeFromDayCount) {
   struct Case {
     int days, age;
   };
-  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 1}, Case{5, 2},
-                       Case{6, 2}, Case{7, 2}, Case{8, 3}, Case{29, 10}, Case{30, 10},
-                       Case{31, 10}, Case{32, 11}}) {
+  for (const Case c :
+       {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 1}, Case{5, 2}, Case{6, 2},
+        Case{7, 2}, Case{8, 3}, Case{29, 10}, Case{30, 10}, Case{31, 10}, Case{32, 11}}) {
     const Date d = civilDateFromDayNumber(civilDayNumber(2000, 1, 1) + c.days);
     EXPECT_EQ(Tpalja::calcDaeunNo(d.year, d.month, d.day, 2000, 1, 1), c.age) << c.days;
     EXPECT_EQ(Tpalja::calcDaeunNo(2000, 1, 1, d.year, d.month, d.day), c.age) << c.days;
@@ -196,8 +196,7 @@ TEST(Luck, DecadesYearsAndMonths) {
   EXPECT_EQ(backward.direction, 0);
   EXPECT_EQ(forward.Daeun[0]->StrGanji, "辛卯");
   EXPECT_EQ(backward.Daeun[0]->StrGanji, "己丑");
-  for (int i = 0; i < 10; ++i)
-    EXPECT_EQ(forward.aDaeunNo[i], forward.DaeunNo + 10 * i);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(forward.aDaeunNo[i], forward.DaeunNo + 10 * i);
 
   // Month pillar 丙寅 (index 2): backward decades wrap from 甲子 to 癸亥.
   auto c = std::make_unique<Tpalja>("198802201200", 0, 0, 0, 0); // 戊辰 year, 甲寅 month

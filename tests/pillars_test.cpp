@@ -17,8 +17,8 @@ std::string pillarName(int n) {
 
 std::string pillars(const Moment &m) {
   const auto g = getGanjiOfMoment(m);
-  return pillarName(g.yearGanji) + ' ' + pillarName(g.monthGanji) + ' ' +
-         pillarName(g.dayGanji) + ' ' + pillarName(g.hourGanji);
+  return pillarName(g.yearGanji) + ' ' + pillarName(g.monthGanji) + ' ' + pillarName(g.dayGanji) +
+         ' ' + pillarName(g.hourGanji);
 }
 
 } // namespace
@@ -29,29 +29,23 @@ TEST(Pillars, KnownMoments) {
     const char *expected;
   };
   const Case cases[] = {
-      {{2000, 1, 1, 12, 0}, "己卯 丙子 戊午 戊午"},
-      {{1996, 2, 4, 22, 8}, "丙子 庚寅 辛未 己亥"},
-      {{1996, 2, 4, 22, 7}, "乙亥 己丑 辛未 己亥"},
-      {{1997, 2, 4, 3, 57}, "丁丑 壬寅"},
-      {{1997, 2, 4, 3, 56}, "丙子 辛丑"},
-      {{1995, 2, 4, 16, 19}, "乙亥 戊寅"},
-      {{1995, 2, 4, 16, 18}, "甲戌 丁丑"},
-      {{2024, 2, 4, 17, 0}, "甲辰 丙寅 戊戌"},
-      {{2024, 2, 4, 16, 59}, "癸卯 乙丑 戊戌"},
-      {{1984, 2, 4, 23, 30}, "癸亥 乙丑 己巳 甲子"},
-      {{1984, 2, 4, 0, 30}, "癸亥 乙丑 戊辰 壬子"},
-      {{1000, 6, 1, 12, 0}, "庚子 辛巳 丁卯 丙午"},
+      {{2000, 1, 1, 12, 0}, "己卯 丙子 戊午 戊午"}, {{1996, 2, 4, 22, 8}, "丙子 庚寅 辛未 己亥"},
+      {{1996, 2, 4, 22, 7}, "乙亥 己丑 辛未 己亥"}, {{1997, 2, 4, 3, 57}, "丁丑 壬寅"},
+      {{1997, 2, 4, 3, 56}, "丙子 辛丑"},           {{1995, 2, 4, 16, 19}, "乙亥 戊寅"},
+      {{1995, 2, 4, 16, 18}, "甲戌 丁丑"},          {{2024, 2, 4, 17, 0}, "甲辰 丙寅 戊戌"},
+      {{2024, 2, 4, 16, 59}, "癸卯 乙丑 戊戌"},     {{1984, 2, 4, 23, 30}, "癸亥 乙丑 己巳 甲子"},
+      {{1984, 2, 4, 0, 30}, "癸亥 乙丑 戊辰 壬子"}, {{1000, 6, 1, 12, 0}, "庚子 辛巳 丁卯 丙午"},
       {{2999, 6, 1, 12, 0}, "己未 己巳 丁未 丙午"},
   };
   // An expectation may name only the leading pillars.
   for (const auto &c : cases)
-    EXPECT_EQ(pillars(c.m).substr(0, std::string(c.expected).size()), c.expected) << c.m.year << '-' << c.m.month << '-' << c.m.day << ' '
-                                        << c.m.hour << ':' << c.m.minute;
+    EXPECT_EQ(pillars(c.m).substr(0, std::string(c.expected).size()), c.expected)
+        << c.m.year << '-' << c.m.month << '-' << c.m.day << ' ' << c.m.hour << ':' << c.m.minute;
 }
 
 TEST(Pillars, HourBranchBoundaries) {
   // Day pillar of 2000-01-01 is 戊午 (54); 戊 days begin with 壬子 (48).
-  const int expectedBranch[24] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+  const int expectedBranch[24] = {0, 1, 1, 2, 2, 3, 3, 4,  4,  5,  5,  6,
                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 0};
   for (uint16_t h = 0; h < 24; ++h) {
     const auto g = getGanjiOfMoment(2000, 1, 1, h, 59);
@@ -93,7 +87,8 @@ TEST(Pillars, ConsecutiveDaysStepThroughTheSixtyPairs) {
   int previous = getGanjiOfMoment(m).dayGanji;
   for (int32_t y = -500; y <= 9999; ++y) {
     for (uint16_t mo = 1; mo <= 12; ++mo) {
-      const int len = mo == 2 ? 28 + leapTerm4000(y) : (mo == 4 || mo == 6 || mo == 9 || mo == 11 ? 30 : 31);
+      const int len =
+          mo == 2 ? 28 + leapTerm4000(y) : (mo == 4 || mo == 6 || mo == 9 || mo == 11 ? 30 : 31);
       for (uint16_t d = (y == -500 && mo == 1) ? 2 : 1; d <= len; ++d) {
         const int day = getGanjiOfMoment(y, mo, d, 12, 0).dayGanji;
         ASSERT_EQ(day, (previous + 1) % 60) << y << '-' << mo << '-' << d;

@@ -49,17 +49,17 @@ TEST(Request, EveryMessageInOrderOfPrecedence) {
       {"198001312360", 0, "분은 00분에서 59분까지 입력 가능합니다."},
       {"198004310000", 0, kSolar},
       {"202302290000", 0, kSolar},
-      {"202401300000", 1, kLunar},  // the first month of 2024 has 29 days
+      {"202401300000", 1, kLunar}, // the first month of 2024 has 29 days
       {"202401300000", 2, kLeap},
-      {"202401010000", 2, kLeap},   // 2024 has no leap month: the table addresses month 2
-      {"291010010000", 1, kLunar},  // no such month in the new-moon method
+      {"202401010000", 2, kLeap},  // 2024 has no leap month: the table addresses month 2
+      {"291010010000", 1, kLunar}, // no such month in the new-moon method
       {"291010010000", 2, kLeap},
       {"198001312359", 0, ""},
       {"198001010000", 0, ""},
       {"100101010000", 0, ""},
       {"202302010000", 2, ""},
-      {"209905010000", 2, ""},      // outside the table: the regular month is accepted
-      {"2023020100001", 0, ""},     // characters after the twelfth are not read
+      {"209905010000", 2, ""},  // outside the table: the regular month is accepted
+      {"2023020100001", 0, ""}, // characters after the twelfth are not read
   };
   for (const auto &c : cases) EXPECT_EQ(check(c.birth, c.yangum), c.message) << c.birth;
 }

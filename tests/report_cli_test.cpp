@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/cli.hpp"
+
+namespace {
+
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+CliRun report(std::vector<std::string> args) {
+  args.insert(args.begin(), "report");
+  std::ostringstream out, err;
+  const int code = daon::runCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+size_t lines(const std::string &s) {
+  return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+} // namespace
+
+TEST(ReportCommand, LinesOfTheReport) {
+  EXPECT_EQ(lines(report({"--birth", "199001011200"}).out), 27u);
+  EXPECT_EQ(lines(report({"--birth", "199001011200", "--decade", "2"}).out), 38u);
+  const auto months = report({"--birth=199001011200", "--decade=2", "--year=4", "--months"});
+  EXPECT_EQ(lines(months.out), 39u);
+  EXPECT_NE(months.out.find("\n월운:"), std::string::npos);
+}
+
+TEST(ReportCommand, RejectedRequestsAndBadOptions) {
+  const auto rejected = report({"--birth", "198004310000"});
+  EXPECT_EQ(rejected.code, 1);
+  EXPECT_EQ(rejected.out, "");
+  EXPECT_EQ(rejected.err,
+            "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.\n");
+  EXPECT_EQ(report({"--birth", "19800431"}).err,
+            "198010100700와 같이 12자리 입력을 하여야 합니다.\n");
+
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"--name", "x"},
+      {"--birth", "199001011200", "--calendar", "3"},
+      {"--birth", "199001011200", "--region", "15"},
+      {"--birth", "199001011200", "--sex"},
+      {"--birth", "199001011200", "--year", "2"},
+      {"--birth", "199001011200", "--decade", "10"},
+      {"--birth", "199001011200", "--decade", "1", "--months"},
+      {"--birth", "199001011200", "--format", "xml"},
+      {"--birth", "199001011200", "--bogus"},
+      {"--batch", "/nonexistent/daon-requests.txt"},
+  };
+  for (const auto &args : bad) {
+    const auto r = report(args);
+    EXPECT_EQ(r.code, 2) << (args.empty() ? "" : args.back());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+  }
+}
+
+TEST(ReportCommand, JsonDocument) {
+  const auto r = report({"--birth", "202302011530", "--calendar", "2", "--name", "홍 \"길동\" <&>",
+                         "--region", "2", "--decade", "1", "--year", "3", "--format", "json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["request"]["name"], "홍 \"길동\" <&>");
+  EXPECT_EQ(j["request"]["solarBirth"], "202303221530");
+  EXPECT_EQ(j["lunarLeapMonth"], true);
+  EXPECT_EQ(j["shiftedMoment"], "202303221536");
+  EXPECT_EQ(j["correctedMoment"], "202303221506");
+  EXPECT_EQ(j["correctionReasons"][0], "동경135 기준 적용 -30분");
+  EXPECT_EQ(j["natal"]["day"]["stem"]["tenGod"], "본원");
+  EXPECT_EQ(j["decades"].size(), 10u);
+  EXPECT_EQ(j["years"].size(), 10u);
+  EXPECT_EQ(j["months"].size(), 12u);
+  EXPECT_EQ(j["selectedDecade"], 1);
+}
+
+TEST(ReportCommand, BatchOfRequests) {
+  const auto dir = std::filesystem::temp_directory_path() / "daon-batch-test";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "requests.txt";
+  {
+    std::ofstream f(file);
+    f << "--birth 199001011200 --sex 1\n"
+      << "\n"
+      << "--birth 198004310000\n"
+      << "--birth 199001011200 --decade 11\n"
+      << "--birth 199001011200 --name \"김 철수\" --decade 0 --year 0 --months\n";
+  }
+  const auto r = report({"--batch", file.string()});
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(r.code, 0);
+  std::vector<std::string> blocks;
+  std::string block;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "---") {
+      blocks.push_back(block);
+      block.clear();
+    } else {
+      block += line + '\n';
+    }
+  }
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_EQ(blocks[0], report({"--birth", "199001011200", "--sex", "1"}).out);
+  EXPECT_EQ(
+      blocks[1],
+      "ERROR: 잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.\n");
+  EXPECT_EQ(blocks[2].rfind("ERROR: ", 0), 0u);
+  EXPECT_EQ(lines(blocks[3]), 39u);
+}
