@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/cli_args.hpp"
+#include "app/records_cmd.hpp"
 #include "app/report_cmd.hpp"
 #include "calendar/calendar.hpp"
 
@@ -123,6 +124,9 @@ const std::vector<Command> &commands() {
        "and prints \"YYYY-MM-DD HH:MM diffMin\", then each applied reason on a line.",
        5, cmdAdjust},
       {"report", kReportUsage, kReportHelp, SIZE_MAX, cmdReport},
+      {"records", kRecordsUsage, kRecordsHelp, SIZE_MAX, cmdRecords},
+      {"serve", kServeUsage, kServeHelp, SIZE_MAX, cmdServe},
+      {"sync", kSyncUsage, kSyncHelp, SIZE_MAX, cmdSync},
   };
   return list;
 }
@@ -150,7 +154,24 @@ bool isCliInvocation(const std::vector<std::string> &args) {
          (isHelp(args[0]) || findCommand(args[0]) != nullptr || (args[0].rfind("-", 0) != 0));
 }
 
-int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostream &err) {
+  // --data-dir DIR may stand anywhere; every command that uses the records reads it.
+  std::vector<std::string> args;
+  std::string dataDir;
+  for (size_t i = 0; i < allArgs.size(); ++i) {
+    if (allArgs[i] == "--data-dir") {
+      if (i + 1 >= allArgs.size()) {
+        err << "daon: --data-dir needs a folder\n";
+        return 2;
+      }
+      dataDir = allArgs[++i];
+    } else if (allArgs[i].rfind("--data-dir=", 0) == 0) {
+      dataDir = allArgs[i].substr(11);
+    } else {
+      args.push_back(allArgs[i]);
+    }
+  }
+  setCommandLineDataDir(dataDir);
   if (args.empty() || isHelp(args[0])) {
     printUsage(out);
     return 0;

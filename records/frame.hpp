@@ -1,0 +1,30 @@
+// Frames of the phone link: a 4-byte big-endian signed length, then that many payload bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace daon {
+
+class FrameReader {
+public:
+  // A larger (or negative) length is refused: the connection is closed untouched.
+  static constexpr int64_t kMaxPayload = 64LL * 1024 * 1024;
+
+  enum class Status { NeedMore, Frame, Bad };
+
+  void append(const char *data, size_t size) { buffer_.append(data, size); }
+  // Takes the next complete frame's payload out of the buffer.
+  Status next(std::string &payload);
+  // Bytes of an unfinished frame are waiting.
+  bool midFrame() const { return buffer_.size() > consumed_; }
+
+private:
+  std::string buffer_;
+  size_t consumed_ = 0;
+};
+
+std::string makeFrame(const std::string &payload);
+
+} // namespace daon

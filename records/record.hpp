@@ -1,0 +1,57 @@
+// One saved chart request as the records table stores it, and the texts the list shows.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace daon {
+
+// A null QString (or an invalid DOSI) stands for SQL NULL.
+struct RecordRow {
+  QString NAME;
+  QString BIRTH;
+  qint64 SEQ = 0;
+  QString YANGUM;
+  QString SEX;
+  QString YAJA;
+  QString JUNGJONG;
+  QVariant DOSI;
+  QString REG_DATE;
+  friend bool operator==(const RecordRow &, const RecordRow &) = default;
+};
+
+using RecordRows = std::vector<RecordRow>;
+
+// The nine columns in table order, with the types a record file declares for them.
+struct RecordColumn {
+  const char *name;
+  const char *type;
+};
+inline constexpr RecordColumn kRecordColumns[9] = {
+    {"NAME", "text(20)"}, {"BIRTH", "char(12)"}, {"SEQ", "integer"},
+    {"YANGUM", "char(1)"}, {"SEX", "char(1)"},    {"YAJA", "char(1)"},
+    {"JUNGJONG", "char(1)"}, {"DOSI", "smallint"}, {"REG_DATE", "datetime"}};
+
+// Column the list is ordered by.
+enum class RecordOrder { Name, Birth, Yangum };
+const char *orderColumn(RecordOrder order);
+
+// List texts: BIRTH "1970년 10월 21일 07시 00분 " (with its trailing blank); YANGUM "양", "음",
+// "윤" or empty.
+QString birthDisplayText(const QString &birth);
+QString yangumDisplayText(const QString &yangum);
+inline constexpr const char *kNameTitle = "성명";
+inline constexpr const char *kBirthTitle = "생년월일시";
+inline constexpr const char *kYangumTitle = "양/ 음";
+
+// Any failure of the records layer; what() is UTF-8 text for the user.
+class RecordsError : public std::runtime_error {
+public:
+  explicit RecordsError(const QString &message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromUtf8(what()); }
+};
+
+} // namespace daon

@@ -1,0 +1,120 @@
+#include "records/recordfile.hpp"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace daon {
+namespace {
+
+constexpr const char *kRoot = "daon-records";
+
+void writeAttr(QXmlStreamWriter &w, const char *name, const QString &value) {
+  if (!value.isNull()) w.writeAttribute(QLatin1String(name), value);
+}
+
+QString attr(const QXmlStreamAttributes &a, const char *name) {
+  const QLatin1String key(name);
+  return a.hasAttribute(key) ? a.value(key).toString() : QString();
+}
+
+} // namespace
+
+QByteArray writeRecordDocument(const RecordRows &rows) {
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(rows.size()) * 160 + 1024);
+  QXmlStreamWriter w(&out);
+  w.setAutoFormatting(true);
+  w.setAutoFormattingIndent(1);
+  w.writeStartDocument();
+  w.writeStartElement(kRoot);
+  w.writeAttribute("version", "1");
+  w.writeStartElement("table");
+  w.writeAttribute("name", "MyungSik");
+  w.writeStartElement("columns");
+  for (const auto &c : kRecordColumns) {
+    w.writeEmptyElement("column");
+    w.writeAttribute("name", c.name);
+    w.writeAttribute("type", c.type);
+  }
+  w.writeEndElement();
+  w.writeStartElement("rows");
+  for (const RecordRow &r : rows) {
+    w.writeEmptyElement("row");
+    writeAttr(w, "NAME", r.NAME);
+    writeAttr(w, "BIRTH", r.BIRTH);
+    w.writeAttribute("SEQ", QString::number(r.SEQ));
+    writeAttr(w, "YANGUM", r.YANGUM);
+    writeAttr(w, "SEX", r.SEX);
+    writeAttr(w, "YAJA", r.YAJA);
+    writeAttr(w, "JUNGJONG", r.JUNGJONG);
+    if (r.DOSI.isValid() && !r.DOSI.isNull()) w.writeAttribute("DOSI", r.DOSI.toString());
+    writeAttr(w, "REG_DATE", r.REG_DATE);
+  }
+  w.writeEndDocument();
+  return out;
+}
+
+RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
+  QXmlStreamReader x(bytes);
+  auto fail = [&](const QString &what) -> RecordsError {
+    return RecordsError(QStringLiteral("%1: %2").arg(source, what));
+  };
+  auto notADocument = [&](const QString &why) {
+    return fail(QStringLiteral("레코드 파일이 아닙니다 (줄 %1: %2)").arg(x.lineNumber()).arg(why));
+  };
+  if (!x.readNextStartElement()) throw notADocument(x.errorString().isEmpty() ? "빈 문서" : x.errorString());
+  if (x.name() != QLatin1String(kRoot))
+    throw notADocument(QStringLiteral("최상위 요소 <%1>").arg(x.name().toString()));
+
+  RecordRows rows;
+  bool sawTable = false;
+  // Elements other than table, rows and row are skipped wherever they occur.
+  while (x.readNextStartElement()) {
+    if (x.name() != QLatin1String("table")) {
+      x.skipCurrentElement();
+      continue;
+    }
+    sawTable = true;
+    while (x.readNextStartElement()) {
+      if (x.name() != QLatin1String("rows")) {
+        x.skipCurrentElement();
+        continue;
+      }
+      while (x.readNextStartElement()) {
+        if (x.name() != QLatin1String("row")) {
+          x.skipCurrentElement();
+          continue;
+        }
+        const auto a = x.attributes();
+        const int number = static_cast<int>(rows.size()) + 1;
+        RecordRow r;
+        r.NAME = attr(a, "NAME");
+        r.BIRTH = attr(a, "BIRTH");
+        if (r.NAME.isNull()) throw fail(QStringLiteral("%1번째 행에 NAME이 없습니다").arg(number));
+        if (r.BIRTH.isNull())
+          throw fail(QStringLiteral("%1번째 행에 BIRTH가 없습니다").arg(number));
+        r.SEQ = attr(a, "SEQ").toLongLong();
+        r.YANGUM = attr(a, "YANGUM");
+        r.SEX = attr(a, "SEX");
+        r.YAJA = attr(a, "YAJA");
+        r.JUNGJONG = attr(a, "JUNGJONG");
+        if (const QString dosi = attr(a, "DOSI"); !dosi.isNull()) {
+          bool ok = false;
+          const int v = dosi.toInt(&ok);
+          if (!ok)
+            throw fail(QStringLiteral("%1번째 행의 DOSI '%2'는 정수가 아닙니다").arg(number).arg(dosi));
+          r.DOSI = v;
+        }
+        r.REG_DATE = attr(a, "REG_DATE");
+        rows.push_back(std::move(r));
+        x.skipCurrentElement();
+      }
+    }
+  }
+  while (!x.atEnd() && !x.hasError()) x.readNext(); // anything after the root must be well-formed
+  if (x.hasError()) throw notADocument(x.errorString());
+  if (!sawTable) throw notADocument(QStringLiteral("table 요소가 없습니다"));
+  return rows;
+}
+
+} // namespace daon

@@ -1,0 +1,221 @@
+#include "records/tdm.hpp"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+#include "ganji/request.hpp"
+#include "records/recordfile.hpp"
+
+namespace daon {
+namespace {
+
+constexpr const char *kCreateTable =
+    "CREATE TABLE IF NOT EXISTS MyungSik ("
+    "NAME nvarchar(20), BIRTH char(12), SEQ integer PRIMARY KEY AUTOINCREMENT, "
+    "YANGUM char(1), SEX char(1), YAJA char(1), JUNGJONG char(1), DOSI smallint, "
+    "REG_DATE datetime DEFAULT (datetime('now', 'localtime')))";
+
+constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
+                                "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
+
+constexpr const char *kSelectColumns =
+    "select NAME,BIRTH,SEQ,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from MyungSik";
+
+// The merge: a row is added when its NAME occurs nowhere in the table as it stood before the
+// statement. Stored NULL names are left out of the test: with them NOT IN would reject every row.
+constexpr const char *kMerge =
+    "INSERT INTO MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE) "
+    "select NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from rMyungSik "
+    "WHERE NAME NOT IN (select name from  MyungSik WHERE name IS NOT NULL)";
+
+std::atomic<int> gConnectionCounter{0};
+
+QVariant text(const QString &s) { return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); }
+
+[[noreturn]] void fail(const QString &what, const QSqlError &e) {
+  throw RecordsError(what + ": " + e.text());
+}
+
+void exec(QSqlQuery &q, const QString &what) {
+  if (!q.exec()) fail(what, q.lastError());
+}
+
+QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+} // namespace
+
+QString resolveDataDir(const QString &commandLineDir) {
+  if (!commandLineDir.isEmpty()) return commandLineDir;
+  const QString env = qEnvironmentVariable("DAON_DATA_DIR");
+  if (!env.isEmpty()) return env;
+  return QDir::currentPath();
+}
+
+QString defaultExportName() {
+  return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".daon");
+}
+
+TDM::TDM(const QString &dataDir)
+    : dataDir_(dataDir),
+      connectionName_(QStringLiteral("daon-records-%1").arg(++gConnectionCounter)) {
+  if (!QDir().mkpath(dataDir_))
+    throw RecordsError(QStringLiteral("데이터 폴더를 만들 수 없습니다: %1").arg(dataDir_));
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+  db.setDatabaseName(databasePath());
+  // Another program may hold a short lock on the same file: wait for it instead of failing.
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  if (!db.open()) {
+    const QSqlError e = db.lastError();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+    fail(QStringLiteral("데이터베이스를 열 수 없습니다 (%1)").arg(databasePath()), e);
+  }
+  QSqlQuery q(db);
+  if (!q.exec(QString::fromLatin1(kCreateTable))) {
+    const QSqlError e = q.lastError();
+    q = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+    fail(QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"), e);
+  }
+}
+
+TDM::~TDM() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QString TDM::databasePath() const { return QDir(dataDir_).filePath(QString::fromLatin1(kDatabaseFile)); }
+
+qint64 TDM::insertRequest(const ChartRequest &r) {
+  QSqlQuery q(QSqlDatabase::database(connectionName_));
+  q.prepare(QString::fromLatin1(kInsert));
+  q.bindValue(QStringLiteral(":name"), nonNull(QString::fromStdString(r.Name)));
+  q.bindValue(QStringLiteral(":birth"), nonNull(QString::fromStdString(r.Birth)));
+  q.bindValue(QStringLiteral(":yangum"), QString::number(r.Yangum));
+  q.bindValue(QStringLiteral(":sex"), QString::number(r.Sex));
+  q.bindValue(QStringLiteral(":yaja"), QString::number(r.Yaja));
+  q.bindValue(QStringLiteral(":jungjong"), QString::number(r.Jungjong));
+  q.bindValue(QStringLiteral(":dosi"), r.Dosi);
+  exec(q, QStringLiteral("저장할 수 없습니다"));
+  return q.lastInsertId().toLongLong();
+}
+
+RecordRows TDM::rows(RecordOrder order) const {
+  QSqlQuery q(QSqlDatabase::database(connectionName_));
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order))))
+    fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
+  RecordRows out;
+  while (q.next()) {
+    RecordRow r;
+    r.NAME = q.value(0).toString();
+    r.BIRTH = q.value(1).toString();
+    r.SEQ = q.value(2).toLongLong();
+    r.YANGUM = q.value(3).toString();
+    r.SEX = q.value(4).toString();
+    r.YAJA = q.value(5).toString();
+    r.JUNGJONG = q.value(6).toString();
+    const QVariant dosi = q.value(7);
+    if (!dosi.isNull()) r.DOSI = dosi.toInt();
+    r.REG_DATE = q.value(8).toString();
+    if (q.value(0).isNull()) r.NAME = QString();
+    if (q.value(1).isNull()) r.BIRTH = QString();
+    if (q.value(8).isNull()) r.REG_DATE = QString();
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+qint64 TDM::rowCount() const {
+  QSqlQuery q(QSqlDatabase::database(connectionName_));
+  if (!q.exec(QStringLiteral("select count(*) from MyungSik")) || !q.next())
+    fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
+  return q.value(0).toLongLong();
+}
+
+bool TDM::deleteRow(qint64 seq) {
+  QSqlQuery q(QSqlDatabase::database(connectionName_));
+  q.prepare(QStringLiteral("delete from MyungSik where SEQ = :seq"));
+  q.bindValue(QStringLiteral(":seq"), seq);
+  exec(q, QStringLiteral("삭제할 수 없습니다"));
+  return q.numRowsAffected() > 0;
+}
+
+int TDM::deleteAll() {
+  QSqlQuery q(QSqlDatabase::database(connectionName_));
+  if (!q.exec(QStringLiteral("delete from Myungsik")))
+    fail(QStringLiteral("삭제할 수 없습니다"), q.lastError());
+  return q.numRowsAffected();
+}
+
+MergeResult TDM::merge(const RecordRows &rows) {
+  QSqlDatabase db = QSqlDatabase::database(connectionName_);
+  if (!db.transaction()) fail(QStringLiteral("병합을 시작할 수 없습니다"), db.lastError());
+  MergeResult result;
+  try {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
+                               "YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI integer, "
+                               "REG_DATE text)")) ||
+        !q.exec(QStringLiteral("delete from rMyungSik")))
+      fail(QStringLiteral("병합할 수 없습니다"), q.lastError());
+    QSqlQuery ins(db);
+    ins.prepare(QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"));
+    for (const RecordRow &r : rows) {
+      ins.bindValue(0, text(r.NAME));
+      ins.bindValue(1, text(r.BIRTH));
+      ins.bindValue(2, text(r.YANGUM));
+      ins.bindValue(3, text(r.SEX));
+      ins.bindValue(4, text(r.YAJA));
+      ins.bindValue(5, text(r.JUNGJONG));
+      ins.bindValue(6, r.DOSI.isValid() ? r.DOSI : QVariant(QMetaType::fromType<int>()));
+      ins.bindValue(7, text(r.REG_DATE));
+      exec(ins, QStringLiteral("병합할 수 없습니다"));
+    }
+    QSqlQuery m(db);
+    if (!m.exec(QString::fromLatin1(kMerge))) fail(QStringLiteral("병합할 수 없습니다"), m.lastError());
+    result.added = m.numRowsAffected();
+    result.skipped = static_cast<int>(rows.size()) - result.added;
+    if (!q.exec(QStringLiteral("delete from rMyungSik")))
+      fail(QStringLiteral("병합할 수 없습니다"), q.lastError());
+    if (!db.commit()) fail(QStringLiteral("병합할 수 없습니다"), db.lastError());
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+  return result;
+}
+
+QByteArray TDM::exportDocument() const { return writeRecordDocument(rows(RecordOrder::Name)); }
+
+int TDM::exportToFile(const QString &path) const {
+  const RecordRows all = rows(RecordOrder::Name);
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly))
+    throw RecordsError(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  f.write(writeRecordDocument(all));
+  if (!f.commit()) throw RecordsError(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  return static_cast<int>(all.size());
+}
+
+MergeResult TDM::importFile(const QString &path) {
+  if (!QFileInfo::exists(path)) throw RecordsError(QStringLiteral("파일이 존재하지 않습니다."));
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw RecordsError(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  return merge(readRecordDocument(f.readAll(), path));
+}
+
+} // namespace daon

@@ -1,0 +1,62 @@
+// The data module: owns the SQLite connection to the records database and every statement on
+// table MyungSik. Use it from one thread only (the one that created it).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "records/record.hpp"
+
+namespace daon {
+
+struct ChartRequest;
+
+struct MergeResult {
+  int added = 0;
+  int skipped = 0;
+};
+
+// Where the database and the settings live: --data-dir, else $DAON_DATA_DIR, else the working
+// folder.
+QString resolveDataDir(const QString &commandLineDir);
+
+class TDM {
+public:
+  static constexpr const char *kDatabaseFile = "DAON.s3db";
+
+  // Opens (and if need be creates) DATA_DIR/DAON.s3db; throws RecordsError.
+  explicit TDM(const QString &dataDir);
+  ~TDM();
+  TDM(const TDM &) = delete;
+  TDM &operator=(const TDM &) = delete;
+
+  QString dataDir() const { return dataDir_; }
+  QString databasePath() const;
+
+  // The save of the chart window: the request's fields as they stand; returns the new SEQ.
+  qint64 insertRequest(const ChartRequest &request);
+  RecordRows rows(RecordOrder order = RecordOrder::Name) const;
+  qint64 rowCount() const;
+  // false when no row has that SEQ.
+  bool deleteRow(qint64 seq);
+  // "delete from Myungsik"; returns the number of rows removed.
+  int deleteAll();
+
+  // Adds each row whose NAME occurs nowhere in the table as it stood before; all or nothing.
+  MergeResult merge(const RecordRows &rows);
+
+  QByteArray exportDocument() const;
+  // Writes the whole table to a record file; returns the number of rows written.
+  int exportToFile(const QString &path) const;
+  // Reads a record file and merges it in one transaction; a bad file changes nothing.
+  MergeResult importFile(const QString &path);
+
+private:
+  QString dataDir_;
+  QString connectionName_;
+};
+
+// The proposed export name: today's date yyyyMMdd + ".daon".
+QString defaultExportName();
+
+} // namespace daon
