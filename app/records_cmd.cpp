@@ -29,10 +29,11 @@ const char *const kRecordsHelp =
     "  export      writes every row to FILE (default: today's yyyyMMdd.daon)\n"
     "  import      merges FILE: rows whose name is already stored are skipped\n"
     "A rejected request or a failed database or file operation prints its message and exits 1.";
-const char *const kServeUsage = "daon serve [--port 6029] [--data-dir DIR]";
+const char *const kServeUsage = "daon serve [--port 6029] [--listen ADDRESS] [--data-dir DIR]";
 const char *const kServeHelp =
     "Runs the phone link without windows until interrupted (SIGINT or SIGTERM): a phone fetches\n"
-    "the records or pushes rows to merge over TCP on every IPv4 interface. See docs/phone-link.md.";
+    "the records or pushes rows to merge over TCP on every IPv4 interface (--listen 127.0.0.1:\n"
+    "this computer only). --port 0 picks a free port. See docs/phone-link.md.";
 const char *const kSyncUsage = "daon sync fetch HOST[:PORT] [FILE] | daon sync push HOST[:PORT] FILE";
 const char *const kSyncHelp =
     "The phone's side of the link. fetch asks a running daon for its records and writes the\n"
@@ -238,14 +239,17 @@ int cmdRecords(Args args, std::ostream &out, std::ostream &err) {
 }
 
 int cmdServe(Args args, std::ostream &out, std::ostream &err) {
-  const Options o = parseOptions(args, {"--port"}, {});
+  const Options o = parseOptions(args, {"--port", "--listen"}, {});
   if (!o.positional.empty()) throw UsageError("serve takes options only");
   const auto port = static_cast<quint16>(parseInt(o.get("--port", "6029"), "--port", 0, 65535));
+  QHostAddress address(QHostAddress::AnyIPv4);
+  if (o.has("--listen") && !address.setAddress(QString::fromStdString(o.get("--listen"))))
+    throw UsageError("--listen needs an IP address");
   QCoreApplication &app = qtApp();
   try {
     TDM dm = openData();
     PhoneLinkServer server(dm);
-    if (!server.start(port)) {
+    if (!server.start(port, address)) {
       err << u8(server.errorString()) << '\n';
       return 1;
     }

@@ -1,0 +1,112 @@
+// The records, serve and sync commands, run as a user runs them: the daon program itself.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace {
+
+struct ProcessRun {
+  int code;
+  QString out, err;
+};
+
+ProcessRun daon(const QStringList &args) {
+  QProcess p;
+  p.start(DAON_BINARY, args);
+  p.waitForFinished(30000);
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+class RecordsCli : public testing::Test {
+protected:
+  QTemporaryDir dir;
+  QStringList data(QStringList args) { return args << "--data-dir" << dir.path(); }
+};
+
+} // namespace
+
+TEST_F(RecordsCli, AddListDeleteExportImport) {
+  EXPECT_EQ(daon(data({"records", "add", "--name", "홍길동", "--birth", "197010210700"})).code, 0);
+  EXPECT_EQ(daon(data({"records", "add", "--name", "윤달", "--birth", "202302011530", "--calendar", "2"})).code, 0);
+  const ProcessRun rejected = daon(data({"records", "add", "--name", "x", "--birth", "198004310000"}));
+  EXPECT_EQ(rejected.code, 1);
+  EXPECT_EQ(rejected.err.trimmed(),
+            "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
+  EXPECT_EQ(daon(data({"records", "list"})).out,
+            "윤달\t2023년 02월 01일 15시 30분 \t윤\n홍길동\t1970년 10월 21일 07시 00분 \t양\n");
+  EXPECT_EQ(daon(data({"records", "list", "--order", "BIRTH"})).out.section('\t', 0, 0), "홍길동");
+
+  const QString file = dir.filePath("backup.daon");
+  EXPECT_EQ(daon(data({"records", "export", file})).out, "2 rows written to " + file + "\n");
+  EXPECT_EQ(daon(data({"records", "import", file})).out, "0 rows added, 2 skipped\n");
+  EXPECT_EQ(daon(data({"records", "delete-all"})).code, 2);
+  EXPECT_EQ(daon(data({"records", "delete-all", "--yes"})).out, "2 rows deleted\n");
+  EXPECT_EQ(daon(data({"records", "import", file})).out, "2 rows added, 0 skipped\n");
+  EXPECT_EQ(daon(data({"records", "delete", "999"})).code, 1);
+  const ProcessRun missing = daon(data({"records", "import", dir.filePath("none.daon")}));
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "파일이 존재하지 않습니다.\n");
+  // DAON_DATA_DIR names the folder when --data-dir does not.
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("DAON_DATA_DIR", dir.path());
+  p.setProcessEnvironment(env);
+  p.start(DAON_BINARY, {"records", "list"});
+  p.waitForFinished(30000);
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).count('\n'), 2);
+}
+
+TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
+  daon(data({"records", "add", "--name", "서버", "--birth", "197010210700"}));
+  QProcess server;
+  server.start(DAON_BINARY, data({"serve", "--port", "0", "--listen", "127.0.0.1"}));
+  ASSERT_TRUE(server.waitForReadyRead(10000));
+  const QString banner = QString::fromUtf8(server.readLine());
+  const QString port = banner.section(' ', 5, 5);
+  ASSERT_TRUE(banner.startsWith("phone link listening on port ")) << banner.toStdString();
+
+  const QString fetched = dir.filePath("fetched.daon");
+  EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:" + port, fetched}).out,
+            "1 rows written to " + fetched + "\n");
+  QTemporaryDir other;
+  daon({"records", "add", "--name", "폰", "--birth", "199001011200", "--data-dir", other.path()});
+  const QString phone = other.filePath("phone.daon");
+  daon({"records", "export", phone, "--data-dir", other.path()});
+  EXPECT_EQ(daon({"sync", "push", "127.0.0.1:" + port, phone}).out, "1 rows pushed\n");
+  // The push has no reply; a following fetch sees it once the server has merged it.
+  QString listing;
+  for (int i = 0; i < 50 && !listing.contains("폰"); ++i) {
+    listing = daon({"sync", "fetch", "127.0.0.1:" + port}).out;
+  }
+  EXPECT_TRUE(listing.contains("NAME=\"폰\""));
+  EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:1"}).code, 1);
+
+  ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+  ASSERT_TRUE(server.waitForFinished(10000));
+  EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(server.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(server.readAllStandardOutput()).contains("phone link stopped"));
+}
+
+TEST_F(RecordsCli, PortTakenIsReported) {
+  QProcess first;
+  first.start(DAON_BINARY, data({"serve", "--port", "0", "--listen", "127.0.0.1"}));
+  ASSERT_TRUE(first.waitForReadyRead(10000));
+  const QString port = QString::fromUtf8(first.readLine()).section(' ', 5, 5);
+  const ProcessRun second = daon(data({"serve", "--port", port, "--listen", "127.0.0.1"}));
+  EXPECT_EQ(second.code, 1);
+  EXPECT_FALSE(second.err.isEmpty());
+  ::kill(static_cast<pid_t>(first.processId()), SIGINT);
+  EXPECT_TRUE(first.waitForFinished(10000));
+}
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
