@@ -34,7 +34,8 @@ const char *const kServeHelp =
     "Runs the phone link without windows until interrupted (SIGINT or SIGTERM): a phone fetches\n"
     "the records or pushes rows to merge over TCP on every IPv4 interface (--listen 127.0.0.1:\n"
     "this computer only). --port 0 picks a free port. See docs/phone-link.md.";
-const char *const kSyncUsage = "daon sync fetch HOST[:PORT] [FILE] | daon sync push HOST[:PORT] FILE";
+const char *const kSyncUsage =
+    "daon sync fetch HOST[:PORT] [FILE] | daon sync push HOST[:PORT] FILE";
 const char *const kSyncHelp =
     "The phone's side of the link. fetch asks a running daon for its records and writes the\n"
     "record document to FILE (or stdout); push sends the rows of a record file to be merged\n"
@@ -63,7 +64,9 @@ TDM openData() {
   return TDM(resolveDataDir(QString::fromStdString(gDataDir)));
 }
 
-std::string u8(const QString &s) { return s.toStdString(); }
+std::string u8(const QString &s) {
+  return s.toStdString();
+}
 
 // Options of the form --name VALUE or --name=VALUE.
 struct Options {
@@ -153,6 +156,9 @@ int add(Args args, std::ostream &out, std::ostream &err) {
   r.Dosi = code("--region", 14);
   if (QString::fromStdString(r.Name).size() > 20)
     throw UsageError("--name takes at most 20 characters");
+  // A record file is XML, which cannot carry control characters: refuse them up front.
+  for (const unsigned char c : r.Name)
+    if (c < 0x20 || c == 0x7F) throw UsageError("--name must not contain control characters");
   try {
     chkBirth(r);
   } catch (const RequestError &e) {
@@ -220,14 +226,17 @@ void onSignal(int) {
 
 std::pair<QString, quint16> hostPort(const std::string &text) {
   const auto colon = text.rfind(':');
-  if (colon == std::string::npos) return {QString::fromStdString(text), PhoneLinkServer::kDefaultPort};
+  if (colon == std::string::npos)
+    return {QString::fromStdString(text), PhoneLinkServer::kDefaultPort};
   return {QString::fromStdString(text.substr(0, colon)),
           static_cast<quint16>(parseInt(text.substr(colon + 1), "PORT", 1, 65535))};
 }
 
 } // namespace
 
-void setCommandLineDataDir(const std::string &dir) { gDataDir = dir; }
+void setCommandLineDataDir(const std::string &dir) {
+  gDataDir = dir;
+}
 
 int cmdRecords(Args args, std::ostream &out, std::ostream &err) {
   try {
@@ -288,7 +297,8 @@ int cmdSync(Args args, std::ostream &out, std::ostream &err) {
   qtApp();
   try {
     if (p[0] == "fetch") {
-      if (p.size() < 2 || p.size() > 3) throw UsageError("usage: daon sync fetch HOST[:PORT] [FILE]");
+      if (p.size() < 2 || p.size() > 3)
+        throw UsageError("usage: daon sync fetch HOST[:PORT] [FILE]");
       const auto [host, port] = hostPort(p[1]);
       const QByteArray doc = fetchRecords(host, port);
       const size_t rows = readRecordDocument(doc, QStringLiteral("응답")).size();

@@ -36,7 +36,9 @@ PhoneLinkServer::PhoneLinkServer(TDM &dm, QObject *parent) : QObject(parent), dm
   connect(&server_, &QTcpServer::newConnection, this, &PhoneLinkServer::accept);
 }
 
-PhoneLinkServer::~PhoneLinkServer() { stop(); }
+PhoneLinkServer::~PhoneLinkServer() {
+  stop();
+}
 
 bool PhoneLinkServer::start(quint16 port, const QHostAddress &address) {
   if (server_.listen(address, port)) {
@@ -83,9 +85,9 @@ void PhoneLinkServer::serve(PhoneConnection *c) {
       continue;
     }
     try {
-      const RecordRows rows = readRecordDocument(
-          QByteArray(payload.data(), static_cast<qsizetype>(payload.size())),
-          QStringLiteral("휴대폰 자료"));
+      const RecordRows rows =
+          readRecordDocument(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())),
+                             QStringLiteral("휴대폰 자료"));
       if (dm_.merge(rows).added > 0) emit recordsChanged();
     } catch (const RecordsError &) {
       c->close(); // a malformed push merges nothing and ends this connection only
@@ -104,7 +106,8 @@ namespace {
 QTcpSocket &connected(QTcpSocket &s, const QString &host, quint16 port, int timeoutMs) {
   s.connectToHost(host, port);
   if (!s.waitForConnected(timeoutMs))
-    throw RecordsError(QStringLiteral("%1:%2에 연결할 수 없습니다: %3").arg(host).arg(port).arg(s.errorString()));
+    throw RecordsError(
+        QStringLiteral("%1:%2에 연결할 수 없습니다: %3").arg(host).arg(port).arg(s.errorString()));
   return s;
 }
 

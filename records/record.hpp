@@ -31,9 +31,9 @@ struct RecordColumn {
   const char *type;
 };
 inline constexpr RecordColumn kRecordColumns[9] = {
-    {"NAME", "text(20)"}, {"BIRTH", "char(12)"}, {"SEQ", "integer"},
-    {"YANGUM", "char(1)"}, {"SEX", "char(1)"},    {"YAJA", "char(1)"},
-    {"JUNGJONG", "char(1)"}, {"DOSI", "smallint"}, {"REG_DATE", "datetime"}};
+    {"NAME", "text(20)"},    {"BIRTH", "char(12)"}, {"SEQ", "integer"},
+    {"YANGUM", "char(1)"},   {"SEX", "char(1)"},    {"YAJA", "char(1)"},
+    {"JUNGJONG", "char(1)"}, {"DOSI", "smallint"},  {"REG_DATE", "datetime"}};
 
 // Column the list is ordered by.
 enum class RecordOrder { Name, Birth, Yangum };

@@ -62,7 +62,8 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
   auto notADocument = [&](const QString &why) {
     return fail(QStringLiteral("레코드 파일이 아닙니다 (줄 %1: %2)").arg(x.lineNumber()).arg(why));
   };
-  if (!x.readNextStartElement()) throw notADocument(x.errorString().isEmpty() ? "빈 문서" : x.errorString());
+  if (!x.readNextStartElement())
+    throw notADocument(x.errorString().isEmpty() ? "빈 문서" : x.errorString());
   if (x.name() != QLatin1String(kRoot))
     throw notADocument(QStringLiteral("최상위 요소 <%1>").arg(x.name().toString()));
 
@@ -102,7 +103,8 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
           bool ok = false;
           const int v = dosi.toInt(&ok);
           if (!ok)
-            throw fail(QStringLiteral("%1번째 행의 DOSI '%2'는 정수가 아닙니다").arg(number).arg(dosi));
+            throw fail(
+                QStringLiteral("%1번째 행의 DOSI '%2'는 정수가 아닙니다").arg(number).arg(dosi));
           r.DOSI = v;
         }
         r.REG_DATE = attr(a, "REG_DATE");

@@ -37,7 +37,9 @@ constexpr const char *kMerge =
 
 std::atomic<int> gConnectionCounter{0};
 
-QVariant text(const QString &s) { return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); }
+QVariant text(const QString &s) {
+  return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
+}
 
 [[noreturn]] void fail(const QString &what, const QSqlError &e) {
   throw RecordsError(what + ": " + e.text());
@@ -47,7 +49,9 @@ void exec(QSqlQuery &q, const QString &what) {
   if (!q.exec()) fail(what, q.lastError());
 }
 
-QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+QString nonNull(const QString &s) {
+  return s.isNull() ? QStringLiteral("") : s;
+}
 
 } // namespace
 
@@ -96,7 +100,9 @@ TDM::~TDM() {
   QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QString TDM::databasePath() const { return QDir(dataDir_).filePath(QString::fromLatin1(kDatabaseFile)); }
+QString TDM::databasePath() const {
+  return QDir(dataDir_).filePath(QString::fromLatin1(kDatabaseFile));
+}
 
 qint64 TDM::insertRequest(const ChartRequest &r) {
   QSqlQuery q(QSqlDatabase::database(connectionName_));
@@ -185,7 +191,8 @@ MergeResult TDM::merge(const RecordRows &rows) {
       exec(ins, QStringLiteral("병합할 수 없습니다"));
     }
     QSqlQuery m(db);
-    if (!m.exec(QString::fromLatin1(kMerge))) fail(QStringLiteral("병합할 수 없습니다"), m.lastError());
+    if (!m.exec(QString::fromLatin1(kMerge)))
+      fail(QStringLiteral("병합할 수 없습니다"), m.lastError());
     result.added = m.numRowsAffected();
     result.skipped = static_cast<int>(rows.size()) - result.added;
     if (!q.exec(QStringLiteral("delete from rMyungSik")))
@@ -198,7 +205,9 @@ MergeResult TDM::merge(const RecordRows &rows) {
   return result;
 }
 
-QByteArray TDM::exportDocument() const { return writeRecordDocument(rows(RecordOrder::Name)); }
+QByteArray TDM::exportDocument() const {
+  return writeRecordDocument(rows(RecordOrder::Name));
+}
 
 int TDM::exportToFile(const QString &path) const {
   const RecordRows all = rows(RecordOrder::Name);

@@ -32,8 +32,12 @@ protected:
 
 TEST_F(RecordsCli, AddListDeleteExportImport) {
   EXPECT_EQ(daon(data({"records", "add", "--name", "홍길동", "--birth", "197010210700"})).code, 0);
-  EXPECT_EQ(daon(data({"records", "add", "--name", "윤달", "--birth", "202302011530", "--calendar", "2"})).code, 0);
-  const ProcessRun rejected = daon(data({"records", "add", "--name", "x", "--birth", "198004310000"}));
+  EXPECT_EQ(
+      daon(data({"records", "add", "--name", "윤달", "--birth", "202302011530", "--calendar", "2"}))
+          .code,
+      0);
+  const ProcessRun rejected =
+      daon(data({"records", "add", "--name", "x", "--birth", "198004310000"}));
   EXPECT_EQ(rejected.code, 1);
   EXPECT_EQ(rejected.err.trimmed(),
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");

@@ -66,7 +66,9 @@ bool serveUntil(const std::function<bool()> &condition, int ms = 5000) {
   return condition();
 }
 
-void serveFor(int ms) { serveUntil([] { return false; }, ms); }
+void serveFor(int ms) {
+  serveUntil([] { return false; }, ms);
+}
 
 QByteArray frame(const QByteArray &payload) {
   return QByteArray::fromStdString(makeFrame(payload.toStdString()));
@@ -74,7 +76,8 @@ QByteArray frame(const QByteArray &payload) {
 
 QByteArray lengthOnly(int32_t n) {
   QByteArray b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<uint32_t>(n) >> (24 - 8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    b[i] = static_cast<char>((static_cast<uint32_t>(n) >> (24 - 8 * i)) & 0xFF);
   return b;
 }
 
@@ -144,7 +147,8 @@ TEST_F(RecordsTest, ExistingTableIsUsedAsItIs) {
     ASSERT_TRUE(q.exec("create table MyungSik (NAME varchar(20), BIRTH char(12), SEQ integer "
                        "primary key autoincrement, YANGUM char(1), SEX char(1), YAJA char(1), "
                        "JUNGJONG char(1), DOSI smallint, REG_DATE datetime, NOTE text)"));
-    ASSERT_TRUE(q.exec("insert into MyungSik (NAME, BIRTH, NOTE) values ('기존', '199001011200', 'x')"));
+    ASSERT_TRUE(
+        q.exec("insert into MyungSik (NAME, BIRTH, NOTE) values ('기존', '199001011200', 'x')"));
   }
   QSqlDatabase::removeDatabase("setup");
   TDM existing(path);
@@ -206,7 +210,8 @@ TEST_F(RecordsTest, BadFilesChangeNothing) {
     f.write(bytes);
     return file(name);
   };
-  const QByteArray good = writeRecordDocument({RecordRow{"둘", "197010210700", 1, "0", "0", "0", "0", 0, ""}});
+  const QByteArray good =
+      writeRecordDocument({RecordRow{"둘", "197010210700", 1, "0", "0", "0", "0", 0, ""}});
   QByteArray noBirth = good;
   noBirth.replace("BIRTH=\"197010210700\"", "");
   QByteArray badDosi = good;
@@ -237,11 +242,11 @@ TEST_F(RecordsTest, BadFilesChangeNothing) {
     EXPECT_EQ(e.message(), "파일이 존재하지 않습니다.");
   }
   // Attribute order and unknown elements and attributes are tolerated.
-  const QString tolerant = write(
-      "tolerant.daon",
-      "<?xml version=\"1.0\"?><daon-records><note/><table><columns/><extra a=\"1\"/><rows>"
-      "<row SEX=\"1\" colour=\"red\" BIRTH=\"200001011200\" NAME=\"셋\"><child/></row></rows>"
-      "</table></daon-records>");
+  const QString tolerant =
+      write("tolerant.daon",
+            "<?xml version=\"1.0\"?><daon-records><note/><table><columns/><extra a=\"1\"/><rows>"
+            "<row SEX=\"1\" colour=\"red\" BIRTH=\"200001011200\" NAME=\"셋\"><child/></row></rows>"
+            "</table></daon-records>");
   EXPECT_EQ(dm->importFile(tolerant).added, 1);
 }
 
@@ -344,11 +349,12 @@ TEST_F(PhoneLinkTest, RequestThenPushOnOneConnection) {
 }
 
 TEST_F(PhoneLinkTest, BadFramesCloseTheConnectionAndChangeNothing) {
-  const QByteArray valid = writeRecordDocument({RecordRow{"셋", "199001011200", 0, "0", "1", "0", "0", 3, ""}});
+  const QByteArray valid =
+      writeRecordDocument({RecordRow{"셋", "199001011200", 0, "0", "1", "0", "0", 3, ""}});
   const QByteArray cases[] = {
       lengthOnly(-5),
       lengthOnly(64 * 1024 * 1024 + 1),
-      frame("0123456789A"),               // 11 bytes of garbage: a push that is no document
+      frame("0123456789A"), // 11 bytes of garbage: a push that is no document
       frame("<daon-records><table><rows><row NAME=\"x\"/></rows></table></daon-records>"),
       frame(valid.left(valid.size() / 2)), // malformed XML
   };

@@ -1,0 +1,103 @@
+// Records timings: build/bench/records_bench
+// Export and re-import of 100,000 rows, a merge of 100,000 new rows, a fetch of 10,000 rows over
+// loopback, and 50 clients fetching at once.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "records/phonelink.hpp"
+#include "records/recordfile.hpp"
+#include "records/tdm.hpp"
+
+using namespace daon;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+RecordRows makeRows(int n, const char *prefix) {
+  RecordRows rows;
+  rows.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    rows.push_back({QStringLiteral("%1%2").arg(prefix).arg(i), QStringLiteral("199001011200"), 0,
+                    "0", "1", "0", "0", i % 15, "2026-01-01 00:00:00"});
+  return rows;
+}
+
+void whileServing(const std::function<void()> &client) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    client();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  t.join();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  TDM dm(dir.filePath("a"));
+
+  auto t0 = Clock::now();
+  MergeResult m = dm.merge(makeRows(100000, "이름"));
+  auto t1 = Clock::now();
+  std::printf("merge of 100,000 new rows into an empty table: %.0f ms (%d added)\n", ms(t0, t1),
+              m.added);
+
+  const QString file = dir.filePath("all.daon");
+  t0 = Clock::now();
+  const int written = dm.exportToFile(file);
+  t1 = Clock::now();
+  m = dm.importFile(file);
+  auto t2 = Clock::now();
+  std::printf("export of %d rows: %.0f ms; re-import: %.0f ms (%d added, %d skipped)\n", written,
+              ms(t0, t1), ms(t1, t2), m.added, m.skipped);
+
+  t0 = Clock::now();
+  m = dm.merge(makeRows(100000, "새"));
+  t1 = Clock::now();
+  std::printf("merge of 100,000 new rows into 100,000 stored: %.0f ms (%d added)\n", ms(t0, t1),
+              m.added);
+
+  TDM small(dir.filePath("b"));
+  small.merge(makeRows(10000, "폰"));
+  PhoneLinkServer server(small);
+  if (!server.start(0, QHostAddress::LocalHost)) return 1;
+  const quint16 port = server.port();
+  for (int round = 0; round < 3; ++round) {
+    size_t rows = 0;
+    t0 = Clock::now();
+    whileServing([&] { rows = readRecordDocument(fetchRecords("127.0.0.1", port), "f").size(); });
+    t1 = Clock::now();
+    std::printf("fetch of %zu rows over loopback, end to end: %.0f ms\n", rows, ms(t0, t1));
+  }
+
+  std::atomic<int> correct{0};
+  t0 = Clock::now();
+  whileServing([&] {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 50; ++i)
+      clients.emplace_back([&] {
+        try {
+          if (readRecordDocument(fetchRecords("127.0.0.1", port), "f").size() == 10000) ++correct;
+        } catch (...) {
+        }
+      });
+    for (auto &c : clients) c.join();
+  });
+  t1 = Clock::now();
+  std::printf("50 clients fetching 10,000 rows at once: %d served correctly in %.0f ms\n",
+              correct.load(), ms(t0, t1));
+  return correct == 50 ? 0 : 1;
+}
