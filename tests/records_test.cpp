@@ -253,8 +253,8 @@ TEST_F(RecordsTest, BadFilesChangeNothing) {
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
   TDM second(dir.path());
   for (int i = 0; i < 20; ++i) {
-    dm->insertRequest(request("a" + std::to_string(i), "199001011200"));
-    second.insertRequest(request("b" + std::to_string(i), "199001011200"));
+    dm->insertRequest(request(std::to_string(i).insert(0, "a"), "199001011200"));
+    second.insertRequest(request(std::to_string(i).insert(0, "b"), "199001011200"));
   }
   EXPECT_EQ(dm->rowCount(), 40);
 }
