@@ -253,8 +253,9 @@ TEST_F(RecordsTest, BadFilesChangeNothing) {
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
   TDM second(dir.path());
   for (int i = 0; i < 20; ++i) {
-    dm->insertRequest(request(std::to_string(i).insert(0, "a"), "199001011200"));
-    second.insertRequest(request(std::to_string(i).insert(0, "b"), "199001011200"));
+    const std::string n = std::to_string(i);
+    dm->insertRequest(request(n, "199001011200"));
+    second.insertRequest(request(n, "199001011201"));
   }
   EXPECT_EQ(dm->rowCount(), 40);
 }
