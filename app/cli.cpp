@@ -149,11 +149,6 @@ bool isHelp(std::string_view s) {
 
 } // namespace
 
-bool isCliInvocation(const std::vector<std::string> &args) {
-  return !args.empty() &&
-         (isHelp(args[0]) || findCommand(args[0]) != nullptr || (args[0].rfind("-", 0) != 0));
-}
-
 int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostream &err) {
   // --data-dir DIR may stand anywhere; every command that uses the records reads it.
   std::vector<std::string> args;

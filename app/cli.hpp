@@ -10,7 +10,4 @@ namespace daon {
 // Returns the process exit code: 0 success, 1 a request the engines cannot answer, 2 bad usage.
 int runCli(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
-// True when args name a subcommand or a help flag, i.e. the command line should run headless.
-bool isCliInvocation(const std::vector<std::string> &args);
-
 } // namespace daon

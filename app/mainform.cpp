@@ -1,0 +1,432 @@
+#include "app/mainform.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/recordsmodel.hpp"
+#include "records/phonelink.hpp"
+#include "records/tdm.hpp"
+#include "ui/saju/sajuform.hpp"
+
+namespace daon {
+namespace {
+
+QComboBox *comboOf(QWidget *parent, const auto &entries) {
+  auto *c = new QComboBox(parent);
+  for (auto e : entries) c->addItem(QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())));
+  QFont f = c->font();
+  f.setPixelSize(13);
+  c->setFont(f);
+  return c;
+}
+
+QLabel *pageLabel(const QString &text, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(16);
+  l->setFont(f);
+  return l;
+}
+
+} // namespace
+
+QString defaultGuideUrl() {
+  const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                .filePath(QStringLiteral("../share/doc/daon/guide-ko.html"));
+  const QString path = QFileInfo::exists(installed)
+                           ? installed
+                           : QStringLiteral(DAON_SOURCE_DIR "/docs/guide-ko.html");
+  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+}
+
+TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {
+  setWindowTitle(QStringLiteral("다온 V1.9.0"));
+  setFixedSize(kWidth, kHeight);
+
+  auto *top = new QWidget(this);
+  top->setGeometry(0, 0, kWidth, 40);
+  auto *title = new QLabel(QStringLiteral("다온"), top);
+  QFont tf = title->font();
+  tf.setPixelSize(21);
+  tf.setBold(true);
+  title->setFont(tf);
+  title->setAlignment(Qt::AlignCenter);
+  title->setGeometry(0, 0, kWidth, 40);
+  BtnAbout = new QPushButton(QStringLiteral("?"), top);
+  BtnAbout->setGeometry(4, 4, 35, 25);
+  BtnCapture = new QPushButton(QStringLiteral("캡쳐"), top);
+  BtnCapture->setGeometry(kWidth - 45 - 4, 4, 45, 25);
+  connect(BtnAbout, &QPushButton::clicked, this, [this] {
+    if (!about_) return;
+    about_->setWindowModality(Qt::ApplicationModal);
+    about_->show();
+  });
+  connect(BtnCapture, &QPushButton::clicked, this, [this] {
+    if (saju_ && saju_->isVisible()) saju_->Capture();
+  });
+
+  pages = new QTabWidget(this);
+  pages->setGeometry(0, 40, kWidth, kHeight - 40);
+  pages->addTab(buildInputPage(), QStringLiteral("명식"));
+  pages->addTab(buildListPage(), QStringLiteral("리스트"));
+  pages->addTab(buildDataPage(), QStringLiteral("데이터관리"));
+  pages->addTab(buildPhonePage(), QStringLiteral("휴대폰 연결정보"));
+
+  reloadList();
+  Edtbirth->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
+  startPhoneLink();
+}
+
+TMainForm::~TMainForm() = default;
+
+QWidget *TMainForm::buildInputPage() {
+  auto *page = new QWidget;
+  auto *grid = new QGridLayout(page);
+  grid->setContentsMargins(24, 24, 24, 24);
+  grid->setVerticalSpacing(14);
+  EdiName = new QLineEdit(QStringLiteral("현재명식"), page);
+  EdiName->setMaxLength(20);
+  Edtbirth = new QLineEdit(page);
+  Edtbirth->setMaxLength(12);
+  CBYangum = comboOf(page, kYangumNames);
+  CBSex = comboOf(page, kSexNames);
+  CBYaja = comboOf(page, kYajaNames);
+  CBJungjong = comboOf(page, kJungjongNames);
+  CBDosi = comboOf(page, kDosiNames);
+  const std::pair<const char *, QWidget *> rows[] = {
+      {"성명", EdiName},      {"생년월일시", Edtbirth},           {"양력/음력", CBYangum},
+      {"성별", CBSex},        {"야자시/조자시", CBYaja},          {"십이운성 적용 방식", CBJungjong},
+      {"출생지역", CBDosi}};
+  int r = 0;
+  for (const auto &[text, control] : rows) {
+    grid->addWidget(pageLabel(QString::fromUtf8(text), page), r, 0);
+    control->setMinimumHeight(28);
+    grid->addWidget(control, r++, 1);
+    control->installEventFilter(this);
+  }
+  Button1 = new QPushButton(QStringLiteral("확인"), page);
+  Button1->setMinimumHeight(40);
+  Button1->installEventFilter(this);
+  grid->addWidget(Button1, r++, 0, 1, 2);
+  grid->setRowStretch(r, 1);
+  grid->setColumnStretch(1, 1);
+  connect(Button1, &QPushButton::clicked, this, [this] { ActionShowSajuExecute(); });
+  return page;
+}
+
+QWidget *TMainForm::buildListPage() {
+  auto *page = new QWidget;
+  auto *v = new QVBoxLayout(page);
+  findEdit = new QLineEdit(page);
+  findEdit->setPlaceholderText(QStringLiteral("성명 찾기"));
+  v->addWidget(findEdit);
+  model = new RecordsModel(this);
+  grid = new QTableView(page);
+  grid->setModel(model);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->verticalHeader()->setDefaultSectionSize(20);
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setFixedHeight(20);
+  grid->horizontalHeader()->setSectionsClickable(true);
+  grid->horizontalHeader()->setHighlightSections(false);
+  grid->horizontalHeader()->setCursor(Qt::PointingHandCursor);
+  grid->setColumnWidth(0, 125);
+  grid->setColumnWidth(1, 213);
+  grid->setColumnWidth(2, 50);
+  v->addWidget(grid, 1);
+  auto *buttons = new QHBoxLayout;
+  auto *del = new QPushButton(QStringLiteral("삭제"), page);
+  auto *open = new QPushButton(QStringLiteral("확인"), page);
+  buttons->addWidget(del);
+  buttons->addWidget(open);
+  v->addLayout(buttons);
+  connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int c) { sortByColumn(c); });
+  connect(findEdit, &QLineEdit::textChanged, this, [this](const QString &t) {
+    const int row = model->findPrefix(t);
+    if (row < 0) return; // no such name: the current row stays
+    grid->selectRow(row);
+    grid->scrollTo(model->index(row, 0));
+  });
+  connect(grid, &QTableView::doubleClicked, this, [this] { ActionSelectListExecute(); });
+  connect(open, &QPushButton::clicked, this, [this] { ActionSelectListExecute(); });
+  connect(del, &QPushButton::clicked, this, [this] { deleteCurrentRow(); });
+  return page;
+}
+
+QWidget *TMainForm::buildDataPage() {
+  auto *page = new QWidget;
+  auto *grid = new QGridLayout(page);
+  grid->setContentsMargins(24, 24, 24, 24);
+  grid->setVerticalSpacing(18);
+  const std::pair<const char *, const char *> rows[] = {
+      {"데이터 저장 ", "저장"}, {"데이터 불러오기", "불러오기"}, {"데이터 전체 삭제", "전체 삭제"}};
+  for (int i = 0; i < 3; ++i) {
+    grid->addWidget(pageLabel(QString::fromUtf8(rows[i].first), page), i, 0);
+    auto *b = new QPushButton(QString::fromUtf8(rows[i].second), page);
+    b->setMinimumHeight(32);
+    grid->addWidget(b, i, 1);
+    connect(b, &QPushButton::clicked, this, [this, i] {
+      if (i == 0) BtnSaveDataClick();
+      else if (i == 1) BtnLoadDataClick();
+      else BtnAllDataDeleteClick();
+    });
+  }
+  grid->setRowStretch(3, 1);
+  return page;
+}
+
+QWidget *TMainForm::buildPhonePage() {
+  auto *page = new QWidget;
+  auto *v = new QVBoxLayout(page);
+  auto *box = new QGroupBox(QStringLiteral("PC 사용 아이피"), page);
+  auto *inner = new QVBoxLayout(box);
+  addresses = new QListWidget(box);
+  addresses->setSelectionMode(QAbstractItemView::NoSelection);
+  inner->addWidget(addresses);
+  v->addWidget(box);
+  return page;
+}
+
+void TMainForm::startPhoneLink() {
+  if (!dm_) return;
+  server_ = std::make_unique<PhoneLinkServer>(*dm_);
+  connect(server_.get(), &PhoneLinkServer::recordsChanged, this, [this] { reloadList(); });
+  if (!server_->start()) {
+    const QString error = server_->errorString();
+    server_.reset();
+    seam_.message(this, error); // shown once; the program runs without the link
+    return;
+  }
+  for (const QHostAddress &a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+      addresses->addItem(a.toString());
+}
+
+void TMainForm::setChartWindow(TFrmSaju *saju) {
+  saju_ = saju;
+  connect(saju_, &TFrmSaju::recordsChanged, this, [this] { reloadList(); });
+}
+
+ChartRequest TMainForm::readInput() const {
+  ChartRequest r;
+  r.Name = EdiName->text().toStdString();
+  r.Birth = Edtbirth->text().toStdString();
+  r.Sex = static_cast<int16_t>(CBSex->currentIndex());
+  r.Yaja = static_cast<int16_t>(CBYaja->currentIndex());
+  r.Jungjong = static_cast<int16_t>(CBJungjong->currentIndex());
+  r.Yangum = static_cast<int16_t>(CBYangum->currentIndex());
+  r.Dosi = CBDosi->currentIndex();
+  return r;
+}
+
+void TMainForm::ActionShowSajuExecute() {
+  if (!saju_) return;
+  saju_->hide();
+  saju_->move(frameGeometry().left() + frameGeometry().width(), frameGeometry().top());
+  saju_->show(); // showing runs the chart window's start action
+  saju_->raise();
+  saju_->activateWindow();
+}
+
+int TMainForm::currentRow() const {
+  const QModelIndex i = grid->currentIndex();
+  return i.isValid() ? i.row() : -1;
+}
+
+void TMainForm::ActionSelectListExecute() {
+  const int row = currentRow();
+  if (row < 0) return;
+  const RecordRow &r = model->row(row);
+  EdiName->setText(r.NAME);
+  Edtbirth->setText(r.BIRTH);
+  const std::pair<QComboBox *, QString> codes[] = {{CBSex, r.SEX},
+                                                   {CBYaja, r.YAJA},
+                                                   {CBJungjong, r.JUNGJONG},
+                                                   {CBYangum, r.YANGUM},
+                                                   {CBDosi, r.DOSI.toString()}};
+  for (const auto &[combo, text] : codes) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok) {
+      seam_.message(this, QStringLiteral("'%1' is not a valid integer value").arg(text));
+      return;
+    }
+    combo->setCurrentIndex(v < combo->count() ? v : -1);
+  }
+  pages->setCurrentIndex(0);
+  ActionShowSajuExecute();
+}
+
+void TMainForm::reloadList() {
+  if (!dm_) return;
+  static constexpr RecordOrder orders[3] = {RecordOrder::Name, RecordOrder::Birth,
+                                            RecordOrder::Yangum};
+  const int col = model->boldColumn();
+  try {
+    model->setRows(dm_->rows(col >= 0 ? orders[col] : RecordOrder::Name));
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+}
+
+void TMainForm::sortByColumn(int column) {
+  if (column < 0 || column > 2) return;
+  model->setBoldColumn(column); // the previous title goes back to regular
+  reloadList();
+}
+
+void TMainForm::deleteCurrentRow() {
+  const int row = currentRow();
+  if (row < 0 || !dm_) return;
+  const qint64 seq = model->row(row).SEQ;
+  if (!seam_.confirm(this, QStringLiteral("정말로 삭제하시겠습니까?"))) return;
+  try {
+    dm_->deleteRow(seq);
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+  reloadList();
+  if (model->rowCount() > 0) grid->selectRow(std::min(row, model->rowCount() - 1));
+}
+
+void TMainForm::BtnSaveDataClick() {
+  if (!dm_) return;
+  const QString path = seam_.saveFileName(this, defaultExportName(), QString());
+  if (path.isEmpty()) return;
+  try {
+    dm_->exportToFile(path);
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+}
+
+void TMainForm::BtnLoadDataClick() {
+  if (!dm_) return;
+  const QString path = seam_.openFileName(this, QStringLiteral("daon file (*.daon)"));
+  if (path.isEmpty()) return;
+  try {
+    dm_->importFile(path);
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+  reloadList();
+}
+
+void TMainForm::BtnAllDataDeleteClick() {
+  if (!dm_) return;
+  if (!seam_.confirm(this, QStringLiteral("전체 데이터를 정말로 삭제하시겠습니까?"))) return;
+  try {
+    dm_->deleteAll();
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+  reloadList();
+}
+
+QString TMainForm::settingsPath() const { return QDir(dataDir_).filePath(QStringLiteral("daon.ini")); }
+
+void TMainForm::saveSettings() const {
+  QSettings s(settingsPath(), QSettings::IniFormat);
+  s.setValue("MainForm/Left", pos().x());
+  s.setValue("MainForm/Top", pos().y());
+  s.setValue("MainForm/EdiName", EdiName->text());
+  s.setValue("MainForm/CBYangum", CBYangum->currentIndex());
+  s.setValue("MainForm/CBSex", CBSex->currentIndex());
+  s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
+  s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
+  s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
+  if (!s.contains(kGuideUrlKey)) s.setValue(kGuideUrlKey, defaultGuideUrl());
+}
+
+void TMainForm::restoreSettings() {
+  QSettings s(settingsPath(), QSettings::IniFormat);
+  if (s.contains("MainForm/Left")) {
+    move(s.value("MainForm/Left").toInt(), s.value("MainForm/Top").toInt());
+  } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  EdiName->setText(s.value("MainForm/EdiName", QStringLiteral("현재명식")).toString());
+  for (const auto &[key, combo] : {std::pair{"MainForm/CBYangum", CBYangum},
+                                   std::pair{"MainForm/CBSex", CBSex},
+                                   std::pair{"MainForm/CBYaja", CBYaja},
+                                   std::pair{"MainForm/CBJungjong", CBJungjong},
+                                   std::pair{"MainForm/CBDosi", CBDosi}}) {
+    const int i = s.value(key, 0).toInt();
+    combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : 0);
+  }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key(); // whatever modifiers are held
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      ActionShowSajuExecute();
+      return true;
+    }
+    if (key == Qt::Key_F1) {
+      if (saju_) saju_->ShowDisable();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (!isActiveWindow()) {
+    // A box of our own taking the focus is not leaving the window.
+    if (QApplication::activeModalWidget()) returningFromDialog_ = true;
+    return;
+  }
+  if (returningFromDialog_) {
+    returningFromDialog_ = false;
+    return;
+  }
+  pages->setCurrentIndex(0);
+  EdiName->setFocus();
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+  if (!settingsRestored_) {
+    settingsRestored_ = true;
+    restoreSettings();
+  }
+  QWidget::showEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+  saveSettings();
+  if (server_) server_->stop();
+  if (saju_) saju_->close();
+  if (about_) about_->close();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+} // namespace daon

@@ -1,0 +1,99 @@
+// The main window: the input form, the list of saved charts, data management, and the phone
+// connection page; settings in daon.ini; the phone link server.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "ganji/request.hpp"
+#include "ui/saju/uiseam.hpp"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QSettings;
+
+namespace daon {
+
+class TDM;
+class TFrmSaju;
+class PhoneLinkServer;
+class RecordsModel;
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kWidth = 472;
+  static constexpr int kHeight = 577;
+
+  // dm may be null when the database could not be opened; the list then stays empty.
+  TMainForm(UiSeam &seam, TDM *dm, QString dataDir, QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  void setChartWindow(TFrmSaju *saju);
+  void setAboutWindow(QWidget *about) { about_ = about; }
+  // The seven input controls as a chart request (Name, Birth and the five codes).
+  ChartRequest readInput() const;
+
+  void ActionShowSajuExecute();
+  void ActionSelectListExecute();
+  void BtnSaveDataClick();
+  void BtnLoadDataClick();
+  void BtnAllDataDeleteClick();
+  void deleteCurrentRow();
+  void sortByColumn(int column);
+  void reloadList();
+  void saveSettings() const;
+  void restoreSettings();
+  QString settingsPath() const;
+
+  // Controls, by the names the program knows them by.
+  QLineEdit *EdiName = nullptr;
+  QLineEdit *Edtbirth = nullptr;
+  QComboBox *CBYangum = nullptr;
+  QComboBox *CBSex = nullptr;
+  QComboBox *CBYaja = nullptr;
+  QComboBox *CBJungjong = nullptr;
+  QComboBox *CBDosi = nullptr;
+  QPushButton *Button1 = nullptr;
+  QPushButton *BtnCapture = nullptr;
+  QPushButton *BtnAbout = nullptr;
+  QTabWidget *pages = nullptr;
+  QTableView *grid = nullptr;
+  QLineEdit *findEdit = nullptr;
+  QListWidget *addresses = nullptr;
+  RecordsModel *model = nullptr;
+  PhoneLinkServer *server() const { return server_.get(); }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  QWidget *buildInputPage();
+  QWidget *buildListPage();
+  QWidget *buildDataPage();
+  QWidget *buildPhonePage();
+  void startPhoneLink();
+  int currentRow() const;
+
+  UiSeam &seam_;
+  TDM *dm_;
+  QString dataDir_;
+  TFrmSaju *saju_ = nullptr;
+  QWidget *about_ = nullptr;
+  std::unique_ptr<PhoneLinkServer> server_;
+  bool settingsRestored_ = false;
+  bool returningFromDialog_ = false;
+};
+
+// Settings key of the address the about and update windows' links open.
+inline constexpr const char *kGuideUrlKey = "Links/GuideUrl";
+QString defaultGuideUrl();
+
+} // namespace daon

@@ -1,0 +1,33 @@
+// The list page's table: the saved rows with their display texts.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "records/record.hpp"
+
+namespace daon {
+
+class RecordsModel : public QAbstractTableModel {
+public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  void setRows(RecordRows rows);
+  const RecordRows &rows() const { return rows_; }
+  const RecordRow &row(int i) const { return rows_[static_cast<size_t>(i)]; }
+  // Title shown bold (the column the list was last sorted by), -1 for none.
+  void setBoldColumn(int column);
+  int boldColumn() const { return bold_; }
+  // First row whose name begins with `prefix`, ignoring case; -1 when none.
+  int findPrefix(const QString &prefix) const;
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+  RecordRows rows_;
+  int bold_ = -1;
+};
+
+} // namespace daon

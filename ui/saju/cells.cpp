@@ -1,0 +1,149 @@
+#include "ui/saju/cells.hpp"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace daon {
+namespace {
+
+struct StyleLook {
+  const char *name;
+  QColor fill;
+  QColor text;
+};
+
+const QColor kAliceBlue(0xF0, 0xF8, 0xFF);
+
+const StyleLook kStyles[] = {
+    {"mr1Label", QColor(0x32, 0xCD, 0x32), kAliceBlue},       // lime green
+    {"mr2Label", QColor(0xFF, 0x45, 0x00), kAliceBlue},       // orange red
+    {"mr3Label", QColor(0xFF, 0xA5, 0x00), kAliceBlue},       // orange
+    {"mr4Label", QColor(0xFF, 0xFF, 0xFF), Qt::black},        // white
+    {"mr5Label", QColor(0x00, 0x00, 0x00), kAliceBlue},       // black
+    {"mrPlainLabel", QColor(0xF5, 0xFF, 0xFA), Qt::black},    // mint cream
+    {"mrPlainBLabel", QColor(0xB0, 0xE0, 0xE6), Qt::black},   // powder blue
+    {"mrPlainSLabel", kAliceBlue, Qt::black},                 // alice blue
+    {"mrPlainSLabel2", QColor(0x87, 0xCE, 0xEB), Qt::black},  // sky blue
+};
+
+const StyleLook *look(const QString &name) {
+  for (const auto &s : kStyles)
+    if (name == QLatin1String(s.name)) return &s;
+  return nullptr;
+}
+
+// 木 火 土 金 水
+const QColor kElementColours[5] = {QColor(0x32, 0xCD, 0x32), QColor(0xFF, 0x45, 0x00),
+                                   QColor(0xFF, 0xA5, 0x00), Qt::white, Qt::black};
+
+} // namespace
+
+Cell::Cell(QWidget *parent) : QWidget(parent) {}
+
+void Cell::setText(const QString &text) {
+  if (text_ == text) return;
+  text_ = text;
+  update();
+}
+
+void Cell::setStyleName(const QString &style) {
+  if (style_ == style) return;
+  style_ = style;
+  update();
+}
+
+void Cell::setTextFont(bool bold, int pixelSize) {
+  bold_ = bold;
+  pixelSize_ = pixelSize;
+  update();
+}
+
+void Cell::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  const StyleLook *s = look(style_);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (s) {
+    p.fillRect(rect(), s->fill);
+    p.setPen(QPen(kAliceBlue, 1));
+    p.drawRect(r);
+  }
+  QFont f = font();
+  f.setPixelSize(pixelSize_);
+  f.setBold(bold_);
+  p.setFont(f);
+  p.setPen(s ? s->text : QColor(Qt::black));
+  p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+void Cell::mousePressEvent(QMouseEvent *e) {
+  if (onClick && e->button() == Qt::LeftButton) onClick();
+  QWidget::mousePressEvent(e);
+}
+
+SymbolStrip::SymbolStrip(QWidget *parent) : QWidget(parent) {}
+
+void SymbolStrip::addImg(int index) {
+  symbols_.push_back(index);
+  update();
+}
+
+void SymbolStrip::clear() {
+  if (symbols_.empty()) return;
+  symbols_.clear();
+  update();
+}
+
+void SymbolStrip::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (size_t i = 0; i < symbols_.size(); ++i)
+    paintSymbol(p, QRectF(10.0 * static_cast<double>(i), 2.5, 10, 10), symbols_[i]);
+}
+
+void paintSymbol(QPainter &p, const QRectF &box, int index) {
+  const QRectF b = box.adjusted(1, 1, -1, -1);
+  QColor fill = Qt::gray;
+  int shape = 0; // 0 circle, 1 triangle, 2 star, 3 square
+  if (index >= 1 && index <= 20) {
+    fill = kElementColours[(index - 1) % 5];
+    shape = (index - 1) / 5;
+  }
+  // Metal is white: a black outline keeps it visible. The others are outlined in their colour.
+  const bool metal = index >= 1 && (index - 1) % 5 == 3;
+  p.setPen(QPen(metal ? QColor(Qt::black) : fill.darker(115), 0.8));
+  p.setBrush(fill);
+  switch (shape) {
+  case 0:
+    p.drawEllipse(b);
+    break;
+  case 1: {
+    const QPointF pts[3] = {{b.center().x(), b.top()}, b.bottomRight(), b.bottomLeft()};
+    p.drawPolygon(pts, 3);
+    break;
+  }
+  case 2: {
+    QPainterPath star;
+    const QPointF c = b.center();
+    const double outer = b.width() / 2, inner = outer * 0.45;
+    for (int i = 0; i < 14; ++i) {
+      const double a = -M_PI / 2 + i * M_PI / 7;
+      const double rad = i % 2 == 0 ? outer : inner;
+      const QPointF pt(c.x() + rad * std::cos(a), c.y() + rad * std::sin(a));
+      if (i == 0)
+        star.moveTo(pt);
+      else
+        star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.drawPath(star);
+    break;
+  }
+  default:
+    p.drawRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
+    break;
+  }
+}
+
+} // namespace daon

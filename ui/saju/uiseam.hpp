@@ -1,0 +1,25 @@
+// Everything the windows ask of the user or the desktop goes through here, so that a test can
+// answer in the user's place.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace daon {
+
+class UiSeam {
+public:
+  virtual ~UiSeam() = default;
+  // A plain message box with an OK button.
+  virtual void message(QWidget *parent, const QString &text);
+  // Yes/No; anything but Yes is false.
+  virtual bool confirm(QWidget *parent, const QString &text);
+  // Empty when cancelled.
+  virtual QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter);
+  virtual QString openFileName(QWidget *parent, const QString &filter);
+  // Opens a file or address with the desktop's default program, without waiting.
+  virtual void open(const QString &pathOrUrl);
+};
+
+} // namespace daon
