@@ -58,7 +58,8 @@ QString defaultGuideUrl() {
   return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 
-TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, QWidget *parent)
+TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig link,
+                     QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {
@@ -96,7 +97,7 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, QWidget *parent)
 
   reloadList();
   Edtbirth->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
-  startPhoneLink();
+  startPhoneLink(link);
 }
 
 TMainForm::~TMainForm() = default;
@@ -212,11 +213,13 @@ QWidget *TMainForm::buildPhonePage() {
   return page;
 }
 
-void TMainForm::startPhoneLink() {
+void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
   if (!dm_) return;
   server_ = std::make_unique<PhoneLinkServer>(*dm_);
   connect(server_.get(), &PhoneLinkServer::recordsChanged, this, [this] { reloadList(); });
-  if (!server_->start()) {
+  const QHostAddress address =
+      link.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(link.address);
+  if (!server_->start(link.port, address)) {
     const QString error = server_->errorString();
     server_.reset();
     seam_.message(this, error); // shown once; the program runs without the link

@@ -23,6 +23,12 @@ class TFrmSaju;
 class PhoneLinkServer;
 class RecordsModel;
 
+// Where the phone link listens: every IPv4 interface on port 6029 unless told otherwise.
+struct PhoneLinkConfig {
+  quint16 port = 6029;
+  QString address; // empty: every IPv4 interface
+};
+
 class TMainForm : public QWidget {
   Q_OBJECT
 public:
@@ -30,7 +36,8 @@ public:
   static constexpr int kHeight = 577;
 
   // dm may be null when the database could not be opened; the list then stays empty.
-  TMainForm(UiSeam &seam, TDM *dm, QString dataDir, QWidget *parent = nullptr);
+  TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig link = {},
+            QWidget *parent = nullptr);
   ~TMainForm() override;
 
   void setChartWindow(TFrmSaju *saju);
@@ -79,7 +86,7 @@ private:
   QWidget *buildListPage();
   QWidget *buildDataPage();
   QWidget *buildPhonePage();
-  void startPhoneLink();
+  void startPhoneLink(const PhoneLinkConfig &link);
   int currentRow() const;
 
   UiSeam &seam_;

@@ -1,0 +1,334 @@
+// The flows a user performs in the two windows, without a display (QT_QPA_PLATFORM=offscreen).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/mainform.hpp"
+#include "app/recordsmodel.hpp"
+#include "records/phonelink.hpp"
+#include "records/tdm.hpp"
+#include "ui/saju/sajuform.hpp"
+
+using namespace daon;
+
+namespace {
+
+// Answers every box and dialog in the user's place and remembers what was asked.
+class ScriptedSeam : public UiSeam {
+public:
+  QStringList messages, confirms, opened;
+  bool confirmAnswer = true;
+  QString saveAnswer, openAnswer, proposed;
+  void message(QWidget *, const QString &text) override { messages << text; }
+  bool confirm(QWidget *, const QString &text) override {
+    confirms << text;
+    return confirmAnswer;
+  }
+  QString saveFileName(QWidget *, const QString &p, const QString &) override {
+    proposed = p;
+    return saveAnswer;
+  }
+  QString openFileName(QWidget *, const QString &) override { return openAnswer; }
+  void open(const QString &path) override { opened << path; }
+};
+
+class Desktop : public testing::Test {
+protected:
+  QTemporaryDir dir;
+  ScriptedSeam seam;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TMainForm> main;
+  std::unique_ptr<TFrmSaju> saju;
+
+  void SetUp() override { start(); }
+  void TearDown() override {
+    saju.reset();
+    main.reset();
+    dm.reset();
+  }
+  void start() {
+    dm = std::make_unique<TDM>(dir.path());
+    main = std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1"});
+    saju = std::make_unique<TFrmSaju>(seam, [this] { return main->readInput(); }, dm.get(), dir.path());
+    main->setChartWindow(saju.get());
+    main->show();
+  }
+  void type(const QString &name, const QString &birth, int sex = 1) {
+    main->EdiName->setText(name);
+    main->Edtbirth->setText(birth);
+    main->CBSex->setCurrentIndex(sex);
+  }
+  QString natal(int row, int column) const { return saju->natalCell(row, column)->text(); }
+  QString stems() const {
+    return natal(4, 2) + natal(4, 3) + natal(4, 4) + natal(4, 5);
+  }
+};
+
+} // namespace
+
+TEST_F(Desktop, EnterShowsTheChartRightOfTheMainWindow) {
+  type("홍길동", "199001011200");
+  QTest::keyClick(main->Edtbirth, Qt::Key_Return, Qt::ShiftModifier);
+  ASSERT_TRUE(saju->isVisible());
+  EXPECT_EQ(saju->pos().x(), main->frameGeometry().left() + main->frameGeometry().width());
+  EXPECT_EQ(stems(), "甲丙丙己");
+  EXPECT_EQ(natal(5, 2) + natal(5, 3) + natal(5, 4) + natal(5, 5), "午寅子巳");
+  EXPECT_EQ(natal(3, 3), "본원");
+  EXPECT_EQ(natal(8, 4), "壬 癸");
+  EXPECT_EQ(natal(9, 3), "장생");
+  EXPECT_EQ(saju->natalCell(4, 2)->styleName(), "mr1Label");
+  EXPECT_TRUE(saju->natalCell(4, 2)->isBold()); // 甲 is yang
+  EXPECT_EQ(saju->natalCell(4, 2)->pixelSize(), 32);
+  EXPECT_FALSE(saju->natalCell(4, 5)->isBold()); // 己 is yin
+  EXPECT_EQ(saju->natalCell(4, 5)->pixelSize(), 28);
+  // 甲: combination 土 (circle 3); 午: clash with 子 (water star 15), then 3火 (triangle 7).
+  EXPECT_EQ(saju->natalSymbols(2, 2)->symbols(), std::vector<int>{3});
+  EXPECT_EQ(saju->natalSymbols(7, 2)->symbols(), (std::vector<int>{15, 7}));
+  EXPECT_EQ(saju->starBox(2)->toPlainText(), "도화\n양인");
+  EXPECT_EQ(saju->nameLine(), "홍길동(남)");
+  const int age = QDate::currentDate().year() + 1 - 1990;
+  EXPECT_EQ(saju->ageLine(), QStringLiteral("%1세, 신강(67)").arg(age));
+  EXPECT_EQ(saju->solarLine(), "1990년 01월 01일(양)");
+  EXPECT_EQ(saju->lunarLine(), "1989년 12월 05일(음.평)");
+  EXPECT_EQ(saju->decadeCell(1, 0)->text(), "8");
+  EXPECT_EQ(saju->decadeCell(3, 0)->text(), "乙");
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(saju->decadeCell(1, k)->styleName(), "mrPlainSLabel");
+  EXPECT_TRUE(saju->yearCell(1, 0)->isHidden());
+  EXPECT_TRUE(saju->natalCell(4, 1)->isHidden());
+  EXPECT_TRUE(seam.messages.isEmpty());
+
+  // Suffixes of the age line for 야자시 and 명리정종식.
+  main->CBYaja->setCurrentIndex(1);
+  main->CBJungjong->setCurrentIndex(1);
+  QTest::keyClick(main->CBDosi, Qt::Key_Enter);
+  EXPECT_TRUE(saju->ageLine().endsWith(", 야, 정"));
+}
+
+TEST_F(Desktop, RejectedInputShowsItsMessageOnceAndKeepsTheChart) {
+  type("홍길동", "199001011200");
+  main->ActionShowSajuExecute();
+  const QString before = stems();
+  type("오류", "198004310000");
+  QTest::keyClick(main->EdiName, Qt::Key_Return);
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_EQ(seam.messages[0],
+            "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
+  EXPECT_EQ(stems(), before);
+  EXPECT_EQ(saju->nameLine(), "홍길동(남)");
+  EXPECT_EQ(saju->request.Birth, "198004310000"); // the fields keep the rejected input
+}
+
+TEST_F(Desktop, DecadeYearDecadeFollowsTheStateTable) {
+  type("홍길동", "199001011200");
+  main->ActionShowSajuExecute();
+  QTest::mouseClick(saju->decadeCell(3, 3), Qt::LeftButton);
+  EXPECT_EQ(saju->decadeCell(1, 3)->styleName(), "mrPlainSLabel2");
+  EXPECT_FALSE(saju->natalCell(4, 1)->isHidden());
+  EXPECT_EQ(natal(4, 1) + natal(5, 1), "壬申");
+  EXPECT_FALSE(saju->yearCell(1, 0)->isHidden());
+  EXPECT_TRUE(saju->monthCell(2, 0)->isHidden());
+  EXPECT_TRUE(saju->natalCell(4, 0)->isHidden());
+  const std::vector<int> decadeSymbols = saju->natalSymbols(2, 1)->symbols();
+
+  QTest::mouseClick(saju->yearCell(4, 5), Qt::LeftButton);
+  EXPECT_EQ(saju->yearCell(1, 5)->styleName(), "mrPlainSLabel2");
+  EXPECT_EQ(saju->decadeCell(1, 3)->styleName(), "mrPlainSLabel2");
+  EXPECT_EQ(natal(4, 0) + natal(5, 0), "壬子");
+  EXPECT_TRUE(saju->starBox(0)->toPlainText().contains("삼형"));
+  EXPECT_FALSE(saju->monthCell(2, 0)->isHidden());
+  EXPECT_EQ(saju->monthCell(2, 0)->text() + saju->monthCell(3, 0)->text(), "辛丑");
+  EXPECT_EQ(saju->monthCell(1, 0)->text(), "1월");
+
+  QTest::mouseClick(saju->decadeCell(4, 7), Qt::LeftButton); // the branch cell selects too
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(saju->yearCell(1, k)->styleName(), "mrPlainSLabel");
+    EXPECT_EQ(saju->decadeCell(1, k)->styleName(), k == 7 ? "mrPlainSLabel2" : "mrPlainSLabel");
+  }
+  EXPECT_TRUE(saju->natalCell(4, 0)->isHidden());
+  EXPECT_TRUE(saju->monthCell(2, 0)->isHidden());
+  EXPECT_TRUE(saju->starBox(0)->toPlainText().isEmpty());
+  const Tpalja &c = *saju->chart();
+  EXPECT_EQ(saju->yearCell(1, 0)->text().toInt(), c.aDaeunNo[7] + 1990 - 1);
+
+  // The same decade twice: the same display, no doubled symbols.
+  QTest::mouseClick(saju->decadeCell(3, 3), Qt::LeftButton);
+  QTest::mouseClick(saju->decadeCell(3, 3), Qt::LeftButton);
+  EXPECT_EQ(saju->natalSymbols(2, 1)->symbols(), decadeSymbols);
+}
+
+TEST_F(Desktop, SaveFindAndReopen) {
+  type("홍길동", "202302011530", 0);
+  main->CBYangum->setCurrentIndex(2);
+  main->CBDosi->setCurrentIndex(11);
+  main->ActionShowSajuExecute();
+  EXPECT_EQ(saju->lunarLine(), "2023년 02월 01일(음.윤)");
+  saju->BtnSaveClick();
+  EXPECT_EQ(seam.messages, QStringList{"저장하였습니다."});
+  type("김철수", "199001011200");
+  main->CBYangum->setCurrentIndex(0);
+  main->ActionShowSajuExecute();
+  saju->BtnSaveClick();
+  ASSERT_EQ(main->model->rowCount(), 2); // the list shows the saves at once
+
+  main->pages->setCurrentIndex(1);
+  main->findEdit->setText("홍");
+  EXPECT_EQ(main->grid->currentIndex().row(), 1);
+  main->findEdit->setText("없는이름");
+  EXPECT_EQ(main->grid->currentIndex().row(), 1); // no such name: the row stays
+  main->findEdit->setText("홍");
+  main->EdiName->setText("다른 사람");
+  main->ActionSelectListExecute();
+  EXPECT_EQ(main->EdiName->text(), "홍길동");
+  EXPECT_EQ(main->Edtbirth->text(), "202302011530");
+  EXPECT_EQ(main->CBYangum->currentIndex(), 2);
+  EXPECT_EQ(main->CBDosi->currentIndex(), 11);
+  EXPECT_EQ(main->pages->currentIndex(), 0);
+  EXPECT_TRUE(saju->isVisible());
+  EXPECT_EQ(saju->nameLine(), "홍길동(여)");
+
+  // Sorting by a title: that title bold; the previous one back to regular.
+  main->sortByColumn(1);
+  EXPECT_EQ(main->model->boldColumn(), 1);
+  EXPECT_EQ(main->model->row(0).NAME, "김철수");
+  main->sortByColumn(0);
+  EXPECT_EQ(main->model->boldColumn(), 0);
+  EXPECT_FALSE(main->model->headerData(1, Qt::Horizontal, Qt::FontRole).isValid());
+
+  // Delete: anything but Yes cancels.
+  main->grid->selectRow(0);
+  seam.confirmAnswer = false;
+  main->deleteCurrentRow();
+  EXPECT_EQ(main->model->rowCount(), 2);
+  seam.confirmAnswer = true;
+  main->deleteCurrentRow();
+  EXPECT_EQ(main->model->rowCount(), 1);
+  EXPECT_EQ(seam.confirms.back(), "정말로 삭제하시겠습니까?");
+}
+
+TEST_F(Desktop, DataPageExportImportDeleteAll) {
+  type("하나", "199001011200");
+  main->ActionShowSajuExecute();
+  saju->BtnSaveClick();
+  seam.saveAnswer = dir.filePath("backup.daon");
+  main->BtnSaveDataClick();
+  EXPECT_TRUE(seam.proposed.endsWith(".daon"));
+  ASSERT_TRUE(QFile::exists(seam.saveAnswer));
+
+  seam.confirmAnswer = false;
+  main->BtnAllDataDeleteClick();
+  EXPECT_EQ(main->model->rowCount(), 1);
+  seam.confirmAnswer = true;
+  main->BtnAllDataDeleteClick();
+  EXPECT_EQ(seam.confirms.back(), "전체 데이터를 정말로 삭제하시겠습니까?");
+  EXPECT_EQ(main->model->rowCount(), 0);
+
+  seam.openAnswer = seam.saveAnswer;
+  main->BtnLoadDataClick();
+  EXPECT_EQ(main->model->rowCount(), 1);
+  seam.messages.clear();
+  QFile bad(dir.filePath("bad.daon"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not xml");
+  bad.close();
+  seam.openAnswer = bad.fileName();
+  main->BtnLoadDataClick();
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_TRUE(seam.messages[0].startsWith(bad.fileName()));
+  seam.openAnswer = dir.filePath("missing.daon");
+  main->BtnLoadDataClick();
+  EXPECT_EQ(seam.messages.back(), "파일이 존재하지 않습니다.");
+  EXPECT_EQ(main->model->rowCount(), 1);
+}
+
+TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
+  type("홍길동", "199001011200");
+  main->ActionShowSajuExecute();
+  QTest::keyClick(main->EdiName, Qt::Key_F1, Qt::ControlModifier);
+  ASSERT_EQ(seam.opened.size(), 1);
+  const QString path = seam.opened[0];
+  EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith("홍길동199001011200_"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_EQ(text.count("\r\n"), 27);
+  EXPECT_TRUE(text.startsWith("1990년 01월 01일 12시 00분 출생, 양력 \r\n남성,연해자평식, 야자시 미적용\r\n"));
+
+  // F1 in the chart window; a name with path characters stays in the data folder.
+  type("../../evil/x", "199001011200");
+  main->ActionShowSajuExecute();
+  QTest::keyClick(saju.get(), Qt::Key_F1);
+  ASSERT_EQ(seam.opened.size(), 2);
+  EXPECT_EQ(QFileInfo(seam.opened[1]).absolutePath(), QDir(dir.path()).absolutePath());
+  EXPECT_TRUE(QFile::exists(seam.opened[1]));
+}
+
+TEST_F(Desktop, CaptureAtScaleOneAndAHalf) {
+  type("홍길동", "199001011200");
+  main->ActionShowSajuExecute();
+  saju->setScreenScaleOverride(1.5);
+  seam.saveAnswer = dir.filePath("chart.png");
+  main->BtnCapture->click();
+  EXPECT_EQ(seam.proposed, "홍길동(남).bmp");
+  const QImage image(seam.saveAnswer);
+  EXPECT_EQ(image.size(), QSize(486, 1128));
+  const QImage bmp = saju->makeBitmap();
+  EXPECT_EQ(bmp.size(), QSize(486, 1128));
+  // Hidden chart window: "캡쳐" does nothing.
+  saju->hide();
+  seam.proposed.clear();
+  main->BtnCapture->click();
+  EXPECT_TRUE(seam.proposed.isEmpty());
+}
+
+TEST_F(Desktop, SettingsFreshStartAndRestart) {
+  EXPECT_EQ(main->EdiName->text(), "현재명식");
+  for (QComboBox *c : {main->CBYangum, main->CBSex, main->CBYaja, main->CBJungjong, main->CBDosi})
+    EXPECT_EQ(c->currentIndex(), 0);
+  EXPECT_EQ(main->Edtbirth->text().size(), 12);
+  main->CBDosi->setCurrentIndex(5);
+  main->EdiName->setText("이몽룡");
+  main->Edtbirth->setText("190001010000");
+  main->saveSettings();
+  saju.reset();
+  main.reset();
+  dm.reset();
+  start();
+  EXPECT_EQ(main->CBDosi->currentIndex(), 5);
+  EXPECT_EQ(main->EdiName->text(), "이몽룡");
+  EXPECT_NE(main->Edtbirth->text(), "190001010000"); // the birth box is not stored
+}
+
+TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
+  ASSERT_NE(main->server(), nullptr);
+  type("폰에서", "199001011200");
+  main->ActionShowSajuExecute();
+  saju->BtnSaveClick();
+  EXPECT_EQ(main->server()->isListening(), true);
+
+  QTcpServer blocker;
+  ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
+  ScriptedSeam other;
+  TMainForm second(other, dm.get(), dir.path(), PhoneLinkConfig{blocker.serverPort(), "127.0.0.1"});
+  EXPECT_EQ(second.server(), nullptr);
+  EXPECT_EQ(other.messages.size(), 1);
+}
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
