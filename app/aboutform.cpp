@@ -35,7 +35,8 @@ TfrmAbout::TfrmAbout(std::function<void()> openLink, QWidget *parent) : QDialog(
       "사용 방법과 문의, 오류 신고는 아래 안내서를 참고해 주세요.\n"
       "감사합니다."));
   v->addWidget(text, 1);
-  v->addWidget(link(QStringLiteral("다온 프로그램 사용자 카페 바로 가기"), std::move(openLink), this));
+  v->addWidget(
+      link(QStringLiteral("다온 프로그램 사용자 카페 바로 가기"), std::move(openLink), this));
   auto *close = new QPushButton(QStringLiteral("닫  기"), this);
   connect(close, &QPushButton::clicked, this, &QDialog::close);
   v->addWidget(close, 0, Qt::AlignRight);
@@ -50,9 +51,11 @@ TfrmUpdate::TfrmUpdate(std::function<void()> openLink, QWidget *parent) : QDialo
   f.setBold(true);
   heading->setFont(f);
   v->addWidget(heading);
-  v->addWidget(new QLabel(QStringLiteral("버그가 수정되고 기능이 보강된 새로운 프로그램이 출시되었습니다."), this));
+  v->addWidget(new QLabel(
+      QStringLiteral("버그가 수정되고 기능이 보강된 새로운 프로그램이 출시되었습니다."), this));
   v->addWidget(new QLabel(QStringLiteral("아래 링크를 눌러 다운받으시기 바랍니다."), this));
-  v->addWidget(link(QStringLiteral("다온 프로그램 다운로드 받으러 가기"), std::move(openLink), this));
+  v->addWidget(
+      link(QStringLiteral("다온 프로그램 다운로드 받으러 가기"), std::move(openLink), this));
   v->addStretch(1);
 }
 

@@ -16,7 +16,8 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
   QApplication::setApplicationName(QStringLiteral("daon"));
   QApplication::setApplicationDisplayName(QStringLiteral("다온"));
   UiSeam seam;
-  const QString dataDir = resolveDataDir(dataDirArg ? QString::fromLocal8Bit(dataDirArg) : QString());
+  const QString dataDir =
+      resolveDataDir(dataDirArg ? QString::fromLocal8Bit(dataDirArg) : QString());
 
   std::unique_ptr<TDM> dm;
   try {
@@ -25,7 +26,8 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
     seam.message(nullptr, e.message()); // the program goes on with an empty list
   }
   TMainForm main(seam, dm.get(), dataDir);
-  TFrmSaju saju(seam, [&main] { return main.readInput(); }, dm.get(), dataDir);
+  TFrmSaju saju(
+      seam, [&main] { return main.readInput(); }, dm.get(), dataDir);
   main.setChartWindow(&saju);
   auto openGuide = [&] {
     QSettings s(main.settingsPath(), QSettings::IniFormat);

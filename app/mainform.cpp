@@ -58,8 +58,7 @@ QString defaultGuideUrl() {
   return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 
-TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig link,
-                     QWidget *parent)
+TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig link, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {
@@ -117,8 +116,8 @@ QWidget *TMainForm::buildInputPage() {
   CBJungjong = comboOf(page, kJungjongNames);
   CBDosi = comboOf(page, kDosiNames);
   const std::pair<const char *, QWidget *> rows[] = {
-      {"성명", EdiName},      {"생년월일시", Edtbirth},           {"양력/음력", CBYangum},
-      {"성별", CBSex},        {"야자시/조자시", CBYaja},          {"십이운성 적용 방식", CBJungjong},
+      {"성명", EdiName},   {"생년월일시", Edtbirth},  {"양력/음력", CBYangum},
+      {"성별", CBSex},     {"야자시/조자시", CBYaja}, {"십이운성 적용 방식", CBJungjong},
       {"출생지역", CBDosi}};
   int r = 0;
   for (const auto &[text, control] : rows) {
@@ -192,9 +191,12 @@ QWidget *TMainForm::buildDataPage() {
     b->setMinimumHeight(32);
     grid->addWidget(b, i, 1);
     connect(b, &QPushButton::clicked, this, [this, i] {
-      if (i == 0) BtnSaveDataClick();
-      else if (i == 1) BtnLoadDataClick();
-      else BtnAllDataDeleteClick();
+      if (i == 0)
+        BtnSaveDataClick();
+      else if (i == 1)
+        BtnLoadDataClick();
+      else
+        BtnAllDataDeleteClick();
     });
   }
   grid->setRowStretch(3, 1);
@@ -300,7 +302,7 @@ void TMainForm::reloadList() {
 void TMainForm::sortByColumn(int column) {
   if (column < 0 || column > 2) return;
   model->setBoldColumn(column); // the previous title goes back to regular
-  reloadList();
+  model->sortBy(column);
 }
 
 void TMainForm::deleteCurrentRow() {
@@ -351,7 +353,9 @@ void TMainForm::BtnAllDataDeleteClick() {
   reloadList();
 }
 
-QString TMainForm::settingsPath() const { return QDir(dataDir_).filePath(QStringLiteral("daon.ini")); }
+QString TMainForm::settingsPath() const {
+  return QDir(dataDir_).filePath(QStringLiteral("daon.ini"));
+}
 
 void TMainForm::saveSettings() const {
   QSettings s(settingsPath(), QSettings::IniFormat);
@@ -374,11 +378,10 @@ void TMainForm::restoreSettings() {
     move(screen->availableGeometry().center() - rect().center());
   }
   EdiName->setText(s.value("MainForm/EdiName", QStringLiteral("현재명식")).toString());
-  for (const auto &[key, combo] : {std::pair{"MainForm/CBYangum", CBYangum},
-                                   std::pair{"MainForm/CBSex", CBSex},
-                                   std::pair{"MainForm/CBYaja", CBYaja},
-                                   std::pair{"MainForm/CBJungjong", CBJungjong},
-                                   std::pair{"MainForm/CBDosi", CBDosi}}) {
+  for (const auto &[key, combo] :
+       {std::pair{"MainForm/CBYangum", CBYangum}, std::pair{"MainForm/CBSex", CBSex},
+        std::pair{"MainForm/CBYaja", CBYaja}, std::pair{"MainForm/CBJungjong", CBJungjong},
+        std::pair{"MainForm/CBDosi", CBDosi}}) {
     const int i = s.value(key, 0).toInt();
     combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : 0);
   }

@@ -1,6 +1,7 @@
 #include "app/recordsmodel.hpp"
 
 #include <QFont>
+#include <algorithm>
 
 namespace daon {
 
@@ -15,6 +16,19 @@ void RecordsModel::setBoldColumn(int column) {
   emit headerDataChanged(Qt::Horizontal, 0, 2);
 }
 
+void RecordsModel::sortBy(int column) {
+  const auto key = [column](const RecordRow &r) -> const QString & {
+    return column == 1 ? r.BIRTH : column == 2 ? r.YANGUM : r.NAME;
+  };
+  beginResetModel();
+  // Sorting the rows in hand is much faster than reading 100,000 rows again.
+  std::sort(rows_.begin(), rows_.end(), [&](const RecordRow &a, const RecordRow &b) {
+    const int c = QString::compare(key(a), key(b), Qt::CaseSensitive);
+    return c != 0 ? c < 0 : a.SEQ < b.SEQ;
+  });
+  endResetModel();
+}
+
 int RecordsModel::findPrefix(const QString &prefix) const {
   if (prefix.isEmpty()) return -1;
   for (size_t i = 0; i < rows_.size(); ++i)
@@ -26,7 +40,9 @@ int RecordsModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int RecordsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 3; }
+int RecordsModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : 3;
+}
 
 QVariant RecordsModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};

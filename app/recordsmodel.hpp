@@ -17,6 +17,8 @@ public:
   // Title shown bold (the column the list was last sorted by), -1 for none.
   void setBoldColumn(int column);
   int boldColumn() const { return bold_; }
+  // Orders the rows by a column (0 NAME, 1 BIRTH, 2 YANGUM), ties by SEQ, as the database would.
+  void sortBy(int column);
   // First row whose name begins with `prefix`, ignoring case; -1 when none.
   int findPrefix(const QString &prefix) const;
 

@@ -61,7 +61,8 @@ protected:
   void start() {
     dm = std::make_unique<TDM>(dir.path());
     main = std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1"});
-    saju = std::make_unique<TFrmSaju>(seam, [this] { return main->readInput(); }, dm.get(), dir.path());
+    saju = std::make_unique<TFrmSaju>(
+        seam, [this] { return main->readInput(); }, dm.get(), dir.path());
     main->setChartWindow(saju.get());
     main->show();
   }
@@ -71,9 +72,7 @@ protected:
     main->CBSex->setCurrentIndex(sex);
   }
   QString natal(int row, int column) const { return saju->natalCell(row, column)->text(); }
-  QString stems() const {
-    return natal(4, 2) + natal(4, 3) + natal(4, 4) + natal(4, 5);
-  }
+  QString stems() const { return natal(4, 2) + natal(4, 3) + natal(4, 4) + natal(4, 5); }
 };
 
 } // namespace
@@ -264,7 +263,8 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();
   EXPECT_EQ(text.count("\r\n"), 27);
-  EXPECT_TRUE(text.startsWith("1990년 01월 01일 12시 00분 출생, 양력 \r\n남성,연해자평식, 야자시 미적용\r\n"));
+  EXPECT_TRUE(text.startsWith(
+      "1990년 01월 01일 12시 00분 출생, 양력 \r\n남성,연해자평식, 야자시 미적용\r\n"));
 
   // F1 in the chart window; a name with path characters stays in the data folder.
   type("../../evil/x", "199001011200");

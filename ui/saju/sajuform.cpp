@@ -29,8 +29,12 @@ constexpr int kMonthHeights[3] = {15, 25, 25};
 constexpr int kStarHeight = 99;
 constexpr int kGap = 3;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString qs(const std::string &s) { return QString::fromStdString(s); }
+QString qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+QString qs(const std::string &s) {
+  return QString::fromStdString(s);
+}
 
 QString lines(const LabelList &l) {
   QStringList out;
@@ -51,7 +55,8 @@ QString safeFileName(const QString &name) {
   QString out;
   out.reserve(name.size());
   for (const QChar c : name) {
-    const bool bad = c.unicode() < 0x20 || c == QChar(0x7F) || QStringLiteral("/\\:*?\"<>|").contains(c);
+    const bool bad =
+        c.unicode() < 0x20 || c == QChar(0x7F) || QStringLiteral("/\\:*?\"<>|").contains(c);
     out += bad ? QChar('_') : c;
   }
   out.replace(QStringLiteral(".."), QStringLiteral("__"));
@@ -82,7 +87,8 @@ void TFrmSaju::buildGrid() {
   header_ = new QWidget(content_);
   header_->setGeometry(0, 0, kWidth, kHeaderHeight);
   header_->setObjectName(QStringLiteral("Rectangle1"));
-  header_->setStyleSheet(QStringLiteral("#Rectangle1 { background: #F0FFFF; border: 1px solid white; }"));
+  header_->setStyleSheet(
+      QStringLiteral("#Rectangle1 { background: #F0FFFF; border: 1px solid white; }"));
   header_->installEventFilter(this);
   auto label = [&](int x, int y, int w, int h, int px) {
     auto *l = new QLabel(header_);
@@ -138,7 +144,8 @@ void TFrmSaju::buildGrid() {
   starPanel_->setGeometry(kLeft, y + 26, 6 * kNatalWidth, 70);
   connect(starToggle_, &QToolButton::clicked, this, [this] {
     starPanel_->setVisible(!starPanel_->isVisible());
-    starToggle_->setText(starPanel_->isVisible() ? QStringLiteral("▼ 신살") : QStringLiteral("▶ 신살"));
+    starToggle_->setText(starPanel_->isVisible() ? QStringLiteral("▼ 신살")
+                                                 : QStringLiteral("▶ 신살"));
   });
   for (int c = 0; c < 6; ++c) {
     auto *box = new QPlainTextEdit(starPanel_);
@@ -165,7 +172,9 @@ void TFrmSaju::buildGrid() {
         cell->setTextFont(false, row == 2 || row == 3 ? 16 : 10);
         if (clickable && (row == 2 || row == 3)) {
           cell->setCursor(Qt::PointingHandCursor);
-          cell->onClick = [this, k, years] { years ? ActClickSaeExecute(k) : ActClickDaeExecute(k); };
+          cell->onClick = [this, k, years] {
+            years ? ActClickSaeExecute(k) : ActClickDaeExecute(k);
+          };
         }
         cells[row][k] = cell;
       }
@@ -189,12 +198,24 @@ void TFrmSaju::buildGrid() {
   }
 }
 
-Cell *TFrmSaju::natalCell(int row, int column) const { return natal_[row][column]; }
-SymbolStrip *TFrmSaju::natalSymbols(int row, int column) const { return natalSymbols_[row][column]; }
-QString TFrmSaju::nameLine() const { return lName_->text(); }
-QString TFrmSaju::ageLine() const { return lYear_->text(); }
-QString TFrmSaju::solarLine() const { return lYang_->text(); }
-QString TFrmSaju::lunarLine() const { return lUm_->text(); }
+Cell *TFrmSaju::natalCell(int row, int column) const {
+  return natal_[row][column];
+}
+SymbolStrip *TFrmSaju::natalSymbols(int row, int column) const {
+  return natalSymbols_[row][column];
+}
+QString TFrmSaju::nameLine() const {
+  return lName_->text();
+}
+QString TFrmSaju::ageLine() const {
+  return lYear_->text();
+}
+QString TFrmSaju::solarLine() const {
+  return lYang_->text();
+}
+QString TFrmSaju::lunarLine() const {
+  return lUm_->text();
+}
 
 void TFrmSaju::ActStartExecute() {
   request = input_(); // kept even when the request is rejected
@@ -243,7 +264,8 @@ void TFrmSaju::fillHeader() {
   QString suffix;
   if (request.Yaja == 1) suffix += ", 야";
   if (request.Jungjong == 1) suffix += ", 정";
-  lYear_->setText(QStringLiteral("%1세, %2(%3)%4").arg(age).arg(qs(c.GangYak)).arg(c.TJumsu).arg(suffix));
+  lYear_->setText(
+      QStringLiteral("%1세, %2(%3)%4").arg(age).arg(qs(c.GangYak)).arg(c.TJumsu).arg(suffix));
 }
 
 void TFrmSaju::drawWonguk() {
@@ -275,15 +297,18 @@ void TFrmSaju::drawJi(const Tji &j, Cell *cell, Cell *sipsin, SymbolStrip *symbo
   stage->setText(qs(j.unsungV));
 }
 
-void TFrmSaju::drawHapChung(SymbolStrip *symbols, const RelationList &hap, const RelationList &chung) {
+void TFrmSaju::drawHapChung(SymbolStrip *symbols, const RelationList &hap,
+                            const RelationList &chung) {
   for (auto partner : chung)
     if (const int e = elementNumber(getOhang(partner)); e > 0) symbols->addImg(10 + e);
   for (auto label : hap) {
     const QString text = qs(label);
     if (text.size() == 2) { // "3" or "4" and an element
       const int e = elementNumber(label.substr(1));
-      if (e > 0) symbols->addImg(text[0] == QChar('3') ? 5 + e : 15 + e);
-      else symbols->addImg(0);
+      if (e > 0)
+        symbols->addImg(text[0] == QChar('3') ? 5 + e : 15 + e);
+      else
+        symbols->addImg(0);
     } else {
       symbols->addImg(elementNumber(label)); // "암" and anything unknown: the grey circle
     }

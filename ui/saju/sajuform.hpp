@@ -109,7 +109,7 @@ private:
   QPushButton *btnSave_ = nullptr;
   QToolButton *starToggle_ = nullptr;
   QWidget *starPanel_ = nullptr;
-  std::array<std::array<Cell *, 6>, 10> natal_{};             // rows 1..9 (index 0 unused)
+  std::array<std::array<Cell *, 6>, 10> natal_{};               // rows 1..9 (index 0 unused)
   std::array<std::array<SymbolStrip *, 6>, 10> natalSymbols_{}; // rows 2 and 7
   std::array<QPlainTextEdit *, 6> starBoxes_{};
   std::array<std::array<Cell *, 10>, 6> decade_{};

@@ -26,8 +26,8 @@ QString UiSeam::openFileName(QWidget *parent, const QString &filter) {
 }
 
 void UiSeam::open(const QString &pathOrUrl) {
-  const QUrl url = pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl)
-                                                             : QUrl::fromLocalFile(pathOrUrl);
+  const QUrl url =
+      pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
   QDesktopServices::openUrl(url);
 }
 

@@ -1,0 +1,104 @@
+// Desktop timings without a display: build/bench/ui_bench
+// Start-up to the main window shown; "확인" to the fully drawn chart; the list page with 100,000
+// saved rows (open, scroll, sort).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "app/aboutform.hpp"
+#include "app/mainform.hpp"
+#include "app/recordsmodel.hpp"
+#include "records/tdm.hpp"
+#include "ui/saju/sajuform.hpp"
+
+using namespace daon;
+
+namespace {
+
+class SilentSeam : public UiSeam {
+public:
+  void message(QWidget *, const QString &) override {}
+  bool confirm(QWidget *, const QString &) override { return true; }
+  void open(const QString &) override {}
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QElapsedTimer startup;
+  startup.start();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  SilentSeam seam;
+  auto dm = std::make_unique<TDM>(dir.path());
+  TMainForm main(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1"});
+  TFrmSaju saju(
+      seam, [&] { return main.readInput(); }, dm.get(), dir.path());
+  main.setChartWindow(&saju);
+  TfrmUpdate update([] {}, &main);
+  TfrmAbout about([] {}, &main);
+  main.show();
+  main.grab(); // painted
+  std::printf("start-up to the main window shown: %.1f ms\n", startup.nsecsElapsed() / 1e6);
+
+  std::vector<double> times;
+  const char *births[] = {"199001011200", "150005171420", "202302011530", "198405152330"};
+  for (int i = 0; i < 40; ++i) {
+    main.Edtbirth->setText(births[i % 4]);
+    QElapsedTimer t;
+    t.start();
+    main.ActionShowSajuExecute();
+    saju.grab(); // every cell painted
+    times.push_back(t.nsecsElapsed() / 1e6);
+  }
+  std::printf(
+      "\"확인\" to the fully drawn chart: median %.1f ms, worst %.1f ms (births 1990, 1500, "
+      "lunar 2023, 1984)\n",
+      median(times), *std::max_element(times.begin(), times.end()));
+
+  RecordRows rows;
+  for (int i = 0; i < 100000; ++i)
+    rows.push_back({QStringLiteral("이름%1").arg((i * 7919) % 100000),
+                    QStringLiteral("%1").arg(190001010000LL + (i * 104729LL) % 1000000000LL), 0,
+                    QString::number(i % 3), "1", "0", "0", i % 15, "2026-01-01 00:00:00"});
+  dm->merge(rows);
+  QElapsedTimer t;
+  t.start();
+  main.reloadList();
+  main.grid->grab();
+  std::printf("list page with %d rows: open %.0f ms", main.model->rowCount(),
+              t.nsecsElapsed() / 1e6);
+  t.restart();
+  main.grid->scrollToBottom();
+  main.grid->grab();
+  main.grid->verticalScrollBar()->setValue(50000);
+  main.grid->grab();
+  std::printf(", scroll %.0f ms", t.nsecsElapsed() / 1e6);
+  for (int column : {1, 2, 0}) {
+    t.restart();
+    main.sortByColumn(column);
+    main.grid->grab();
+    std::printf(", sort by %s %.0f ms",
+                column == 0   ? "NAME"
+                : column == 1 ? "BIRTH"
+                              : "YANGUM",
+                t.nsecsElapsed() / 1e6);
+  }
+  t.restart();
+  main.findEdit->setText(QStringLiteral("이름9999"));
+  std::printf(", find %.0f ms\n", t.nsecsElapsed() / 1e6);
+  return 0;
+}
