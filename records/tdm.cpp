@@ -124,10 +124,10 @@ namespace {
 
 // The list reads every row; straight through SQLite this takes a fifth of the time that the
 // generic query interface takes for 100,000 rows.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
 bool readRowsDirect(const QSqlDatabase &db, const QString &sql, RecordRows &out) {
-  const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
-  sqlite3 *h = *static_cast<sqlite3 *const *>(handle.data());
+  sqlite3 *h = sqliteHandle(db);
   if (!h) return false;
   sqlite3_stmt *stmt = nullptr;
   const QByteArray utf8 = sql.toUtf8();
@@ -166,6 +166,50 @@ bool readRowsDirect(const QSqlDatabase &db, const QString &sql, RecordRows &out)
     out.clear();
     return false;
   }
+  return true;
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db) {
+  const QVariant handle = db.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+// Stages the rows to merge; straight through SQLite, 100,000 rows take a fraction of a second.
+// false when the direct path is not available (the caller then uses the generic one); throws on
+// a database error.
+bool insertStagedDirect(const QSqlDatabase &db, const RecordRows &rows) {
+  sqlite3 *h = sqliteHandle(db);
+  if (!h) return false;
+  sqlite3_stmt *stmt = nullptr;
+  if (sqlite3_prepare_v2(h, "insert into rMyungSik values (?,?,?,?,?,?,?,?)", -1, &stmt, nullptr) !=
+      SQLITE_OK)
+    return false;
+  auto bindText = [stmt](int i, const QString &v) {
+    if (v.isNull()) return sqlite3_bind_null(stmt, i);
+    const QByteArray u = v.toUtf8();
+    return sqlite3_bind_text(stmt, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+  };
+  for (const RecordRow &r : rows) {
+    sqlite3_reset(stmt);
+    bindText(1, r.NAME);
+    bindText(2, r.BIRTH);
+    bindText(3, r.YANGUM);
+    bindText(4, r.SEX);
+    bindText(5, r.YAJA);
+    bindText(6, r.JUNGJONG);
+    if (r.DOSI.isValid() && !r.DOSI.isNull())
+      sqlite3_bind_int(stmt, 7, r.DOSI.toInt());
+    else
+      sqlite3_bind_null(stmt, 7);
+    bindText(8, r.REG_DATE);
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+      const QString error = QString::fromUtf8(sqlite3_errmsg(h));
+      sqlite3_finalize(stmt);
+      throw RecordsError(QStringLiteral("병합할 수 없습니다: ") + error);
+    }
+  }
+  sqlite3_finalize(stmt);
   return true;
 }
 
@@ -234,18 +278,20 @@ MergeResult TDM::merge(const RecordRows &rows) {
                                "REG_DATE text)")) ||
         !q.exec(QStringLiteral("delete from rMyungSik")))
       fail(QStringLiteral("병합할 수 없습니다"), q.lastError());
-    QSqlQuery ins(db);
-    ins.prepare(QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"));
-    for (const RecordRow &r : rows) {
-      ins.bindValue(0, text(r.NAME));
-      ins.bindValue(1, text(r.BIRTH));
-      ins.bindValue(2, text(r.YANGUM));
-      ins.bindValue(3, text(r.SEX));
-      ins.bindValue(4, text(r.YAJA));
-      ins.bindValue(5, text(r.JUNGJONG));
-      ins.bindValue(6, r.DOSI.isValid() ? r.DOSI : QVariant(QMetaType::fromType<int>()));
-      ins.bindValue(7, text(r.REG_DATE));
-      exec(ins, QStringLiteral("병합할 수 없습니다"));
+    if (!insertStagedDirect(db, rows)) {
+      QSqlQuery ins(db);
+      ins.prepare(QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"));
+      for (const RecordRow &r : rows) {
+        ins.bindValue(0, text(r.NAME));
+        ins.bindValue(1, text(r.BIRTH));
+        ins.bindValue(2, text(r.YANGUM));
+        ins.bindValue(3, text(r.SEX));
+        ins.bindValue(4, text(r.YAJA));
+        ins.bindValue(5, text(r.JUNGJONG));
+        ins.bindValue(6, r.DOSI.isValid() ? r.DOSI : QVariant(QMetaType::fromType<int>()));
+        ins.bindValue(7, text(r.REG_DATE));
+        exec(ins, QStringLiteral("병합할 수 없습니다"));
+      }
     }
     QSqlQuery m(db);
     if (!m.exec(QString::fromLatin1(kMerge)))
