@@ -81,6 +81,7 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
   connect(BtnAbout, &QPushButton::clicked, this, [this] {
     if (!about_) return;
     about_->setWindowModality(Qt::ApplicationModal);
+    about_->move(frameGeometry().center() - about_->rect().center());
     about_->show();
   });
   connect(BtnCapture, &QPushButton::clicked, this, [this] {
