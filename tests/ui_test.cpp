@@ -326,6 +326,19 @@ TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   EXPECT_EQ(other.messages.size(), 1);
 }
 
+TEST_F(Desktop, ActivationReturnsToTheInputPage) {
+  type("홍길동", "199001011200");
+  main->ActionShowSajuExecute();
+  main->pages->setCurrentIndex(1);
+  QApplication::setActiveWindow(saju.get());
+  QApplication::processEvents();
+  QApplication::setActiveWindow(main.get());
+  QApplication::processEvents();
+  if (!main->isActiveWindow()) GTEST_SKIP() << "this platform does not activate windows";
+  EXPECT_EQ(main->pages->currentIndex(), 0);
+  EXPECT_TRUE(main->EdiName->hasFocus());
+}
+
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
