@@ -1,22 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "app/cli.hpp"
+#include "tests/cli_run.hpp"
 
 namespace {
-
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun run(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = daon::runCli(args, out, err);
-  return {code, out.str(), err.str()};
+CliRun run(const std::vector<std::string> &args) {
+  return runDaon(args);
 }
-
 } // namespace
 
 TEST(Cli, CalendarCommands) {

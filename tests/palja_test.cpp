@@ -4,9 +4,9 @@
 #include <memory>
 #include <sstream>
 
-#include "app/cli.hpp"
 #include "calendar/jeolgi.hpp"
 #include "ganji/palja.hpp"
+#include "tests/cli_run.hpp"
 
 using namespace daon;
 
@@ -40,16 +40,6 @@ void setNatal(Tpalja &c, std::array<const char *, 4> pillars) {
   }
 }
 
-struct CliResult {
-  int code;
-  std::string out, err;
-};
-CliResult runCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = daon::runCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
 std::vector<std::string> words(const std::string &s) {
   std::istringstream in(s);
   std::vector<std::string> w;
@@ -69,7 +59,7 @@ TEST(Report, CompleteReports) {
   int checked = 0;
   auto check = [&] {
     if (args.empty()) return;
-    const auto r = runCli([&] {
+    const auto r = runDaon([&] {
       auto w = words(args);
       w.insert(w.begin(), "report");
       return w;

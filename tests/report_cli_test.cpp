@@ -6,20 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/cli.hpp"
+#include "tests/cli_run.hpp"
 
 namespace {
 
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
 CliRun report(std::vector<std::string> args) {
   args.insert(args.begin(), "report");
-  std::ostringstream out, err;
-  const int code = daon::runCli(args, out, err);
-  return {code, out.str(), err.str()};
+  return runDaon(args);
 }
 
 size_t lines(const std::string &s) {
