@@ -123,8 +123,11 @@ constexpr uint16_t groupMask(const std::string_view (&members)[3]) {
   return bit(bi(members[0])) | bit(bi(members[1])) | bit(bi(members[2]));
 }
 
-constexpr int8_t kGongmangIdx[6][2] = {{10, 11}, {8, 9}, {6, 7}, {4, 5}, {2, 3}, {0, 1}};
-static_assert(kGongmangIdx[3][0] == bi(kGongmang[3][0]));
+constexpr auto kGongmangIdx = [] {
+  std::array<std::array<int8_t, 2>, 6> t{};
+  for (int g = 0; g < 6; ++g) t[g] = {bi(kGongmang[g][0]), bi(kGongmang[g][1])};
+  return t;
+}();
 
 struct HarmonyIdx {
   int8_t star;
