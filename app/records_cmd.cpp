@@ -17,13 +17,15 @@
 namespace daon {
 
 const char *const kRecordsUsage =
-    "daon records list [--order NAME|BIRTH|YANGUM] | add --name N --birth YYYYMMDDHHMM "
+    "daon records list [--order NAME|BIRTH|YANGUM] | find PREFIX [--order …] | add --name N "
+    "--birth YYYYMMDDHHMM "
     "[--calendar 0|1|2] [--sex 0|1] [--yaja 0|1] [--method 0|1] [--region 0..14] | delete SEQ | "
     "delete-all --yes | export [FILE] | import FILE   (all with [--data-dir DIR])";
 const char *const kRecordsHelp =
     "The saved charts in DATA_DIR/DAON.s3db (DATA_DIR: --data-dir, else $DAON_DATA_DIR, else the\n"
     "working folder; a missing database is created).\n"
     "  list        the list page: name, birth and calendar texts, tab-separated, one row a line\n"
+    "  find        the first row of that order whose name begins with PREFIX, ignoring case\n"
     "  add         validates the request like the chart window, then saves it; prints its SEQ\n"
     "  delete SEQ  deletes one row; delete-all --yes deletes every row\n"
     "  export      writes every row to FILE (default: today's yyyyMMdd.daon)\n"
@@ -115,9 +117,16 @@ Options parseOptions(Args args, std::initializer_list<const char *> valued,
   return o;
 }
 
-int list(Args args, std::ostream &out) {
+std::string listLine(const RecordRow &r) {
+  return u8(r.NAME) + '\t' + u8(birthDisplayText(r.BIRTH)) + '\t' +
+         u8(yangumDisplayText(r.YANGUM)) + '\n';
+}
+
+// list, or with `find` the first row whose name begins with the one argument.
+int list(Args args, std::ostream &out, std::ostream &err, bool find) {
   const Options o = parseOptions(args, {"--order"}, {});
-  if (!o.positional.empty()) throw UsageError("list takes no arguments");
+  if (find ? o.positional.size() != 1 : !o.positional.empty())
+    throw UsageError(find ? "find takes one PREFIX" : "list takes no arguments");
   const std::string order = o.get("--order", "NAME");
   RecordOrder ord;
   if (order == "NAME")
@@ -129,11 +138,18 @@ int list(Args args, std::ostream &out) {
   else
     throw UsageError("--order must be NAME, BIRTH or YANGUM");
   TDM dm = openData();
-  std::string text;
-  for (const RecordRow &r : dm.rows(ord)) {
-    text += u8(r.NAME) + '\t' + u8(birthDisplayText(r.BIRTH)) + '\t' +
-            u8(yangumDisplayText(r.YANGUM)) + '\n';
+  const RecordRows rows = dm.rows(ord);
+  if (find) {
+    const int i = findNamePrefix(rows, QString::fromStdString(o.positional[0]));
+    if (i < 0) {
+      err << "daon: records: no name begins with '" << o.positional[0] << "'\n";
+      return 1;
+    }
+    out << listLine(rows[static_cast<size_t>(i)]);
+    return 0;
   }
+  std::string text;
+  for (const RecordRow &r : rows) text += listLine(r);
   out << text;
   return 0;
 }
@@ -174,7 +190,7 @@ int records(Args args, std::ostream &out, std::ostream &err) {
   if (args.empty()) throw UsageError("which records command? (see 'daon records --help')");
   const std::string sub = args[0];
   const Args rest = args.subspan(1);
-  if (sub == "list") return list(rest, out);
+  if (sub == "list" || sub == "find") return list(rest, out, err, sub == "find");
   if (sub == "add") return add(rest, out, err);
   if (sub == "delete") {
     const Options o = parseOptions(rest, {}, {});

@@ -30,10 +30,7 @@ void RecordsModel::sortBy(int column) {
 }
 
 int RecordsModel::findPrefix(const QString &prefix) const {
-  if (prefix.isEmpty()) return -1;
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].NAME.startsWith(prefix, Qt::CaseInsensitive)) return static_cast<int>(i);
-  return -1;
+  return findNamePrefix(rows_, prefix);
 }
 
 int RecordsModel::rowCount(const QModelIndex &parent) const {

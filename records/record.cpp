@@ -14,6 +14,13 @@ const char *orderColumn(RecordOrder order) {
   return "NAME";
 }
 
+int findNamePrefix(const RecordRows &rows, const QString &prefix) {
+  if (prefix.isEmpty()) return -1;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].NAME.startsWith(prefix, Qt::CaseInsensitive)) return static_cast<int>(i);
+  return -1;
+}
+
 QString birthDisplayText(const QString &b) {
   return b.mid(0, 4) + "년 " + b.mid(4, 2) + "월 " + b.mid(6, 2) + "일 " + b.mid(8, 2) + "시 " +
          b.mid(10, 2) + "분 ";

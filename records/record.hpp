@@ -39,6 +39,10 @@ inline constexpr RecordColumn kRecordColumns[9] = {
 enum class RecordOrder { Name, Birth, Yangum };
 const char *orderColumn(RecordOrder order);
 
+// Index of the first row whose NAME begins with `prefix`, ignoring case; -1 when none (or when
+// the prefix is empty). The list moves there; it never filters.
+int findNamePrefix(const RecordRows &rows, const QString &prefix);
+
 // List texts: BIRTH "1970년 10월 21일 07시 00분 " (with its trailing blank); YANGUM "양", "음",
 // "윤" or empty.
 QString birthDisplayText(const QString &birth);

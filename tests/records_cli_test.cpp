@@ -44,6 +44,8 @@ TEST_F(RecordsCli, AddListDeleteExportImport) {
   EXPECT_EQ(daon(data({"records", "list"})).out,
             "윤달\t2023년 02월 01일 15시 30분 \t윤\n홍길동\t1970년 10월 21일 07시 00분 \t양\n");
   EXPECT_EQ(daon(data({"records", "list", "--order", "BIRTH"})).out.section('\t', 0, 0), "홍길동");
+  EXPECT_EQ(daon(data({"records", "find", "홍"})).out.section('\t', 0, 0), "홍길동");
+  EXPECT_EQ(daon(data({"records", "find", "박"})).code, 1);
 
   const QString file = dir.filePath("backup.daon");
   EXPECT_EQ(daon(data({"records", "export", file})).out, "2 rows written to " + file + "\n");

@@ -135,6 +135,18 @@ TEST_F(RecordsTest, FreshDatabaseSaveListDelete) {
   EXPECT_EQ(dm->rowCount(), 0);
 }
 
+TEST(RecordList, FindByNamePrefixIgnoringCase) {
+  RecordRows rows(3);
+  rows[0].NAME = "Alice";
+  rows[1].NAME = "bob";
+  rows[2].NAME = "홍길동";
+  EXPECT_EQ(findNamePrefix(rows, "B"), 1);
+  EXPECT_EQ(findNamePrefix(rows, "aL"), 0);
+  EXPECT_EQ(findNamePrefix(rows, "홍길"), 2);
+  EXPECT_EQ(findNamePrefix(rows, "z"), -1);
+  EXPECT_EQ(findNamePrefix(rows, ""), -1);
+}
+
 TEST_F(RecordsTest, ExistingTableIsUsedAsItIs) {
   dm.reset();
   const QString path = dir.filePath("other");
