@@ -96,6 +96,13 @@ TEST(DayOfYear, KnownDays) {
                         {2023, 14, 1, 397}};
   for (const auto &c : cases)
     EXPECT_EQ(getDayOfYear(c.y, c.m, c.d), c.expected) << c.y << '-' << c.m << '-' << c.d;
+  // The two leap-year rules stay apart: 0, 4000 and 8000 are common only under the 4000 rule.
+  for (int32_t y : {0, 4000, 8000}) {
+    EXPECT_FALSE(isLeapYear4000(y)) << y;
+    EXPECT_TRUE(isLeapYearGregorian(y)) << y;
+  }
+  for (int32_t y : {2000, 1600, -4, 2024}) EXPECT_TRUE(isLeapYear4000(y)) << y;
+  for (int32_t y : {1900, 2023}) EXPECT_FALSE(isLeapYear4000(y)) << y;
 }
 
 TEST(DaysBetween, KnownDifferences) {
