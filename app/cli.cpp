@@ -138,7 +138,7 @@ const Command *findCommand(std::string_view name) {
 }
 
 void printUsage(std::ostream &out) {
-  out << "다온 — Four Pillars charting\n\nUsage:\n";
+  out << "다온 — Four Pillars charting\n\nUsage:\n  daon [--data-dir DIR]   (no command: the desktop program)\n";
   for (const auto &c : commands()) out << "  " << c.usage << '\n';
   out << "\nRun 'daon COMMAND --help' for the details of a command.\n";
 }
