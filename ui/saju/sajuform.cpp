@@ -390,17 +390,13 @@ void TFrmSaju::ActClearDaeExecute() {
 void TFrmSaju::ActClickDaeExecute(int k) {
   if (!apalja || k < 0 || k > 9) return;
   Tpalja &c = *apalja;
-  c.SelectedDaeun = k;
+  c.selectDaeun(k); // SelectedDaeun, the decade's relations and stars, its ten years
   ActClearDaeExecute();
-  Tganji &d = *c.Daeun[k];
-  c.procDaeSeun(d.gan, d.ji, -1);
-  c.procUnSinsal(d);
+  const Tganji &d = *c.Daeun[k];
   setStars(1, d.sinsal);
-  ActClearSaeExecute();
   drawColumn(1, d); // DList is released and refilled
   decade_[0][k]->setStyleName(QStringLiteral("mrPlainSLabel2"));
   showDaeCol(true);
-  c.setSeun(c.aDaeunNo[k]);
   for (int i = 0; i < 10; ++i) drawSeun(i);
   showSeunRows(true);
   showSaeCol(false);
@@ -410,16 +406,13 @@ void TFrmSaju::ActClickDaeExecute(int k) {
 void TFrmSaju::ActClickSaeExecute(int k) {
   if (!apalja || k < 0 || k > 9 || !apalja->Seun[k]) return;
   Tpalja &c = *apalja;
+  c.selectSeun(k); // the year's relations, stars and punishment, its twelve months
   ActClearSaeExecute();
-  Tganji &s = *c.Seun[k];
-  c.procDaeSeun(s.gan, s.ji, static_cast<int16_t>(c.SelectedDaeun));
-  c.procUnSinsal(s);
-  c.procHyung(s, c.SelectedDaeun);
+  const Tganji &s = *c.Seun[k];
   setStars(0, s.sinsal);
   drawColumn(0, s); // SList is released and refilled
   year_[0][k]->setStyleName(QStringLiteral("mrPlainSLabel2"));
   showSaeCol(true);
-  c.setWalun(c.aSeunNo[k]);
   for (int j = 0; j < 12; ++j) drawWalun(j);
   showWalunRows(true);
 }
