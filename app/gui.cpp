@@ -13,19 +13,22 @@ namespace daon {
 
 int runGui(int argc, char **argv, const char *dataDirArg) {
   QApplication app(argc, argv);
+  // No display name: the platform would append it to every window title.
   QApplication::setApplicationName(QStringLiteral("daon"));
-  QApplication::setApplicationDisplayName(QStringLiteral("다온"));
   UiSeam seam;
   const QString dataDir =
       resolveDataDir(dataDirArg ? QString::fromLocal8Bit(dataDirArg) : QString());
 
   std::unique_ptr<TDM> dm;
+  QString dbError;
   try {
     dm = std::make_unique<TDM>(dataDir);
-  } catch (const RecordsError &e) {
-    seam.message(nullptr, e.message()); // the program goes on with an empty list
+  } catch (const std::exception &e) {
+    dbError = QString::fromUtf8(e.what());
+    seam.message(nullptr, dbError); // the program goes on with an empty list
   }
   TMainForm main(seam, dm.get(), dataDir);
+  if (!dm) main.setDatabaseError(dbError);
   TFrmSaju saju(
       seam, [&main] { return main.readInput(); }, dm.get(), dataDir);
   main.setChartWindow(&saju);

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,19 @@ int main(int argc, char **argv) {
       gui = false;
     }
   }
-  if (gui) return daon::runGui(argc, argv, dataDir);
+  if (gui) {
+    // Without a display Qt would end in a misleading plug-in message; say what works instead.
+    auto set = [](const char *name) {
+      const char *v = std::getenv(name);
+      return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+      std::cerr << "daon: the windows need a display; run 'xvfb-run daon', or use a command that "
+                   "works without one, such as 'daon report --birth 199001011200' (see 'daon "
+                   "--help')\n";
+      return 2;
+    }
+    return daon::runGui(argc, argv, dataDir);
+  }
   return daon::runCli(args, std::cout, std::cerr);
 }

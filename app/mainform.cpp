@@ -78,13 +78,15 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
   BtnAbout->setGeometry(4, 4, 35, 25);
   BtnCapture = new QPushButton(QStringLiteral("캡쳐"), top);
   BtnCapture->setGeometry(kWidth - 45 - 4, 4, 45, 25);
-  connect(BtnAbout, &QPushButton::clicked, this, [this] {
+  BtnAbout->setObjectName(QStringLiteral("BtnAbout"));
+  BtnCapture->setObjectName(QStringLiteral("BtnCapture"));
+  on(BtnAbout, [this] {
     if (!about_) return;
     about_->setWindowModality(Qt::ApplicationModal);
     about_->move(frameGeometry().center() - about_->rect().center());
     about_->show();
   });
-  connect(BtnCapture, &QPushButton::clicked, this, [this] {
+  on(BtnCapture, [this] {
     if (saju_ && saju_->isVisible()) saju_->Capture();
   });
 
@@ -97,7 +99,30 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
 
   reloadList();
   Edtbirth->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
-  startPhoneLink(link);
+  if (dm_)
+    startPhoneLink(link);
+  else
+    setDatabaseError(QString());
+}
+
+void TMainForm::on(QPushButton *button, std::function<void()> action) {
+  connect(button, &QPushButton::clicked, this,
+          [this, action = std::move(action)] { seam_.guard(this, action); });
+}
+
+void TMainForm::setDatabaseError(const QString &error) {
+  dbError_ = error;
+  linkStatus->setText(
+      QStringLiteral("데이터베이스가 열려 있지 않아 휴대폰 연결을 쓸 수 없습니다.\n%1").arg(error));
+  linkStatus->show();
+}
+
+bool TMainForm::requireDatabase() {
+  if (dm_) return true;
+  QString text = QStringLiteral("데이터베이스가 열려 있지 않습니다.");
+  if (!dbError_.isEmpty()) text += QLatin1Char('\n') + dbError_;
+  seam_.message(this, text);
+  return false;
 }
 
 TMainForm::~TMainForm() = default;
@@ -109,6 +134,18 @@ QWidget *TMainForm::buildInputPage() {
   grid->setVerticalSpacing(14);
   EdiName = new QLineEdit(QStringLiteral("현재명식"), page);
   EdiName->setMaxLength(20);
+  // A record file cannot carry control characters: a pasted name loses them, and the user is told.
+  connect(EdiName, &QLineEdit::textEdited, this, [this](const QString &text) {
+    if (firstUnstorableNameChar(text) < 0) return;
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QString rest = text.mid(i, text[i].isHighSurrogate() ? 2 : 1);
+      if (firstUnstorableNameChar(rest) < 0) kept += rest;
+      i += rest.size() - 1;
+    }
+    EdiName->setText(kept);
+    seam_.message(this, QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)를 뺐습니다."));
+  });
   Edtbirth = new QLineEdit(page);
   Edtbirth->setMaxLength(12);
   CBYangum = comboOf(page, kYangumNames);
@@ -133,7 +170,7 @@ QWidget *TMainForm::buildInputPage() {
   grid->addWidget(Button1, r++, 0, 1, 2);
   grid->setRowStretch(r, 1);
   grid->setColumnStretch(1, 1);
-  connect(Button1, &QPushButton::clicked, this, [this] { ActionShowSajuExecute(); });
+  on(Button1, [this] { ActionShowSajuExecute(); });
   return page;
 }
 
@@ -141,10 +178,12 @@ QWidget *TMainForm::buildListPage() {
   auto *page = new QWidget;
   auto *v = new QVBoxLayout(page);
   findEdit = new QLineEdit(page);
+  findEdit->setObjectName(QStringLiteral("JvDBFindEdit1"));
   findEdit->setPlaceholderText(QStringLiteral("성명 찾기"));
   v->addWidget(findEdit);
   model = new RecordsModel(this);
   grid = new QTableView(page);
+  grid->setObjectName(QStringLiteral("JvDBGrid1"));
   grid->setModel(model);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -161,21 +200,24 @@ QWidget *TMainForm::buildListPage() {
   v->addWidget(grid, 1);
   auto *buttons = new QHBoxLayout;
   auto *del = new QPushButton(QStringLiteral("삭제"), page);
+  del->setObjectName(QStringLiteral("Button2"));
   auto *open = new QPushButton(QStringLiteral("확인"), page);
+  open->setObjectName(QStringLiteral("Button3"));
   buttons->addWidget(del);
   buttons->addWidget(open);
   v->addLayout(buttons);
   connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int c) { sortByColumn(c); });
+          [this](int c) { seam_.guard(this, [&] { sortByColumn(c); }); });
   connect(findEdit, &QLineEdit::textChanged, this, [this](const QString &t) {
     const int row = model->findPrefix(t);
     if (row < 0) return; // no such name: the current row stays
     grid->selectRow(row);
     grid->scrollTo(model->index(row, 0));
   });
-  connect(grid, &QTableView::doubleClicked, this, [this] { ActionSelectListExecute(); });
-  connect(open, &QPushButton::clicked, this, [this] { ActionSelectListExecute(); });
-  connect(del, &QPushButton::clicked, this, [this] { deleteCurrentRow(); });
+  connect(grid, &QTableView::doubleClicked, this,
+          [this] { seam_.guard(this, [this] { ActionSelectListExecute(); }); });
+  on(open, [this] { ActionSelectListExecute(); });
+  on(del, [this] { deleteCurrentRow(); });
   return page;
 }
 
@@ -189,9 +231,11 @@ QWidget *TMainForm::buildDataPage() {
   for (int i = 0; i < 3; ++i) {
     grid->addWidget(pageLabel(QString::fromUtf8(rows[i].first), page), i, 0);
     auto *b = new QPushButton(QString::fromUtf8(rows[i].second), page);
+    static const char *kNames[3] = {"BtnSaveData", "BtnLoadData", "BtnAllDataDelete"};
+    b->setObjectName(QLatin1String(kNames[i]));
     b->setMinimumHeight(32);
     grid->addWidget(b, i, 1);
-    connect(b, &QPushButton::clicked, this, [this, i] {
+    on(b, [this, i] {
       if (i == 0)
         BtnSaveDataClick();
       else if (i == 1)
@@ -210,21 +254,31 @@ QWidget *TMainForm::buildPhonePage() {
   auto *box = new QGroupBox(QStringLiteral("PC 사용 아이피"), page);
   auto *inner = new QVBoxLayout(box);
   addresses = new QListWidget(box);
+  addresses->setObjectName(QStringLiteral("ListBox1"));
   addresses->setSelectionMode(QAbstractItemView::NoSelection);
   inner->addWidget(addresses);
   v->addWidget(box);
+  // Why the link is not running, when it is not.
+  linkStatus = new QLabel(page);
+  linkStatus->setObjectName(QStringLiteral("linkStatus"));
+  linkStatus->setWordWrap(true);
+  linkStatus->hide();
+  v->addWidget(linkStatus);
   return page;
 }
 
 void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
   if (!dm_) return;
   server_ = std::make_unique<PhoneLinkServer>(*dm_);
-  connect(server_.get(), &PhoneLinkServer::recordsChanged, this, [this] { reloadList(); });
+  connect(server_.get(), &PhoneLinkServer::recordsChanged, this,
+          [this] { seam_.guard(this, [this] { reloadList(); }); });
   const QHostAddress address =
       link.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(link.address);
   if (!server_->start(link.port, address)) {
     const QString error = server_->errorString();
     server_.reset();
+    linkStatus->setText(error);
+    linkStatus->show();
     seam_.message(this, error); // shown once; the program runs without the link
     return;
   }
@@ -235,7 +289,8 @@ void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
 
 void TMainForm::setChartWindow(TFrmSaju *saju) {
   saju_ = saju;
-  connect(saju_, &TFrmSaju::recordsChanged, this, [this] { reloadList(); });
+  connect(saju_, &TFrmSaju::recordsChanged, this,
+          [this] { seam_.guard(this, [this] { reloadList(); }); });
 }
 
 ChartRequest TMainForm::readInput() const {
@@ -270,19 +325,31 @@ void TMainForm::ActionSelectListExecute() {
   const RecordRow &r = model->row(row);
   EdiName->setText(r.NAME);
   Edtbirth->setText(r.BIRTH);
-  const std::pair<QComboBox *, QString> codes[] = {{CBSex, r.SEX},
-                                                   {CBYaja, r.YAJA},
-                                                   {CBJungjong, r.JUNGJONG},
-                                                   {CBYangum, r.YANGUM},
-                                                   {CBDosi, r.DOSI.toString()}};
-  for (const auto &[combo, text] : codes) {
+  struct Code {
+    const char *column;
+    QComboBox *combo;
+    QString text;
+  };
+  const Code codes[] = {{"SEX", CBSex, r.SEX},
+                        {"YAJA", CBYaja, r.YAJA},
+                        {"JUNGJONG", CBJungjong, r.JUNGJONG},
+                        {"YANGUM", CBYangum, r.YANGUM},
+                        {"DOSI", CBDosi, r.DOSI.toString()}};
+  for (const auto &[column, combo, text] : codes) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok) {
       seam_.message(this, QStringLiteral("'%1' is not a valid integer value").arg(text));
       return;
     }
-    combo->setCurrentIndex(v < combo->count() ? v : -1);
+    // A code no list holds would chart as some other choice without a word.
+    if (v < 0 || v >= combo->count()) {
+      seam_.message(this, QStringLiteral("저장된 %1 값 '%2'은(는) 쓸 수 없는 값입니다 (0..%3).")
+                              .arg(QLatin1String(column), text)
+                              .arg(combo->count() - 1));
+      return;
+    }
+    combo->setCurrentIndex(v);
   }
   pages->setCurrentIndex(0);
   ActionShowSajuExecute();
@@ -298,17 +365,33 @@ void TMainForm::reloadList() {
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
   }
+  // As a table dataset does: after opening or reloading, the first row is current.
+  if (model->rowCount() > 0) grid->selectRow(0);
 }
 
 void TMainForm::sortByColumn(int column) {
   if (column < 0 || column > 2) return;
   model->setBoldColumn(column); // the previous title goes back to regular
+  const int current = currentRow();
+  const qint64 seq = current >= 0 ? model->row(current).SEQ : -1;
   model->sortBy(column);
+  // The same record stays current; with none, the first row becomes current.
+  int row = 0;
+  for (int i = 0; i < model->rowCount(); ++i)
+    if (model->row(i).SEQ == seq) {
+      row = i;
+      break;
+    }
+  if (model->rowCount() > 0) {
+    grid->selectRow(row);
+    grid->scrollTo(model->index(row, 0));
+  }
 }
 
 void TMainForm::deleteCurrentRow() {
+  if (!requireDatabase()) return;
   const int row = currentRow();
-  if (row < 0 || !dm_) return;
+  if (row < 0) return;
   const qint64 seq = model->row(row).SEQ;
   if (!seam_.confirm(this, QStringLiteral("정말로 삭제하시겠습니까?"))) return;
   try {
@@ -321,7 +404,7 @@ void TMainForm::deleteCurrentRow() {
 }
 
 void TMainForm::BtnSaveDataClick() {
-  if (!dm_) return;
+  if (!requireDatabase()) return;
   const QString path = seam_.saveFileName(this, defaultExportName(), QString());
   if (path.isEmpty()) return;
   try {
@@ -332,7 +415,7 @@ void TMainForm::BtnSaveDataClick() {
 }
 
 void TMainForm::BtnLoadDataClick() {
-  if (!dm_) return;
+  if (!requireDatabase()) return;
   const QString path = seam_.openFileName(this, QStringLiteral("daon file (*.daon)"));
   if (path.isEmpty()) return;
   try {
@@ -344,7 +427,7 @@ void TMainForm::BtnLoadDataClick() {
 }
 
 void TMainForm::BtnAllDataDeleteClick() {
-  if (!dm_) return;
+  if (!requireDatabase()) return;
   if (!seam_.confirm(this, QStringLiteral("전체 데이터를 정말로 삭제하시겠습니까?"))) return;
   try {
     dm_->deleteAll();
@@ -392,11 +475,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent *>(event)->key(); // whatever modifiers are held
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      ActionShowSajuExecute();
+      seam_.guard(this, [this] { ActionShowSajuExecute(); });
       return true;
     }
     if (key == Qt::Key_F1) {
-      if (saju_) saju_->ShowDisable();
+      seam_.guard(this, [this] {
+        if (saju_) saju_->ShowDisable();
+      });
       return true;
     }
   }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "ganji/request.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -42,6 +44,8 @@ public:
 
   void setChartWindow(TFrmSaju *saju);
   void setAboutWindow(QWidget *about) { about_ = about; }
+  // The database could not be opened: the data page, the list and the phone page say why.
+  void setDatabaseError(const QString &error);
   // The seven input controls as a chart request (Name, Birth and the five codes).
   ChartRequest readInput() const;
 
@@ -72,6 +76,7 @@ public:
   QTableView *grid = nullptr;
   QLineEdit *findEdit = nullptr;
   QListWidget *addresses = nullptr;
+  QLabel *linkStatus = nullptr;
   RecordsModel *model = nullptr;
   PhoneLinkServer *server() const { return server_.get(); }
 
@@ -88,6 +93,10 @@ private:
   QWidget *buildPhonePage();
   void startPhoneLink(const PhoneLinkConfig &link);
   int currentRow() const;
+  // Connects a button to a user action run through the seam's guard.
+  void on(QPushButton *button, std::function<void()> action);
+  // false (and the user told why) when no database is open.
+  bool requireDatabase();
 
   UiSeam &seam_;
   TDM *dm_;
@@ -97,6 +106,7 @@ private:
   std::unique_ptr<PhoneLinkServer> server_;
   bool settingsRestored_ = false;
   bool returningFromDialog_ = false;
+  QString dbError_;
 };
 
 // Settings key of the address the about and update windows' links open.

@@ -157,17 +157,33 @@ std::vector<std::string> splitWords(std::string_view line) {
   return words;
 }
 
-int runBatch(std::istream &in, std::ostream &out) {
+void reportLine(std::string_view line, std::string &out) {
+  ReportOptions o = parseOptions(splitWords(line), false);
+  if (const auto rejected = report(o, out)) out += "ERROR: " + *rejected + '\n';
+}
+
+} // namespace
+
+int runBatch(std::istream &in, std::ostream &out, const BatchLineHandler &handle) {
   std::string buffer;
   buffer.reserve(1 << 20);
   std::string line;
   while (std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    const size_t mark = buffer.size();
+    // Whatever one line throws becomes its ERROR line, without the part it had written.
+    auto fail = [&](std::string_view message) {
+      buffer.resize(mark);
+      buffer += "ERROR: ";
+      buffer += message;
+      buffer += '\n';
+    };
     try {
-      ReportOptions o = parseOptions(splitWords(line), false);
-      if (const auto rejected = report(o, buffer)) buffer += "ERROR: " + *rejected + '\n';
-    } catch (const UsageError &e) {
-      buffer += std::string("ERROR: ") + e.what() + '\n';
+      handle(line, buffer);
+    } catch (const std::exception &e) {
+      fail(e.what());
+    } catch (...) {
+      fail("unexpected failure");
     }
     buffer += "---\n";
     if (buffer.size() > (1 << 20) - 4096) {
@@ -180,15 +196,13 @@ int runBatch(std::istream &in, std::ostream &out) {
   return 0;
 }
 
-} // namespace
-
 int cmdReport(std::span<const std::string> args, std::ostream &out, std::ostream &err) {
   ReportOptions o = parseOptions(args, true);
   if (o.batch) {
-    if (*o.batch == "-") return runBatch(std::cin, out);
+    if (*o.batch == "-") return runBatch(std::cin, out, reportLine);
     std::ifstream file(*o.batch, std::ios::binary);
     if (!file) throw UsageError("cannot open batch file '" + *o.batch + "'");
-    return runBatch(file, out);
+    return runBatch(file, out, reportLine);
   }
   std::string text;
   if (const auto rejected = report(o, text)) {

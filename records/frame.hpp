@@ -19,6 +19,8 @@ public:
   Status next(std::string &payload);
   // Bytes of an unfinished frame are waiting.
   bool midFrame() const { return buffer_.size() > consumed_; }
+  // Bytes held that no frame has taken yet.
+  size_t pending() const { return buffer_.size() - consumed_; }
 
 private:
   std::string buffer_;

@@ -8,27 +8,35 @@
 
 namespace daon {
 
-// One phone connection: its frame buffer and its stall timer.
+// One phone connection: its frame buffer and its timers.
 class PhoneConnection : public QObject {
 public:
-  PhoneConnection(QTcpSocket *socket, int stallTimeoutMs, QObject *parent)
+  PhoneConnection(QTcpSocket *socket, const PhoneLinkLimits &limits, QObject *parent)
       : QObject(parent), socket(socket) {
     socket->setParent(this);
-    stall.setSingleShot(true);
-    stall.setInterval(stallTimeoutMs);
-    connect(&stall, &QTimer::timeout, this, [this] { close(); });
+    // Qt reads no further than this ahead of us, so the kernel holds back a fast sender.
+    socket->setReadBufferSize(kReadAhead);
+    for (QTimer *t : {&stall, &deadline}) {
+      t->setSingleShot(true);
+      connect(t, &QTimer::timeout, this, [this] { close(); });
+    }
+    stall.setInterval(limits.stallTimeoutMs);
+    deadline.setInterval(limits.frameDeadlineMs);
   }
   void close() {
     if (closing) return;
     closing = true;
     stall.stop();
+    deadline.stop();
     socket->abort();
     deleteLater();
   }
 
+  static constexpr qint64 kReadAhead = 1024 * 1024;
   QTcpSocket *socket;
   FrameReader frames;
-  QTimer stall;
+  QTimer stall;    // restarted by every byte of an unfinished frame
+  QTimer deadline; // started by the first byte of a frame, never restarted by later ones
   bool closing = false;
 };
 
@@ -57,27 +65,67 @@ void PhoneLinkServer::stop() {
   for (auto *c : findChildren<PhoneConnection *>(Qt::FindDirectChildrenOnly)) c->close();
 }
 
+int PhoneLinkServer::connectionCount() const {
+  int n = 0;
+  for (const auto *c : findChildren<PhoneConnection *>(Qt::FindDirectChildrenOnly))
+    if (!c->closing) ++n;
+  return n;
+}
+
+qint64 PhoneLinkServer::bufferedBytes() const {
+  qint64 n = 0;
+  for (const auto *c : findChildren<PhoneConnection *>(Qt::FindDirectChildrenOnly))
+    if (!c->closing) n += static_cast<qint64>(c->frames.pending());
+  return n;
+}
+
 void PhoneLinkServer::accept() {
   while (QTcpSocket *socket = server_.nextPendingConnection()) {
-    auto *c = new PhoneConnection(socket, stallTimeoutMs_, this);
+    if (connectionCount() >= limits_.maxConnections) {
+      socket->abort(); // over the cap: closed before anything is read
+      socket->deleteLater();
+      continue;
+    }
+    auto *c = new PhoneConnection(socket, limits_, this);
     connect(socket, &QTcpSocket::readyRead, c, [this, c] { serve(c); });
+    // A reply that could not be sent at once holds back the next exchange until it is out.
+    connect(socket, &QTcpSocket::bytesWritten, c, [this, c] {
+      if (c->socket->bytesToWrite() == 0) serve(c);
+    });
     connect(socket, &QTcpSocket::disconnected, c, [c] { c->close(); });
     connect(socket, &QTcpSocket::errorOccurred, c, [c] { c->close(); });
   }
 }
 
+// Runs from the event loop: nothing may escape it. A failure, whatever its kind, ends this
+// connection only; the server goes on serving everyone else.
 void PhoneLinkServer::serve(PhoneConnection *c) {
   if (c->closing) return;
+  try {
+    serveFrames(c);
+  } catch (...) {
+    c->close();
+  }
+}
+
+void PhoneLinkServer::serveFrames(PhoneConnection *c) {
   const QByteArray data = c->socket->readAll();
+  if (bufferedBytes() + data.size() > limits_.maxBufferedBytes) {
+    c->close(); // the computer's share for unfinished frames is used up
+    return;
+  }
+  const bool wasMidFrame = c->frames.midFrame();
   c->frames.append(data.constData(), static_cast<size_t>(data.size()));
+  bool frameEnded = false;
   std::string payload;
-  for (;;) {
+  while (c->socket->bytesToWrite() == 0) {
     const auto status = c->frames.next(payload);
     if (status == FrameReader::Status::Bad) {
       c->close(); // negative or oversized length: nothing is read or merged
       return;
     }
     if (status == FrameReader::Status::NeedMore) break;
+    frameEnded = true;
     if (payload.size() <= kRequestMaxBytes) {
       const QByteArray reply = dm_.exportDocument();
       c->socket->write(QByteArray::fromStdString(
@@ -94,11 +142,15 @@ void PhoneLinkServer::serve(PhoneConnection *c) {
       return;
     }
   }
-  // Only an unfinished frame is timed: an idle connection between exchanges may stay open.
-  if (c->frames.midFrame())
-    c->stall.start();
-  else
+  // Only an unfinished frame is timed: an idle connection between exchanges may stay open, and
+  // one whose reply is still going out waits for its reader.
+  if (c->frames.midFrame() && c->socket->bytesToWrite() == 0) {
+    if (!data.isEmpty() || !c->stall.isActive()) c->stall.start();
+    if (!wasMidFrame || frameEnded || !c->deadline.isActive()) c->deadline.start();
+  } else {
     c->stall.stop();
+    c->deadline.stop();
+  }
 }
 
 namespace {

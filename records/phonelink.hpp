@@ -13,6 +13,15 @@
 
 namespace daon {
 
+// What one phone may hold of this computer. A real phone uses one connection and frames of a few
+// megabytes sent within seconds; these bounds keep a hostile client on the LAN from holding more.
+struct PhoneLinkLimits {
+  int maxConnections = 32;                          // further connections are closed at once
+  qint64 maxBufferedBytes = 128LL * 1024 * 1024;    // unfinished frames of all connections
+  int stallTimeoutMs = 60 * 1000;                   // no byte of an unfinished frame for this long
+  int frameDeadlineMs = 5 * 60 * 1000;              // a whole frame from its first byte
+};
+
 class PhoneLinkServer : public QObject {
   Q_OBJECT
 public:
@@ -29,7 +38,11 @@ public:
   quint16 port() const { return server_.serverPort(); }
   QString errorString() const { return error_; }
   // A connection that sends part of a frame and then nothing for this long is closed.
-  void setStallTimeout(int milliseconds) { stallTimeoutMs_ = milliseconds; }
+  void setStallTimeout(int milliseconds) { limits_.stallTimeoutMs = milliseconds; }
+  void setLimits(const PhoneLinkLimits &limits) { limits_ = limits; }
+  const PhoneLinkLimits &limits() const { return limits_; }
+  // Connections being served now.
+  int connectionCount() const;
 
 signals:
   // Pushed rows were merged and at least one was added.
@@ -38,11 +51,13 @@ signals:
 private:
   void accept();
   void serve(class PhoneConnection *connection);
+  void serveFrames(class PhoneConnection *connection);
+  qint64 bufferedBytes() const;
 
   TDM &dm_;
   QTcpServer server_;
   QString error_;
-  int stallTimeoutMs_ = 60000;
+  PhoneLinkLimits limits_;
 };
 
 // The phone's side, blocking; for the command line and tests. HOST may be a name or address.

@@ -2,6 +2,31 @@
 
 namespace daon {
 
+qsizetype firstUnwritableChar(const QString &text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) return i;
+    if (c == 0xFFFE || c == 0xFFFF) return i;
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        ++i;
+        continue;
+      }
+      return i;
+    }
+    if (QChar::isLowSurrogate(c)) return i;
+  }
+  return -1;
+}
+
+qsizetype firstUnstorableNameChar(const QString &name) {
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (c < 0x20 || c == 0x7F) return i;
+  }
+  return firstUnwritableChar(name);
+}
+
 const char *orderColumn(RecordOrder order) {
   switch (order) {
   case RecordOrder::Birth:

@@ -35,6 +35,14 @@ inline constexpr RecordColumn kRecordColumns[9] = {
     {"YANGUM", "char(1)"},   {"SEX", "char(1)"},    {"YAJA", "char(1)"},
     {"JUNGJONG", "char(1)"}, {"DOSI", "smallint"},  {"REG_DATE", "datetime"}};
 
+// Position of the first character an XML 1.0 record file cannot carry (controls other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF, an unpaired surrogate); -1 when there is none.
+qsizetype firstUnwritableChar(const QString &text);
+// Position of the first character a name may not hold: every control character (tab and line
+// breaks too, which a one-line name box cannot show) and what a record file cannot carry; -1 when
+// there is none.
+qsizetype firstUnstorableNameChar(const QString &name);
+
 // Column the list is ordered by.
 enum class RecordOrder { Name, Birth, Yangum };
 const char *orderColumn(RecordOrder order);

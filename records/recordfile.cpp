@@ -17,6 +17,25 @@ QString attr(const QXmlStreamAttributes &a, const char *name) {
   return a.hasAttribute(key) ? a.value(key).toString() : QString();
 }
 
+// XML 1.0 cannot carry some characters, and the writer would drop them without a word: the
+// re-imported row would then differ from the stored one. Refuse the whole document instead.
+void checkWritable(const RecordRow &r) {
+  const std::pair<const char *, const QString *> texts[] = {
+      {"NAME", &r.NAME},         {"BIRTH", &r.BIRTH},       {"YANGUM", &r.YANGUM},
+      {"SEX", &r.SEX},           {"YAJA", &r.YAJA},         {"JUNGJONG", &r.JUNGJONG},
+      {"REG_DATE", &r.REG_DATE}};
+  for (const auto &[column, text] : texts) {
+    const qsizetype at = firstUnwritableChar(*text);
+    if (at < 0) continue;
+    throw RecordsError(
+        QStringLiteral("SEQ %1 행의 %2 값에 레코드 파일이 담을 수 없는 문자(U+%3)가 있어 "
+                       "내보내지 않았습니다. 그 행을 고치거나 지운 뒤 다시 하십시오.")
+            .arg(r.SEQ)
+            .arg(QLatin1String(column))
+            .arg(QString::number(text->at(at).unicode(), 16).rightJustified(4, '0').toUpper()));
+  }
+}
+
 } // namespace
 
 QByteArray writeRecordDocument(const RecordRows &rows) {
@@ -39,6 +58,7 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
   w.writeEndElement();
   w.writeStartElement("rows");
   for (const RecordRow &r : rows) {
+    checkWritable(r);
     w.writeEmptyElement("row");
     writeAttr(w, "NAME", r.NAME);
     writeAttr(w, "BIRTH", r.BIRTH);
@@ -51,6 +71,7 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
     writeAttr(w, "REG_DATE", r.REG_DATE);
   }
   w.writeEndDocument();
+  if (w.hasError()) throw RecordsError(QStringLiteral("레코드 문서를 쓸 수 없습니다."));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -262,6 +263,92 @@ TEST_F(RecordsTest, BadFilesChangeNothing) {
   EXPECT_EQ(dm->importFile(tolerant).added, 1);
 }
 
+// Runs SQL on the database file through a connection of its own, as another program would.
+void rawSql(const QString &databasePath, const QStringList &statements) {
+  {
+    auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+    db.setDatabaseName(databasePath);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    for (const QString &sql : statements) ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+  }
+  QSqlDatabase::removeDatabase("raw");
+}
+
+TEST_F(RecordsTest, ExportRefusesATextItCannotCarryAndWritesNothing) {
+  dm->insertRequest(request("탭\t줄\n바꿈\r끝 😀", "197010210700"));
+  // Tabs, line breaks and characters beyond the BMP round-trip byte for byte.
+  EXPECT_EQ(dm->exportToFile(file("fine.daon")), 1);
+  TDM other(dir.filePath("other"));
+  other.importFile(file("fine.daon"));
+  EXPECT_EQ(other.rows()[0].NAME, dm->rows()[0].NAME);
+
+  // Another tool stored a name the XML of a record file cannot hold.
+  rawSql(dm->databasePath(), {"insert into MyungSik (NAME, BIRTH) values ('제어' || char(1), "
+                              "'199001011200')"});
+  QFile existing(file("old.daon"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("kept");
+  existing.close();
+  for (const QString &target : {file("new.daon"), file("old.daon")}) {
+    try {
+      dm->exportToFile(target);
+      ADD_FAILURE() << "export reported success";
+    } catch (const RecordsError &e) {
+      EXPECT_TRUE(e.message().contains("NAME")) << e.what();
+      EXPECT_TRUE(e.message().contains("U+0001")) << e.what();
+    }
+  }
+  EXPECT_FALSE(QFile::exists(file("new.daon")));
+  QFile kept(file("old.daon"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "kept");
+  EXPECT_THROW(dm->exportDocument(), RecordsError);
+}
+
+TEST(RecordText, CharactersARecordFileOrANameCannotHold) {
+  const struct {
+    QString text;
+    qsizetype unwritable, unstorableInName;
+  } cases[] = {
+      {"홍길동", -1, -1},
+      {"a\tb\nc\rd", -1, 1},
+      {QString("x") + QChar(0x01), 1, 1},
+      {QString("x") + QChar(0x7F), -1, 1},
+      {QString("ab") + QChar(0xFFFE), 2, 2},
+      {QString("😀"), -1, -1},
+      {QString("a") + QChar(0xD83D), 1, 1}, // a lone high surrogate
+      {QString("a") + QChar(0xDE00) + "b", 1, 1},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(firstUnwritableChar(c.text), c.unwritable) << c.text.toStdString();
+    EXPECT_EQ(firstUnstorableNameChar(c.text), c.unstorableInName) << c.text.toStdString();
+  }
+}
+
+// A file written by this version, committed: a change made to the writer and the reader at once
+// would pass every round trip but break the files users keep.
+TEST_F(RecordsTest, ACommittedRecordFileImportsToItsRows) {
+  const MergeResult m = dm->importFile(DAON_TEST_DATA "/records-v1.daon");
+  EXPECT_EQ(m.added, 6);
+  const RecordRows rows = dm->rows();
+  ASSERT_EQ(rows.size(), 6u);
+  const RecordRow expected[] = {
+      {"O'Brien \"<&>\"", "199001011200", 0, "1", "1", "0", "0", 14, "2026-12-12 16:20:02"},
+      {"null codes", "196001010000", 0, {}, {}, {}, {}, {}, {}},
+      {"윤달 아이", "202302011530", 0, "2", "0", "1", "1", 2, "2026-12-12 16:20:01"},
+      {"탭\t줄\n바꿈\r끝", "200012312359", 0, "0", "0", "0", "1", 0, "2026-12-12 16:20:03"},
+      {"홍길동", "197010210700", 0, "0", "1", "0", "0", 1, "2026-12-12 16:20:00"},
+      {"😀 emoji", "185001010000", 0, "0", "1", "1", "0", 3, {}},
+  };
+  for (size_t i = 0; i < 6; ++i) {
+    RecordRow got = rows[i];
+    got.SEQ = 0; // new rows get new numbers
+    EXPECT_EQ(got.NAME, expected[i].NAME);
+    EXPECT_EQ(got, expected[i]) << "row " << i << " " << got.NAME.toStdString();
+  }
+}
+
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
   TDM second(dir.path());
   for (int i = 0; i < 20; ++i) {
@@ -413,6 +500,87 @@ TEST_F(PhoneLinkTest, StalledClientIsClosedAndBlocksNoOne) {
   });
   EXPECT_TRUE(othersServed);
   EXPECT_TRUE(stalledClosed);
+  EXPECT_EQ(dm->rowCount(), 2);
+}
+
+// Nothing a peer sends may end the program: a database failure ends that connection only.
+TEST_F(PhoneLinkTest, ADatabaseFailureClosesOnlyThatConnection) {
+  rawSql(dm->databasePath(), {"drop table MyungSik"});
+  bool closed = false;
+  client([&](QTcpSocket &s) {
+    send(s, frame(""));
+    closed = s.waitForDisconnected(3000) || s.state() == QAbstractSocket::UnconnectedState;
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(server->isListening());
+  TDM(dir.path()).insertRequest(request("다시", "199001011200")); // creates the table again
+  QByteArray fetched;
+  whileServing([&] { fetched = fetchRecords("127.0.0.1", port); });
+  EXPECT_EQ(names(readRecordDocument(fetched, "f")), QStringList{"다시"});
+}
+
+TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
+  PhoneLinkLimits limits;
+  limits.maxConnections = 2;
+  limits.maxBufferedBytes = 100 * 1024;
+  limits.stallTimeoutMs = 5000;
+  limits.frameDeadlineMs = 700;
+  server->setLimits(limits);
+  auto open = [&](QTcpSocket &s) {
+    s.connectToHost("127.0.0.1", port);
+    if (!s.waitForConnected(5000)) throw std::runtime_error("connect");
+  };
+  auto closedWithin = [](QTcpSocket &s, int ms) {
+    return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(ms);
+  };
+
+  // A third connection is closed at once; the first two are served.
+  bool thirdClosed = false, firstServed = false;
+  whileServing([&] {
+    QTcpSocket a, b, c;
+    open(a);
+    open(b);
+    QThread::msleep(100);
+    open(c);
+    thirdClosed = closedWithin(c, 3000);
+    send(a, frame(""));
+    firstServed = readRecordDocument(readReply(a), "a").size() == 2;
+  });
+  EXPECT_TRUE(thirdClosed);
+  EXPECT_TRUE(firstServed);
+  serveUntil([&] { return server->connectionCount() == 0; });
+
+  // Unfinished frames may hold 100 KiB in all: the connection that goes past it is closed.
+  bool firstKept = false, secondClosed = false;
+  whileServing([&] {
+    QTcpSocket a, b;
+    open(a);
+    open(b);
+    send(a, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'x'));
+    QThread::msleep(200);
+    send(b, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'y'));
+    secondClosed = closedWithin(b, 3000);
+    firstKept = a.state() == QAbstractSocket::ConnectedState && !a.waitForDisconnected(100);
+  });
+  EXPECT_TRUE(secondClosed);
+  EXPECT_TRUE(firstKept);
+  serveUntil([&] { return server->connectionCount() == 0; });
+
+  // A frame trickled a byte at a time never stalls, but must be whole within its deadline.
+  bool trickleClosed = false;
+  int sentBytes = 0;
+  whileServing([&] {
+    QTcpSocket s;
+    open(s);
+    send(s, lengthOnly(1000));
+    for (; sentBytes < 40 && s.state() == QAbstractSocket::ConnectedState; ++sentBytes) {
+      send(s, "x");
+      if (s.waitForDisconnected(100)) break;
+    }
+    trickleClosed = closedWithin(s, 100);
+  });
+  EXPECT_TRUE(trickleClosed);
+  EXPECT_LT(sentBytes, 40); // closed by the deadline, well before the 4 s the bytes would take
   EXPECT_EQ(dm->rowCount(), 2);
 }
 

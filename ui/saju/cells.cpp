@@ -97,6 +97,10 @@ void SymbolStrip::clear() {
 
 void SymbolStrip::paintEvent(QPaintEvent *) {
   QPainter p(this);
+  const StyleLook &plain = *look(QStringLiteral("mrPlainBLabel"));
+  p.fillRect(rect(), plain.fill);
+  p.setPen(QPen(kAliceBlue, 1));
+  p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   p.setRenderHint(QPainter::Antialiasing);
   for (size_t i = 0; i < symbols_.size(); ++i)
     paintSymbol(p, QRectF(10.0 * static_cast<double>(i), 2.5, 10, 10), symbols_[i]);

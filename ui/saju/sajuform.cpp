@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -27,7 +29,6 @@ constexpr int kNatalHeights[10] = {0, 20, 15, 20, 50, 50, 20, 15, 20, 20};
 constexpr int kLuckHeights[6] = {15, 20, 30, 30, 20, 20};
 constexpr int kMonthHeights[3] = {15, 25, 25};
 constexpr int kStarHeight = 99;
-constexpr int kGap = 3;
 
 QString qs(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -70,7 +71,7 @@ TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, TDM *dm, QString dataDir, 
   setWindowTitle(QStringLiteral("명식"));
   setFixedSize(kWidth, kHeight);
   buildGrid();
-  ActStartExecute();
+  seam_.guard(this, [this] { ActStartExecute(); });
 }
 
 TFrmSaju::~TFrmSaju() = default;
@@ -108,20 +109,16 @@ void TFrmSaju::buildGrid() {
   btnSave_ = new QPushButton(QStringLiteral("저장"), header_);
   btnSave_->setGeometry(240, 8, 72, 22);
   btnSave_->setFocusPolicy(Qt::NoFocus);
-  connect(btnSave_, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+  connect(btnSave_, &QPushButton::clicked, this, [this] { seam_.guard(this, [this] { BtnSaveClick(); }); });
 
-  int y = kHeaderHeight + kGap;
+  int y = kHeaderHeight; // rows are stacked with no gaps
   static const char *kTitles[6] = {"세운", "대운", "시주", "일주", "월주", "연주"};
   for (int row = 1; row <= 9; ++row) {
     for (int c = 0; c < 6; ++c) {
       const QRect r(kLeft + c * kNatalWidth, y, kNatalWidth, kNatalHeights[row]);
       if (row == 2 || row == 7) {
-        auto *s = new SymbolStrip(content_);
+        auto *s = new SymbolStrip(content_); // painted in "mrPlainBLabel"
         s->setGeometry(r);
-        s->setAutoFillBackground(true);
-        QPalette p = s->palette();
-        p.setColor(QPalette::Window, QColor(0xB0, 0xE0, 0xE6)); // mrPlainBLabel
-        s->setPalette(p);
         natalSymbols_[row][c] = s;
         continue;
       }
@@ -136,7 +133,10 @@ void TFrmSaju::buildGrid() {
 
   // "신살": a collapsible section, open at start, six read-only boxes.
   starToggle_ = new QToolButton(content_);
-  starToggle_->setText(QStringLiteral("▼ 신살"));
+  starToggle_->setObjectName(QStringLiteral("Expander1"));
+  starToggle_->setText(QStringLiteral("신살"));
+  starToggle_->setArrowType(Qt::DownArrow);
+  starToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   starToggle_->setAutoRaise(true);
   starToggle_->setGeometry(kLeft, y + 2, 6 * kNatalWidth, 22);
   starToggle_->setFocusPolicy(Qt::NoFocus);
@@ -144,8 +144,7 @@ void TFrmSaju::buildGrid() {
   starPanel_->setGeometry(kLeft, y + 26, 6 * kNatalWidth, 70);
   connect(starToggle_, &QToolButton::clicked, this, [this] {
     starPanel_->setVisible(!starPanel_->isVisible());
-    starToggle_->setText(starPanel_->isVisible() ? QStringLiteral("▼ 신살")
-                                                 : QStringLiteral("▶ 신살"));
+    starToggle_->setArrowType(starPanel_->isVisible() ? Qt::DownArrow : Qt::RightArrow);
   });
   for (int c = 0; c < 6; ++c) {
     auto *box = new QPlainTextEdit(starPanel_);
@@ -161,7 +160,7 @@ void TFrmSaju::buildGrid() {
     box->setFont(f);
     starBoxes_[c] = box;
   }
-  y += kStarHeight + kGap;
+  y += kStarHeight;
 
   auto luckBlock = [&](std::array<std::array<Cell *, 10>, 6> &cells, bool clickable, bool years) {
     for (int row = 0; row < 6; ++row) {
@@ -173,14 +172,13 @@ void TFrmSaju::buildGrid() {
         if (clickable && (row == 2 || row == 3)) {
           cell->setCursor(Qt::PointingHandCursor);
           cell->onClick = [this, k, years] {
-            years ? ActClickSaeExecute(k) : ActClickDaeExecute(k);
+            seam_.guard(this, [&] { years ? ActClickSaeExecute(k) : ActClickDaeExecute(k); });
           };
         }
         cells[row][k] = cell;
       }
       y += kLuckHeights[row];
     }
-    y += kGap;
   };
   luckBlock(decade_, true, false);
   luckBlock(year_, true, true);
@@ -220,7 +218,13 @@ QString TFrmSaju::lunarLine() const {
 void TFrmSaju::ActStartExecute() {
   request = input_(); // kept even when the request is rejected
   if (!chkBirth()) return;
-  makePalja();
+  // A chart that cannot be built is reported like a rejection: the previous one stays.
+  try {
+    makePalja();
+  } catch (const std::exception &e) {
+    seam_.message(this, QString::fromUtf8(e.what()));
+    return;
+  }
   fillHeader();
   showDaeCol(false);
   showSaeCol(false);
@@ -441,8 +445,9 @@ QString TFrmSaju::Capture() {
   const QImage image = makeBitmap();
   const QString path = seam_.saveFileName(this, nameLine() + ".bmp", QString());
   if (path.isEmpty()) return {};
-  if (!image.save(path)) {
-    seam_.message(this, QStringLiteral("이미지를 저장할 수 없습니다: %1").arg(path));
+  QImageWriter writer(path); // the extension picks the format
+  if (!writer.write(image)) {
+    seam_.message(this, QStringLiteral("%1: %2").arg(path, writer.errorString()));
     return {};
   }
   return path;
@@ -453,7 +458,8 @@ QString TFrmSaju::ShowDisable() {
   apalja->FillAlltext();
   const QString name = safeFileName(qs(request.Name) + qs(request.Birth) + "_" +
                                     QDateTime::currentDateTime().toString("yyyyMMddhhmm") + ".txt");
-  const QString path = QDir(dataDir_).filePath(name);
+  // The desktop opens the report by an absolute path, whatever the data folder was given as.
+  const QString path = QFileInfo(QDir(dataDir_).filePath(name)).absoluteFilePath();
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     seam_.message(this, QStringLiteral("%1: %2").arg(path, f.errorString()));
@@ -490,12 +496,12 @@ void TFrmSaju::BtnSaveClick() {
 
 void TFrmSaju::showEvent(QShowEvent *e) {
   QWidget::showEvent(e);
-  if (!e->spontaneous()) ActStartExecute();
+  if (!e->spontaneous()) seam_.guard(this, [this] { ActStartExecute(); });
 }
 
 void TFrmSaju::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_F1) {
-    ShowDisable();
+    seam_.guard(this, [this] { ShowDisable(); });
     return;
   }
   QWidget::keyPressEvent(e);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -20,6 +21,10 @@ public:
   virtual QString openFileName(QWidget *parent, const QString &filter);
   // Opens a file or address with the desktop's default program, without waiting.
   virtual void open(const QString &pathOrUrl);
+
+  // Runs one user action, timer or event from the event loop, where nothing may escape: whatever
+  // it throws is shown once as a message and the action ends there.
+  void guard(QWidget *parent, const std::function<void()> &action) noexcept;
 };
 
 } // namespace daon
