@@ -111,6 +111,21 @@ TEST_F(RecordsCli, PortTakenIsReported) {
   EXPECT_TRUE(first.waitForFinished(10000));
 }
 
+TEST_F(RecordsCli, WithoutADisplayTheWindowsSayWhatToDo) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.start(DAON_BINARY, data({}));
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 2);
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("xvfb-run daon")) << err.toStdString();
+  EXPECT_TRUE(err.contains("daon report --birth")) << err.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("DAON.s3db"))); // nothing was started
+}
+
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);

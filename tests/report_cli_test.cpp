@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/report_cmd.hpp"
 #include "tests/cli_run.hpp"
 
 namespace {
@@ -110,4 +111,20 @@ TEST(ReportCommand, BatchOfRequests) {
       "ERROR: 잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.\n");
   EXPECT_EQ(blocks[2].rfind("ERROR: ", 0), 0u);
   EXPECT_EQ(lines(blocks[3]), 39u);
+}
+
+// Whatever one line throws becomes that line's ERROR line, without its partial output, and the
+// batch goes on.
+TEST(ReportCommand, BatchLineFailuresOfAnyKind) {
+  std::istringstream in("ok\nlength\nother\nok\n");
+  std::ostringstream out;
+  const int code = daon::runBatch(in, out, [](std::string_view line, std::string &text) {
+    text += "partial\n";
+    if (line == "length") throw std::length_error("label list is full");
+    if (line == "other") throw 42;
+    text += "done\n";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.str(), "partial\ndone\n---\nERROR: label list is full\n---\n"
+                       "ERROR: unexpected failure\n---\npartial\ndone\n---\n");
 }

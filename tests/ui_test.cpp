@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -70,6 +76,30 @@ protected:
     main->EdiName->setText(name);
     main->Edtbirth->setText(birth);
     main->CBSex->setCurrentIndex(sex);
+  }
+  template <class T> T *control(QWidget *window, const char *name) const {
+    auto *w = window->findChild<T *>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void clickTitle(int column) {
+    QHeaderView *h = main->grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+  }
+  QString currentName() const {
+    const QModelIndex i = main->grid->currentIndex();
+    return i.isValid() ? main->model->row(i.row()).NAME : QString();
+  }
+  void sql(const QString &statement) {
+    {
+      auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+      db.setDatabaseName(dm->databasePath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+    QSqlDatabase::removeDatabase("raw");
   }
   QString natal(int row, int column) const { return saju->natalCell(row, column)->text(); }
   QString stems() const { return natal(4, 2) + natal(4, 3) + natal(4, 4) + natal(4, 5); }
@@ -337,6 +367,160 @@ TEST_F(Desktop, ActivationReturnsToTheInputPage) {
   if (!main->isActiveWindow()) GTEST_SKIP() << "this platform does not activate windows";
   EXPECT_EQ(main->pages->currentIndex(), 0);
   EXPECT_TRUE(main->EdiName->hasFocus());
+}
+
+TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
+  for (const char *name : {"나중", "가운데", "처음"}) {
+    type(name, "199001011200");
+    main->ActionShowSajuExecute();
+    saju->BtnSaveClick(); // a save reloads the list
+    EXPECT_EQ(main->grid->currentIndex().row(), 0) << name;
+  }
+  main->pages->setCurrentIndex(1);
+  EXPECT_EQ(currentName(), "가운데"); // after a reload the first row is current
+  main->grid->selectRow(2);
+  EXPECT_EQ(currentName(), "처음");
+  clickTitle(2); // the real title: the same record stays current
+  EXPECT_EQ(main->model->boldColumn(), 2);
+  EXPECT_EQ(currentName(), "처음");
+  clickTitle(0);
+  EXPECT_EQ(currentName(), "처음");
+
+  seam.messages.clear();
+  control<QPushButton>(main.get(), "Button2")->click(); // 삭제
+  EXPECT_EQ(seam.confirms.back(), "정말로 삭제하시겠습니까?");
+  EXPECT_EQ(main->model->rowCount(), 2);
+  EXPECT_FALSE(currentName().isEmpty());
+  const QString next = currentName();
+  control<QPushButton>(main.get(), "Button3")->click(); // 확인
+  EXPECT_EQ(main->EdiName->text(), next);
+  EXPECT_TRUE(saju->isVisible());
+
+  // An import reloads: the first row is current again.
+  seam.saveAnswer = dir.filePath("two.daon");
+  control<QPushButton>(main.get(), "BtnSaveData")->click();
+  seam.confirmAnswer = true;
+  control<QPushButton>(main.get(), "BtnAllDataDelete")->click();
+  EXPECT_FALSE(main->grid->currentIndex().isValid());
+  seam.openAnswer = seam.saveAnswer;
+  control<QPushButton>(main.get(), "BtnLoadData")->click();
+  EXPECT_EQ(main->grid->currentIndex().row(), 0);
+  EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join('|').toStdString();
+}
+
+TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
+  const struct {
+    const char *column, *value, *shown;
+  } cases[] = {{"SEX", "'7'", "저장된 SEX 값 '7'은(는) 쓸 수 없는 값입니다 (0..1)."},
+               {"YAJA", "'-1'", "저장된 YAJA 값 '-1'은(는) 쓸 수 없는 값입니다 (0..1)."},
+               {"JUNGJONG", "'2'", "저장된 JUNGJONG 값 '2'은(는) 쓸 수 없는 값입니다 (0..1)."},
+               {"YANGUM", "'3'", "저장된 YANGUM 값 '3'은(는) 쓸 수 없는 값입니다 (0..2)."},
+               {"DOSI", "15", "저장된 DOSI 값 '15'은(는) 쓸 수 없는 값입니다 (0..14)."}};
+  for (const auto &c : cases) {
+    sql("delete from MyungSik");
+    sql(QStringLiteral("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+                       "('행','199001011200','0','1','0','0',1)"));
+    sql(QStringLiteral("update MyungSik set %1 = %2").arg(c.column, c.value));
+    main->reloadList();
+    seam.messages.clear();
+    saju->hide();
+    control<QPushButton>(main.get(), "Button3")->click();
+    EXPECT_EQ(seam.messages, QStringList{c.shown}) << c.column;
+    EXPECT_FALSE(saju->isVisible()) << c.column;
+  }
+}
+
+TEST_F(Desktop, NoDatabaseSaysWhy) {
+  ScriptedSeam other;
+  TMainForm lone(other, nullptr, dir.path(), PhoneLinkConfig{0, "127.0.0.1"});
+  lone.setDatabaseError("데이터베이스를 열 수 없습니다 (x): disk I/O error");
+  for (const char *button : {"BtnSaveData", "BtnLoadData", "BtnAllDataDelete", "Button2"}) {
+    other.messages.clear();
+    control<QPushButton>(&lone, button)->click();
+    ASSERT_EQ(other.messages.size(), 1) << button;
+    EXPECT_TRUE(other.messages[0].startsWith("데이터베이스가 열려 있지 않습니다.")) << button;
+    EXPECT_TRUE(other.messages[0].contains("disk I/O error")) << button;
+  }
+  const auto *status = control<QLabel>(&lone, "linkStatus");
+  EXPECT_FALSE(status->isHidden());
+  EXPECT_TRUE(status->text().contains("disk I/O error"));
+}
+
+TEST_F(Desktop, ADatabaseFailureIsShownOnceAndTheProgramGoesOn) {
+  sql("drop table MyungSik");
+  type("저장", "199001011200");
+  main->ActionShowSajuExecute();
+  seam.messages.clear();
+  saju->saveButton()->click();
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_TRUE(seam.messages[0].startsWith("저장할 수 없습니다")) << seam.messages[0].toStdString();
+  seam.messages.clear();
+  main->reloadList();
+  EXPECT_EQ(seam.messages.size(), 1);
+  seam.saveAnswer = dir.filePath("x.daon");
+  seam.messages.clear();
+  control<QPushButton>(main.get(), "BtnSaveData")->click();
+  EXPECT_EQ(seam.messages.size(), 1);
+  EXPECT_FALSE(QFile::exists(seam.saveAnswer));
+}
+
+TEST_F(Desktop, APastedNameLosesWhatARecordFileCannotCarry) {
+  QApplication::clipboard()->setText(QString("홍") + QChar(0x01) + "길\t동");
+  main->EdiName->clear();
+  main->EdiName->setFocus();
+  main->EdiName->paste();
+  EXPECT_EQ(main->EdiName->text(), "홍길동");
+  EXPECT_EQ(seam.messages, QStringList{"성명에 쓸 수 없는 문자(제어 문자)를 뺐습니다."});
+  QTest::keyClicks(main->EdiName, "a"); // ordinary typing says nothing
+  EXPECT_EQ(seam.messages.size(), 1);
+}
+
+TEST_F(Desktop, TheChartWindowIsStackedAsDrawn) {
+  type("홍길동", "199001011200");
+  main->ActionShowSajuExecute();
+  auto *expander = control<QToolButton>(saju.get(), "Expander1");
+  EXPECT_EQ(expander->text(), "신살");
+  EXPECT_EQ(expander->arrowType(), Qt::DownArrow);
+  expander->click();
+  EXPECT_EQ(expander->arrowType(), Qt::RightArrow);
+  EXPECT_TRUE(saju->starBox(2)->isHidden() || !saju->starBox(2)->isVisibleTo(saju.get()));
+  expander->click();
+  // Header 73, natal rows 230, stars 99, then the blocks with no gaps.
+  const auto top = [](QWidget *w) { return w->geometry().top(); };
+  EXPECT_EQ(top(saju->natalCell(1, 2)), 73);
+  EXPECT_EQ(top(saju->natalCell(9, 2)) + 20, 303);
+  EXPECT_EQ(top(saju->decadeCell(1, 0)), 402);
+  EXPECT_EQ(top(saju->yearCell(1, 0)), 537);
+  EXPECT_EQ(top(saju->monthCell(1, 0)), 672);
+  EXPECT_EQ(saju->monthCell(3, 0)->geometry().bottom() + 1, 737);
+  // A symbol row: powder blue inside an alice-blue border.
+  saju->setScreenScaleOverride(1);
+  const QImage image = saju->makeBitmap();
+  const QRect strip = saju->natalSymbols(2, 5)->geometry();
+  EXPECT_EQ(image.pixelColor(strip.center().x(), strip.top()), QColor(0xF0, 0xF8, 0xFF));
+  EXPECT_EQ(image.pixelColor(strip.right() - 2, strip.center().y()), QColor(0xB0, 0xE0, 0xE6));
+}
+
+TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
+  type("홍길동", "199001011200");
+  main->ActionShowSajuExecute();
+  seam.saveAnswer = dir.filePath("no/such/folder/chart.png");
+  main->BtnCapture->click();
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_TRUE(seam.messages[0].startsWith(seam.saveAnswer + ": "));
+  EXPECT_GT(seam.messages[0].size(), seam.saveAnswer.size() + 2); // the platform's reason
+
+  // A relative data folder: the report still opens by its absolute path.
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  TFrmSaju relative(seam, [this] { return main->readInput(); }, dm.get(), "rel");
+  QDir().mkpath("rel");
+  const QString written = relative.ShowDisable();
+  QDir::setCurrent(cwd);
+  ASSERT_FALSE(written.isEmpty());
+  EXPECT_TRUE(QFileInfo(written).isAbsolute());
+  EXPECT_EQ(seam.opened.back(), written);
+  EXPECT_TRUE(QFile::exists(written));
 }
 
 int main(int argc, char **argv) {

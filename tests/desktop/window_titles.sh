@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The window titles as the window manager shows them: exactly the captions, nothing appended.
+# Usage: window_titles.sh DAON_BINARY
+set -euo pipefail
+daon=$1
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+display=":$((90 + RANDOM % 100))"
+cleanup() {
+  kill "${app:-}" "${xvfb:-}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+QT_QPA_PLATFORM=xcb "$daon" --data-dir "$work" >/dev/null 2>&1 &
+app=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^다온 V')
+sleep 0.5
+# Enter in the input page shows the chart window; "?" (top left) the about window.
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key --window "$main" Return
+timeout 20 xdotool search --sync --onlyvisible --name '^명식' >/dev/null
+xdotool mousemove --window "$main" 20 16 click 1
+timeout 20 xdotool search --sync --onlyvisible --name '^프로그램 안내' >/dev/null
+titles=$(xdotool search --onlyvisible --name . getwindowname %@ | sort)
+echo "$titles"
+expected=$(printf '%s\n' "다온 V1.9.0" "명식" "프로그램 안내" | sort)
+[ "$titles" = "$expected" ] || { echo "FAIL: titles differ from the captions"; exit 1; }
+echo "PASS"
