@@ -8,6 +8,7 @@
 #include "app/records_cmd.hpp"
 #include "app/report_cmd.hpp"
 #include "calendar/calendar.hpp"
+#include "ganji/ganji.hpp"
 
 namespace daon {
 namespace {
@@ -78,15 +79,10 @@ int cmdToSolar(Args a, std::ostream &out, std::ostream &err) {
 }
 
 int cmdPillars(Args a, std::ostream &out, std::ostream &) {
-  static constexpr const char *kStems[10] = {"甲", "乙", "丙", "丁", "戊",
-                                             "己", "庚", "辛", "壬", "癸"};
-  static constexpr const char *kBranches[12] = {"子", "丑", "寅", "卯", "辰", "巳",
-                                                "午", "未", "申", "酉", "戌", "亥"};
   const Moment m = parseMoment(a, kMinYear, kMaxYear);
   const GanjiOfMoment g = getGanjiOfMoment(m);
-  auto name = [&](int n) { return std::string(kStems[n % 10]) + kBranches[n % 12]; };
-  out << name(g.yearGanji) << ' ' << name(g.monthGanji) << ' ' << name(g.dayGanji) << ' '
-      << name(g.hourGanji) << '\n';
+  out << arrGanji(g.yearGanji) << ' ' << arrGanji(g.monthGanji) << ' ' << arrGanji(g.dayGanji)
+      << ' ' << arrGanji(g.hourGanji) << '\n';
   const auto terms = getJeolgiAround(m);
   for (size_t i = 0; i < terms.size(); ++i)
     out << (i ? " " : "") << terms[i].index << ':' << formatMoment(terms[i].moment);
@@ -97,7 +93,7 @@ int cmdPillars(Args a, std::ostream &out, std::ostream &) {
 int cmdAdjust(Args a, std::ostream &out, std::ostream &) {
   const Moment m = parseMoment(a, 1, 9999);
   const TAdjDate adj(static_cast<uint16_t>(m.year), m.month, m.day, m.hour, m.minute);
-  out << formatMoment({adj.year, adj.month, adj.day, adj.hour, adj.minite}) << ' ' << adj.diffMin
+  out << formatMoment(adj.corrected()) << ' ' << adj.diffMin
       << '\n';
   for (std::string_view r : adj.reason) out << r << '\n';
   return 0;

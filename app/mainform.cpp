@@ -50,11 +50,9 @@ QLabel *pageLabel(const QString &text, QWidget *parent) {
 } // namespace
 
 QString defaultGuideUrl() {
-  const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                .filePath(QStringLiteral("../share/doc/daon/guide-ko.html"));
-  const QString path = QFileInfo::exists(installed)
-                           ? installed
-                           : QStringLiteral(DAON_SOURCE_DIR "/docs/guide-ko.html");
+  // Installed under PREFIX/share/doc/daon beside PREFIX/bin; the build tree has the same layout.
+  const QString path = QDir(QCoreApplication::applicationDirPath())
+                           .filePath(QStringLiteral("../share/doc/daon/guide-ko.html"));
   return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 

@@ -2,12 +2,13 @@
 
 #include <stdexcept>
 
-#include "calendar/daycalc.hpp"
+#include "calendar/gregorian.hpp"
+#include "calendar/intmath.hpp"
 
 namespace daon {
 namespace {
 
-constexpr int64_t kEpochDay = -25569; // 1899-12-30 as days since 1970-01-01
+constexpr int64_t kEpochDay = -25569; // 1899-12-30 as days since 1970-01-01, dateTimeMinutes' 0
 
 struct PeriodRow {
   int y1, mo1, d1, h1, mi1, y2, mo2, d2, h2, mi2;
@@ -33,10 +34,6 @@ bool inPeriod(int64_t t, const PeriodRow &r) {
 }
 
 } // namespace
-
-int64_t dateTimeMinutes(int32_t year, int month, int day, int hour, int minute) {
-  return (civilDayNumber(year, month, day) - kEpochDay) * 1440 + hour * 60 + minute;
-}
 
 TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1, uint16_t minite1)
     : year(year1), month(month1), day(day1), hour(hour1), minite(minite1) {
@@ -70,7 +67,7 @@ void TAdjDate::chkMeridian135() {
 
 void TAdjDate::applyDiffMin() {
   DateTimeOut = DateTimeIn + diffMin;
-  const int64_t days = DateTimeOut >= 0 ? DateTimeOut / 1440 : -((-DateTimeOut + 1439) / 1440);
+  const int64_t days = floorDiv(DateTimeOut, 1440);
   const int64_t minuteOfDay = DateTimeOut - days * 1440;
   const Date d = civilDateFromDayNumber(days + kEpochDay);
   year = static_cast<uint16_t>(d.year);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "calendar/daycalc.hpp"
+#include "calendar/gregorian.hpp"
+
 namespace daon {
 
 // The reasons are fixed texts, so the list holds views and never allocates.
@@ -44,13 +47,13 @@ public:
   uint16_t hour = 0;
   uint16_t minite = 0;
 
+  // The corrected moment (year, month, day, hour, minite) as one value.
+  Moment corrected() const { return {year, month, day, hour, minite}; }
+
 private:
   void chkSummerTime();
   void chkMeridian135();
   void applyDiffMin();
 };
-
-// Minutes since 1899-12-30 00:00 of a civil moment (plain Gregorian).
-int64_t dateTimeMinutes(int32_t year, int month, int day, int hour, int minute);
 
 } // namespace daon

@@ -4,6 +4,7 @@
 
 #include "calendar/adjdate.hpp"
 #include "calendar/daycalc.hpp"
+#include "calendar/gregorian.hpp"
 #include "calendar/jeolgi.hpp"
 #include "calendar/lunar.hpp"
 #include "calendar/newmoon.hpp"

@@ -1,12 +1,9 @@
 #include "calendar/jeolgi.hpp"
 
+#include "calendar/intmath.hpp"
+
 namespace daon {
 namespace {
-
-constexpr int64_t floorMod(int64_t a, int64_t b) {
-  const int64_t r = a % b;
-  return r < 0 ? r + b : r;
-}
 
 struct SolarYearPosition {
   int64_t t;      // minutes from baseIpchun

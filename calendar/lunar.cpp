@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "calendar/gregorian.hpp"
 #include "calendar/newmoon.hpp"
 
 namespace daon {

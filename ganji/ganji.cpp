@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ganji/utf8.hpp"
+
 namespace daon {
 namespace {
 
@@ -118,9 +120,9 @@ template <size_t N> int indexIn(const std::array<std::string_view, N> &table, st
 
 // Add a label once and keep the list sorted (three-combination and directional labels).
 void addOnceSorted(RelationList &list, std::string_view label) {
-  if (holds(list, label)) return;
+  if (list.contains(label)) return;
   list.emplace_back(label);
-  sortLabels(list);
+  list.sort();
 }
 
 constexpr std::string_view kAm = "암";
@@ -205,32 +207,22 @@ void Tgan::chkJiHap(const Tgan &other) {
 }
 
 void Tgan::chkAmHap(Tgan &branch, int16_t side) {
-  sortLabels(Hap);
-  sortLabels(branch.Hap);
+  Hap.sort();
+  branch.Hap.sort();
   // 丁亥, 戊子, 辛巳, 壬午
   const bool am = (stem_ == 3 && branch.branch_ == 11) || (stem_ == 4 && branch.branch_ == 0) ||
                   (stem_ == 7 && branch.branch_ == 5) || (stem_ == 8 && branch.branch_ == 6);
   if (!am) return;
-  if ((side == 3 || side == 1) && !holds(Hap, kAm)) Hap.emplace_back(kAm);
-  if ((side == 3 || side == 2) && !holds(branch.Hap, kAm)) branch.Hap.emplace_back(kAm);
+  if ((side == 3 || side == 1) && !Hap.contains(kAm)) Hap.emplace_back(kAm);
+  if ((side == 3 || side == 2) && !branch.Hap.contains(kAm)) branch.Hap.emplace_back(kAm);
 }
 
 Tji::Tji(std::string_view aganji) : Tgan(aganji) {
   if (branch_ >= 0) jijanggan = kJijanggan[branch_];
 }
 
-namespace {
-// The first character of a UTF-8 text and the rest.
-std::string_view firstChar(std::string_view s) {
-  if (s.empty()) return s;
-  const auto c = static_cast<unsigned char>(s[0]);
-  const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  return s.substr(0, std::min(len, s.size()));
-}
-} // namespace
-
 Tganji::Tganji(std::string_view aganji)
-    : ji(firstChar(aganji.substr(firstChar(aganji).size()))), gan(firstChar(aganji)) {
+    : ji(utf8CharAt(aganji, utf8CharAt(aganji, 0).size())), gan(utf8CharAt(aganji, 0)) {
   StrGanji = gan.jaV + ji.jaV;
 }
 

@@ -62,7 +62,8 @@ public:
 
   std::vector<std::string> toStrings() const { return {begin(), end()}; }
 
-  // Ascending code point order (UTF-8 byte order), stable: digit labels come first and Hangul
+  // Ascending code point order (UTF-8 byte order: string_view compares its bytes as unsigned char),
+  // stable: digit labels come first and Hangul
   // labels in ascending Hangul order, which is what every sorted label list requires. The lists
   // are sorted very often and seldom change in between, so a sorted list is left alone.
   void sort() {
@@ -71,20 +72,14 @@ public:
     for (size_t i = 1; i < size_; ++i) {
       const std::string_view moving = items[i];
       size_t j = i;
-      for (; j > 0 && labelLess(moving, items[j - 1]); --j) items[j] = items[j - 1];
+      for (; j > 0 && moving < items[j - 1]; --j) items[j] = items[j - 1];
       items[j] = moving;
     }
     sorted_ = true;
   }
 
-  // Byte order of UTF-8 is code point order. Labels are a few bytes long: compare them inline.
-  static bool labelLess(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-      const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x != y) return x < y;
-    }
-    return a.size() < b.size();
+  bool contains(std::string_view label) const {
+    return std::ranges::find(*this, label) != end();
   }
 
   template <size_t M> bool operator==(const BasicLabelList<M> &b) const {
@@ -110,23 +105,6 @@ private:
 
 using LabelList = BasicLabelList<16>;   // special stars of a pillar
 using RelationList = BasicLabelList<8>; // Hap, Chung, Hyung of a stem or branch
-
-inline bool labelEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-template <size_t N> void sortLabels(BasicLabelList<N> &list) {
-  list.sort();
-}
-
-template <size_t N> bool holds(const BasicLabelList<N> &list, std::string_view label) {
-  for (auto e : list)
-    if (labelEqual(e, label)) return true;
-  return false;
-}
 
 // Lists of free texts (report lines, pillar texts).
 using TextList = std::vector<std::string>;

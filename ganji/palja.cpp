@@ -5,17 +5,12 @@
 #include <cstdlib>
 
 #include "calendar/adjdate.hpp"
+#include "calendar/gregorian.hpp"
 #include "calendar/jeolgi.hpp"
 #include "calendar/lunar.hpp"
 
 namespace daon {
 namespace {
-
-int digits(std::string_view s, size_t pos, size_t len) {
-  int v = 0;
-  for (size_t i = pos; i < pos + len && i < s.size(); ++i) v = v * 10 + (s[i] - '0');
-  return v;
-}
 
 std::string twoDigits(int v) {
   char buf[16];
@@ -200,44 +195,6 @@ const std::string &luckLine(std::string &s, int32_t number, const Tganji &p) {
 
 } // namespace
 
-Moment parseBirth(std::string_view s) {
-  return {digits(s, 0, 4), static_cast<uint16_t>(digits(s, 4, 2)),
-          static_cast<uint16_t>(digits(s, 6, 2)), static_cast<uint16_t>(digits(s, 8, 2)),
-          static_cast<uint16_t>(digits(s, 10, 2))};
-}
-
-std::string formatBirth(const Moment &m) {
-  if (m.year < 0 || m.year > 9999) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02u%02u%02u%02u", m.year, unsigned{m.month},
-                  unsigned{m.day}, unsigned{m.hour}, unsigned{m.minute});
-    return buf;
-  }
-  std::string s(12, '0');
-  auto put = [&](size_t pos, size_t width, unsigned v) {
-    for (size_t i = pos + width; i > pos; --i, v /= 10) s[i - 1] = static_cast<char>('0' + v % 10);
-  };
-  put(0, 4, static_cast<unsigned>(m.year));
-  put(4, 2, m.month);
-  put(6, 2, m.day);
-  put(8, 2, m.hour);
-  put(10, 2, m.minute);
-  return s;
-}
-
-Moment addMinutes(const Moment &m, int64_t minutes) {
-  int64_t total = civilDayNumber(m.year, m.month, m.day) * 1440 + m.hour * 60 + m.minute + minutes;
-  int64_t days = total / 1440;
-  int64_t rest = total % 1440;
-  if (rest < 0) {
-    rest += 1440;
-    --days;
-  }
-  const Date d = civilDateFromDayNumber(days);
-  return {d.year, d.month, d.day, static_cast<uint16_t>(rest / 60),
-          static_cast<uint16_t>(rest % 60)};
-}
-
 Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jungjong, int16_t adj) {
   aSeunNo[0] = 0;
   sSolarDate = std::string(solardate);
@@ -252,7 +209,7 @@ Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jung
 
   const TAdjDate adjDate(static_cast<uint16_t>(shifted.year), shifted.month, shifted.day,
                          shifted.hour, shifted.minute);
-  correctedMoment = {adjDate.year, adjDate.month, adjDate.day, adjDate.hour, adjDate.minite};
+  correctedMoment = adjDate.corrected();
   correctionMinutes = adjDate.diffMin;
   for (auto r : adjDate.reason) correctionReasons.emplace_back(r);
 
@@ -301,7 +258,7 @@ Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jung
   procSinsal3();
   procSinsal4();
   procSinsal5();
-  for (auto &l : sinsal) sortLabels(l);
+  for (auto &l : sinsal) l.sort();
   setDaeun();
   calcJumsu();
 }
@@ -492,7 +449,7 @@ void Tpalja::procSinsal3() {
       if (b[i]->branchNo() != kHarmonyIdx[k].star) continue;
       // 화개 belongs to its own group, so only the other positions count for it.
       const bool present = ((kHarmony[k].ownGroup ? others : all) & kHarmonyIdx[k].group) != 0;
-      if (present && !holds(sinsal[i], kHarmony[k].label))
+      if (present && !sinsal[i].contains(kHarmony[k].label))
         sinsal[i].emplace_back(kHarmony[k].label);
     }
   }
@@ -502,8 +459,8 @@ void Tpalja::procSinsal4() {
   if (isGoegang(ArrStrganji[1])) sinsal[1].emplace_back("괴강");
   if (isBaekho(ArrStrganji[1])) sinsal[1].emplace_back("백호");
   for (int i : {0, 2, 3}) {
-    if (holds(sinsal[1], "괴강") && isGoegang(ArrStrganji[i])) sinsal[i].emplace_back("괴강");
-    if (holds(sinsal[1], "백호") && isBaekho(ArrStrganji[i])) sinsal[i].emplace_back("백호");
+    if (sinsal[1].contains("괴강") && isGoegang(ArrStrganji[i])) sinsal[i].emplace_back("괴강");
+    if (sinsal[1].contains("백호") && isBaekho(ArrStrganji[i])) sinsal[i].emplace_back("백호");
   }
 }
 
@@ -537,17 +494,17 @@ void Tpalja::procUnSinsal(Tganji &Aganji) {
     if (S >= 0 && S == r.woldeok) L.emplace_back("월덕");
     if (S >= 0 && S == r.wolgong) L.emplace_back("월공");
   }
-  sortLabels(L);
+  L.sort();
   const uint16_t natal = natalBranchMask();
   for (int k = 0; k < 12; ++k) {
     if (B < 0 || B != kHarmonyIdx[k].star) continue;
-    if ((natal & kHarmonyIdx[k].group) != 0 && !holds(L, kHarmony[k].label)) {
+    if ((natal & kHarmonyIdx[k].group) != 0 && !L.contains(kHarmony[k].label)) {
       L.emplace_back(kHarmony[k].label);
-      sortLabels(L);
+      L.sort();
     }
   }
-  if (holds(sinsal[1], "괴강") && isGoegang(Aganji.StrGanji)) L.emplace_back("괴강");
-  if (holds(sinsal[1], "백호") && isBaekho(Aganji.StrGanji)) L.emplace_back("백호");
+  if (sinsal[1].contains("괴강") && isGoegang(Aganji.StrGanji)) L.emplace_back("괴강");
+  if (sinsal[1].contains("백호") && isBaekho(Aganji.StrGanji)) L.emplace_back("백호");
   if (isGwimun(Aganji.ji.jaV + Dji.jaV)) L.emplace_back("귀문");
 }
 

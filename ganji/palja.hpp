@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "calendar/daycalc.hpp"
+#include "calendar/gregorian.hpp"
 #include "ganji/ganji.hpp"
 
 namespace daon {
@@ -107,12 +108,5 @@ private:
   void labelLuckPillar(Tganji &p, bool withStage) const;
   template <class Emit> void writeReport(Emit emit) const;
 };
-
-// Moment of a 12-digit string; no validation.
-Moment parseBirth(std::string_view digits12);
-// yyyymmddhhmm of a moment.
-std::string formatBirth(const Moment &m);
-// The civil moment plus `minutes` (plain Gregorian calendar).
-Moment addMinutes(const Moment &m, int64_t minutes);
 
 } // namespace daon

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "calendar/lunar.hpp"
+#include "ganji/utf8.hpp"
 
 namespace daon {
 namespace {
@@ -20,11 +21,8 @@ constexpr const char *kLeapMessage =
 std::vector<std::string_view> characters(std::string_view s) {
   std::vector<std::string_view> out;
   for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    len = std::min(len, s.size() - i);
-    out.push_back(s.substr(i, len));
-    i += len;
+    out.push_back(utf8CharAt(s, i));
+    i += out.back().size();
   }
   return out;
 }

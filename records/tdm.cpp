@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include "ganji/request.hpp"
@@ -55,6 +56,8 @@ QString nonNull(const QString &s) {
   return s.isNull() ? QStringLiteral("") : s;
 }
 
+bool driverUsesOurSqlite(const QSqlDatabase &db);
+
 } // namespace
 
 QString resolveDataDir(const QString &commandLineDir) {
@@ -92,6 +95,11 @@ TDM::TDM(const QString &dataDir)
     QSqlDatabase::removeDatabase(connectionName_);
     fail(QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"), e);
   }
+  direct_ = driverUsesOurSqlite(db);
+}
+
+void TDM::setDirectAccess(bool allowed) {
+  direct_ = allowed && driverUsesOurSqlite(QSqlDatabase::database(connectionName_));
 }
 
 TDM::~TDM() {
@@ -175,6 +183,23 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db) {
   return *static_cast<sqlite3 *const *>(handle.data());
 }
 
+// The direct paths call this program's SQLite on the handle of Qt's driver. That is sound only
+// when the driver uses the very same library: Debian's Qt links the system libsqlite3, a Qt that
+// bundles its own copy does not. The driver's module is found from its virtual table; asked for
+// an SQLite function, it must answer with ours.
+bool driverUsesOurSqlite(const QSqlDatabase &db) {
+  const QSqlDriver *driver = db.driver();
+  if (!driver) return false;
+  Dl_info info{};
+  const void *vtable = *reinterpret_cast<const void *const *>(driver);
+  if (!dladdr(vtable, &info) || !info.dli_fname) return false;
+  void *module = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (!module) return false;
+  const void *theirs = dlsym(module, "sqlite3_prepare_v2");
+  dlclose(module);
+  return theirs == reinterpret_cast<const void *>(&sqlite3_prepare_v2);
+}
+
 // Stages the rows to merge; straight through SQLite, 100,000 rows take a fraction of a second.
 // false when the direct path is not available (the caller then uses the generic one); throws on
 // a database error.
@@ -218,7 +243,7 @@ bool insertStagedDirect(const QSqlDatabase &db, const RecordRows &rows) {
 RecordRows TDM::rows(RecordOrder order) const {
   const QSqlDatabase db = QSqlDatabase::database(connectionName_);
   const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
-  if (RecordRows direct; readRowsDirect(db, sql, direct)) return direct;
+  if (RecordRows direct; direct_ && readRowsDirect(db, sql, direct)) return direct;
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.exec(sql)) fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
@@ -278,7 +303,7 @@ MergeResult TDM::merge(const RecordRows &rows) {
                                "REG_DATE text)")) ||
         !q.exec(QStringLiteral("delete from rMyungSik")))
       fail(QStringLiteral("병합할 수 없습니다"), q.lastError());
-    if (!insertStagedDirect(db, rows)) {
+    if (!direct_ || !insertStagedDirect(db, rows)) {
       QSqlQuery ins(db);
       ins.prepare(QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"));
       for (const RecordRow &r : rows) {

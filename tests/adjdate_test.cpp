@@ -40,7 +40,7 @@ TEST(AdjDate, PeriodsAndInclusiveBoundaries) {
   for (const auto &c : cases) {
     const TAdjDate a(static_cast<uint16_t>(c.in.year), c.in.month, c.in.day, c.in.hour,
                      c.in.minute);
-    const Moment out{a.year, a.month, a.day, a.hour, a.minite};
+    const Moment out = a.corrected();
     EXPECT_EQ(out, c.out) << c.in.year << '-' << c.in.month << '-' << c.in.day << ' ' << c.in.hour
                           << ':' << c.in.minute;
     EXPECT_EQ(a.diffMin, c.diff);
@@ -58,7 +58,7 @@ TEST(AdjDate, NoCheckAtOrBeforeTheDateTimeEpoch) {
     EXPECT_EQ(a.DateTimeOut, 0);
     EXPECT_EQ(a.diffMin, 0);
     EXPECT_TRUE(a.reason.empty());
-    EXPECT_EQ((Moment{a.year, a.month, a.day, a.hour, a.minite}), m);
+    EXPECT_EQ(a.corrected(), m);
   }
   // One minute later the moment is after the epoch and checked (no period applies).
   const TAdjDate after(1899, 12, 30, 0, 1);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "calendar/daycalc.hpp"
+#include "calendar/gregorian.hpp"
 
 using namespace daon;
 

@@ -171,8 +171,8 @@ TEST(Ganji, HiddenStemBranchCombination) {
     Tgan im("壬");
     Tji ou("午");
     im.chkAmHap(ou, static_cast<int16_t>(side));
-    EXPECT_EQ(holds(im.Hap, "암"), side == 1 || side == 3) << side;
-    EXPECT_EQ(holds(ou.Hap, "암"), side == 2 || side == 3) << side;
+    EXPECT_EQ(im.Hap.contains("암"), side == 1 || side == 3) << side;
+    EXPECT_EQ(ou.Hap.contains("암"), side == 2 || side == 3) << side;
   }
 }
 
@@ -188,6 +188,6 @@ TEST(Ganji, PairPredicates) {
 
 TEST(Ganji, LabelSortIsCodePointOrder) {
   LabelList l = {"천을", "공망", "4木", "3火", "문창", "귀문"};
-  sortLabels(l);
+  l.sort();
   EXPECT_EQ(l, (LabelList{"3火", "4木", "공망", "귀문", "문창", "천을"}));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/gregorian.hpp"
 #include "calendar/jeolgi.hpp"
 #include "calendar/lunar.hpp"
 #include "calendar/newmoon.hpp"

@@ -6,7 +6,6 @@
 
 #include "calendar/jeolgi.hpp"
 #include "ganji/palja.hpp"
-#include "tests/cli_run.hpp"
 
 using namespace daon;
 
@@ -40,46 +39,7 @@ void setNatal(Tpalja &c, std::array<const char *, 4> pillars) {
   }
 }
 
-std::vector<std::string> words(const std::string &s) {
-  std::istringstream in(s);
-  std::vector<std::string> w;
-  for (std::string x; in >> x;) w.push_back(x);
-  return w;
-}
-
 } // namespace
-
-// Complete reports worked through by hand from the rules: a chosen decade and year with months,
-// a lunar leap-month birth, 23:30 with and without 야자시, a summer-time birth, and a region
-// offset that carries 1999-12-31 23:58 into 2000.
-TEST(Report, CompleteReports) {
-  std::ifstream in(DAON_TEST_DATA "/reports.txt");
-  ASSERT_TRUE(in) << DAON_TEST_DATA;
-  std::string line, args, expected;
-  int checked = 0;
-  auto check = [&] {
-    if (args.empty()) return;
-    const auto r = runDaon([&] {
-      auto w = words(args);
-      w.insert(w.begin(), "report");
-      return w;
-    }());
-    EXPECT_EQ(r.code, 0) << args << r.err;
-    EXPECT_EQ(r.out, expected) << args;
-    ++checked;
-  };
-  while (std::getline(in, line)) {
-    if (line.rfind("ARGS ", 0) == 0) {
-      check();
-      args = line.substr(5);
-      expected.clear();
-    } else {
-      expected += line + '\n';
-    }
-  }
-  check();
-  EXPECT_EQ(checked, 6);
-}
 
 TEST(Chart, ConstructionFields) {
   // 23:58 at Busan (+6) is 00:04 of the next day and year; the lunar date keeps the date as
@@ -234,7 +194,7 @@ TEST(Luck, DirectionalLabelOfALuckBranch) {
     Tji year("辰");
     year.Hap = {"4木"};
     c->DelBanDea(year, static_cast<int16_t>(decade));
-    EXPECT_EQ(holds(year.Hap, "4木"), decade == 2) << decade;
+    EXPECT_EQ(year.Hap.contains("4木"), decade == 2) << decade;
   }
   // A decade 辰 with natal 寅 and 卯 keeps it.
   setNatal(*c, {"丙寅", "甲子", "丁卯", "庚午"});
@@ -252,8 +212,8 @@ TEST(Chart, NatalDirectionalLabelsNeedTheWholeGroup) {
     for (Tji *b : {&c->Hji, &c->Dji, &c->Mji, &c->Yji}) b->Hap.clear();
     for (Tgan *s : {&c->Hgan, &c->Dgan, &c->Mgan, &c->Ygan}) s->Hap.clear();
     c->procWonguk();
-    EXPECT_EQ(holds(c->Hji.Hap, "4木"), complete);
-    EXPECT_EQ(holds(c->Yji.Hap, "4木"), complete);
+    EXPECT_EQ(c->Hji.Hap.contains("4木"), complete);
+    EXPECT_EQ(c->Yji.Hap.contains("4木"), complete);
   }
 }
 
@@ -262,18 +222,18 @@ TEST(Stars, EmptyBranches) {
   ASSERT_TRUE(a);
   setNatal(*a, {"甲戌", "甲子", "乙亥", "甲戌"});
   a->procSinsal1();
-  for (int i : {0, 2, 3}) EXPECT_TRUE(holds(a->sinsal[i], "공망")) << i;
-  EXPECT_FALSE(holds(a->sinsal[1], "공망"));
+  for (int i : {0, 2, 3}) EXPECT_TRUE(a->sinsal[i].contains("공망")) << i;
+  EXPECT_FALSE(a->sinsal[1].contains("공망"));
 
   auto b = chartWithDay("甲戌", 1984); // day group 1 (申 酉), 甲子 year group 0 (戌 亥)
   ASSERT_TRUE(b);
   setNatal(*b, {"甲子", "甲戌", "壬申", "甲子"});
   b->procSinsal1();
-  EXPECT_TRUE(holds(b->sinsal[2], "공망"));
-  EXPECT_TRUE(holds(b->sinsal[1], "공망")); // 戌 against the year's group
+  EXPECT_TRUE(b->sinsal[2].contains("공망"));
+  EXPECT_TRUE(b->sinsal[1].contains("공망")); // 戌 against the year's group
   setNatal(*b, {"甲子", "甲戌", "甲戌", "甲子"});
   b->procSinsal1();
-  EXPECT_FALSE(holds(b->sinsal[2], "공망"));
+  EXPECT_FALSE(b->sinsal[2].contains("공망"));
 }
 
 TEST(Stars, DayStemStars) {
@@ -286,7 +246,7 @@ TEST(Stars, DayStemStars) {
       c->Dgan = Tgan(yin);
       c->Hji = Tji(arrJi[b]);
       c->procSinsal1();
-      EXPECT_FALSE(holds(c->sinsal[0], "양인")) << day;
+      EXPECT_FALSE(c->sinsal[0].contains("양인")) << day;
     }
   auto m0 = chartWithDay("戊辰", 1990, 0); // group 0: 戌 亥 are empty
   auto m1 = chartWithDay("戊辰", 1990, 1);
@@ -338,8 +298,8 @@ TEST(Stars, PillarAndPairStars) {
   ASSERT_TRUE(c);
   setNatal(*c, {"甲子", "庚辰", "甲子", "壬辰"});
   c->procSinsal4();
-  EXPECT_TRUE(holds(c->sinsal[1], "괴강"));
-  EXPECT_TRUE(holds(c->sinsal[3], "괴강"));
+  EXPECT_TRUE(c->sinsal[1].contains("괴강"));
+  EXPECT_TRUE(c->sinsal[3].contains("괴강"));
   setNatal(*c, {"甲子", "甲子", "甲子", "庚辰"});
   c->procSinsal4();
   EXPECT_TRUE(c->sinsal[3].empty());
@@ -357,14 +317,14 @@ TEST(Stars, LuckPillarStarsAndPunishment) {
   // Day pillar 庚辰 is 괴강: a decade 戊戌 gets "괴강" after its sorted labels.
   auto c = chartWithDay("庚辰", 1990);
   ASSERT_TRUE(c);
-  ASSERT_TRUE(holds(c->sinsal[1], "괴강"));
+  ASSERT_TRUE(c->sinsal[1].contains("괴강"));
   Tganji decade("戊戌");
   c->procUnSinsal(decade);
   ASSERT_FALSE(decade.sinsal.empty());
   EXPECT_EQ(decade.sinsal.back(), "괴강");
   LabelList sorted(decade.sinsal.begin(), decade.sinsal.end() - 1);
   LabelList resorted = sorted;
-  sortLabels(resorted);
+  resorted.sort();
   EXPECT_EQ(sorted, resorted);
 
   EXPECT_TRUE(Tpalja::chkHyung("寅子巳申"));

@@ -349,6 +349,27 @@ TEST_F(RecordsTest, ACommittedRecordFileImportsToItsRows) {
   }
 }
 
+// Both ways through SQLite give the same rows: straight through the library (when Qt's driver
+// uses the same one, as on Debian) and through Qt's generic interface.
+TEST_F(RecordsTest, DirectAndGenericSqliteAgree) {
+  EXPECT_TRUE(dm->directAccess()) << "Debian's Qt links the system SQLite";
+  TDM generic(dir.filePath("generic"));
+  generic.setDirectAccess(false);
+  EXPECT_FALSE(generic.directAccess());
+  for (TDM *d : {dm.get(), &generic}) {
+    d->importFile(DAON_TEST_DATA "/records-v1.daon");
+    d->insertRequest(request(kTricky, "197010210700"));
+    EXPECT_EQ(d->merge(d->rows()).added, 0);
+  }
+  for (RecordOrder order : {RecordOrder::Name, RecordOrder::Birth, RecordOrder::Yangum}) {
+    RecordRows a = dm->rows(order), b = generic.rows(order);
+    ASSERT_EQ(a.size(), 7u);
+    for (auto *list : {&a, &b})
+      for (auto &r : *list) r.REG_DATE = r.REG_DATE.isNull() ? QString() : "set"; // insert time
+    EXPECT_EQ(a, b);
+  }
+}
+
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
   TDM second(dir.path());
   for (int i = 0; i < 20; ++i) {

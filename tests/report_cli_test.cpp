@@ -20,7 +20,46 @@ size_t lines(const std::string &s) {
   return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
+std::vector<std::string> words(const std::string &s) {
+  std::istringstream in(s);
+  std::vector<std::string> w;
+  for (std::string x; in >> x;) w.push_back(x);
+  return w;
+}
+
 } // namespace
+
+// Complete reports worked through by hand from the rules: a chosen decade and year with months,
+// a lunar leap-month birth, 23:30 with and without 야자시, a summer-time birth, and a region
+// offset that carries 1999-12-31 23:58 into 2000.
+TEST(Report, CompleteReports) {
+  std::ifstream in(DAON_TEST_DATA "/reports.txt");
+  ASSERT_TRUE(in) << DAON_TEST_DATA;
+  std::string line, args, expected;
+  int checked = 0;
+  auto check = [&] {
+    if (args.empty()) return;
+    const auto r = runDaon([&] {
+      auto w = words(args);
+      w.insert(w.begin(), "report");
+      return w;
+    }());
+    EXPECT_EQ(r.code, 0) << args << r.err;
+    EXPECT_EQ(r.out, expected) << args;
+    ++checked;
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("ARGS ", 0) == 0) {
+      check();
+      args = line.substr(5);
+      expected.clear();
+    } else {
+      expected += line + '\n';
+    }
+  }
+  check();
+  EXPECT_EQ(checked, 6);
+}
 
 TEST(ReportCommand, LinesOfTheReport) {
   EXPECT_EQ(lines(report({"--birth", "199001011200"}).out), 27u);
