@@ -16,7 +16,7 @@ const char *birthFor(int64_t year) {
 void BM_ChartConstruction(benchmark::State &state) {
   const char *birth = birthFor(state.range(0));
   for (auto _ : state) {
-    Tpalja chart(birth, 1, 0, 0, -2);
+    Tpalja chart(birth, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, -2);
     benchmark::DoNotOptimize(chart.TJumsu);
   }
 }

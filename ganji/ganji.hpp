@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ganji/codes.hpp"
 #include "ganji/labels.hpp"
 
 namespace daon {
@@ -23,12 +24,16 @@ inline constexpr std::array<std::string_view, 5> arrOhang = {"木", "火", "土"
 inline constexpr std::array<std::string_view, 12> arrUnsung = {
     "장생", "목욕", "관대", "건록", "제왕", "쇠", "병", "사", "묘", "절", "태", "양"};
 
-// Name of sixty-pair index n (0..59): stem n mod 10 then branch n mod 12.
+// Name of sixty-pair index n (0..59): stem n mod 10 then branch n mod 12. A function, despite
+// its name, over a table of the sixty names.
 std::string_view arrGanji(int n);
 // Pair index of a sixty-pair name; -1 for any other text.
 int getGanjiNo(std::string_view text);
+// Element (오행) of a stem or branch name; empty for any other text.
 std::string_view getOhang(std::string_view text);
+// Polarity (음양) of a stem or branch for ten gods and stages: 1 yang, 0 yin.
 int8_t getEmyang(std::string_view text);
+// Polarity of a stem or branch for display weight (some branches differ from getEmyang).
 int8_t getEmyangO(std::string_view text);
 
 // Code point of a text that is exactly one three-byte UTF-8 character, else 0.
@@ -60,34 +65,39 @@ constexpr int branchIndex(std::string_view text) {
 }
 static_assert(stemIndex("癸") == 9 && branchIndex("亥") == 11 && branchIndex("甲") == -1);
 
+// One stem (간) as the chart labels it. A plain value: copied freely, no virtual members.
 class Tgan {
 public:
   Tgan() = default;
+  // The object of a stem or branch name; an unknown text gives empty labels.
   explicit Tgan(std::string_view aganji);
-  virtual ~Tgan() = default;
-  Tgan(const Tgan &) = default;
-  Tgan &operator=(const Tgan &) = default;
-  Tgan(Tgan &&) = default;
-  Tgan &operator=(Tgan &&) = default;
 
-  std::string jaV;
-  std::string OhangV;
-  int8_t emyangV = 0;
-  int8_t emyangoV = 0;
-  int8_t jumsu = 0;
-  std::string sipsinV;
-  RelationList Hap;
-  RelationList Chung;
-  RelationList Hyung; // kept for the record layout; nothing fills it
+  // --- Set from the character ---
+  std::string jaV;       // the character itself
+  std::string OhangV;    // its element (오행): 木 火 土 金 水
+  int8_t emyangV = 0;    // polarity (음양) for ten gods and stage direction: 1 yang, 0 yin
+  int8_t emyangoV = 0;   // polarity for display weight (bold when 1)
+
+  // --- Set by the chart ---
+  int8_t jumsu = 0;      // its points in the strength score
+  std::string sipsinV;   // ten god (십신) against the day stem
+  RelationList Hap;      // combination labels (합): an element, "3"/"4" + element, or "암"
+  RelationList Chung;    // clash partners (충)
+  RelationList Hyung;    // kept for the record layout; nothing fills it
 
   // Ten-god label of `other` relative to this (day) stem; empty when an element is unknown.
   std::string_view getSipsin(const Tgan &other) const;
-  // Twelve-stage index of this (day) stem at `branch`; -1 for unknown names.
+  // Twelve-stage (십이운성) index of this (day) stem at `branch`; -1 for unknown names.
   int8_t getUnsung(std::string_view branch, int method) const;
 
   // Each test labels only this object (chkAmHap: as `side` says).
+  // Stem combination (간합) with another stem: adds the element it makes.
   void chkGanHap(const Tgan &other);
+  // Branch relations with another branch: six combinations, three-branch and directional
+  // combinations, clashes.
   void chkJiHap(const Tgan &other);
+  // Hidden combination (암합) of this stem with a branch: "암" on this (side 1), on the branch
+  // (side 2) or on both (side 3).
   void chkAmHap(Tgan &branch, int16_t side);
 
   int stemNo() const { return stem_; }       // index into arrGan, -1 when jaV is no stem
@@ -100,28 +110,36 @@ protected:
   int8_t element_ = -1;
 };
 
+// One branch (지): a stem object with its hidden stems and twelve stage.
 class Tji : public Tgan {
 public:
   Tji() = default;
   explicit Tji(std::string_view aganji);
-  std::string jijanggan;
-  std::string unsungV;
+  std::string jijanggan; // hidden stems (지장간), blank-separated; set from the character
+  std::string unsungV;   // twelve stage (십이운성) against the day stem; set by the chart
 };
 
+// One pillar (간지): a stem over a branch, and its special stars.
 class Tganji {
 public:
+  // From a two-character pillar text such as "甲子".
   explicit Tganji(std::string_view aganji);
   Tji ji;
   Tgan gan;
-  std::string StrGanji;
-  LabelList sinsal;
+  std::string StrGanji; // the pillar text
+  LabelList sinsal;     // special stars, filled by the chart
 };
 
-std::string_view unsungLabel(int8_t stage); // empty for -1
+// Label of a twelve-stage index (장생 … 양); empty for -1.
+std::string_view unsungLabel(int8_t stage);
+// The chart window's cell style of a stem or branch by element: 木 "mr1Label" … 水 "mr5Label".
 std::string_view getOhangStyle(const Tgan &g);
 
+// 귀문 (귀문관살): two branches, as one text, that form it (辰亥 子酉 未寅 巳戌 午丑 卯申, either order).
 bool isGwimun(std::string_view text);
+// 백호 (백호대살): one of the pillars 甲辰 乙未 丙戌 丁丑 戊辰 癸丑 壬戌.
 bool isBaekho(std::string_view text);
+// 괴강 (괴강살): one of the pillars 戊戌 庚辰 庚戌 壬辰.
 bool isGoegang(std::string_view text);
 
 } // namespace daon

@@ -195,7 +195,8 @@ const std::string &luckLine(std::string &s, int32_t number, const Tganji &p) {
 
 } // namespace
 
-Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jungjong, int16_t adj) {
+Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
+               int16_t adj) {
   aSeunNo[0] = 0;
   sSolarDate = std::string(solardate);
   const Moment entered = parseBirth(solardate);
@@ -204,8 +205,8 @@ Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jung
   const std::string shiftedText = formatBirth(dSolarDate);
   const Moment shifted = parseBirth(shiftedText);
   BirthYear = shifted.year;
-  jungjongI = jungjong;
-  jojaI = joja;
+  jungjongI = static_cast<int8_t>(jungjong);
+  jojaI = static_cast<int8_t>(joja);
 
   const TAdjDate adjDate(static_cast<uint16_t>(shifted.year), shifted.month, shifted.day,
                          shifted.hour, shifted.minute);
@@ -221,14 +222,14 @@ Tpalja::Tpalja(std::string_view solardate, int8_t aSex, int8_t joja, int8_t jung
   const GanjiOfMoment g = getGanjiOfMoment(correctedMoment);
   int dayIndex = g.dayGanji;
   // 야자시: the day pillar stays that of the calendar day; the hour keeps the next day's 子.
-  if (joja == 1 && correctedMoment.hour == 23) dayIndex = (dayIndex + 59) % 60;
+  if (joja == YajaRule::Applied && correctedMoment.hour == 23) dayIndex = (dayIndex + 59) % 60;
 
   gongNo = dayIndex / 10;
   gongNoYear = g.yearGanji / 10;
   Mganji = std::string(arrGanji(g.monthGanji));
   paljaV = std::string(arrGanji(g.hourGanji)) + std::string(arrGanji(dayIndex)) + Mganji +
            std::string(arrGanji(g.yearGanji));
-  sex = aSex;
+  sex = static_cast<int8_t>(aSex);
   for (auto &l : sinsal) l.clear();
   ArrStrganji = {std::string(arrGanji(g.hourGanji)), std::string(arrGanji(dayIndex)), Mganji,
                  std::string(arrGanji(g.yearGanji))};

@@ -73,10 +73,11 @@ void chkBirth(ChartRequest &r) {
 
   Moment solar{year, static_cast<uint16_t>(month), static_cast<uint16_t>(day),
                static_cast<uint16_t>(hour), static_cast<uint16_t>(minute)};
-  if (r.Yangum == 0) {
+  const auto kind = static_cast<CalendarKind>(r.Yangum);
+  if (kind == CalendarKind::Solar) {
     if (!isValidCivilDate(year, month, day)) throw RequestError(kSolarMessage);
   } else {
-    const bool leap = r.Yangum == 2;
+    const bool leap = kind == CalendarKind::LunarLeap;
     const char *message = leap ? kLeapMessage : kLunarMessage;
     const auto s =
         lunarToSolar(year, static_cast<uint16_t>(month), static_cast<uint16_t>(day), leap);
@@ -90,12 +91,12 @@ void chkBirth(ChartRequest &r) {
     throw RequestError("9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
   // A solar birth goes to the chart as typed; a part typed with a sign is written out plainly.
   r.SBirth =
-      r.Yangum == 0 && r.Birth.size() == 12 && allDigits(r.Birth) ? r.Birth : formatBirth(solar);
+      kind == CalendarKind::Solar && r.Birth.size() == 12 && allDigits(r.Birth) ? r.Birth : formatBirth(solar);
 }
 
 std::unique_ptr<Tpalja> makePalja(const ChartRequest &r) {
-  return std::make_unique<Tpalja>(r.SBirth, static_cast<int8_t>(r.Sex), static_cast<int8_t>(r.Yaja),
-                                  static_cast<int8_t>(r.Jungjong), aDosiMin[r.Dosi]);
+  return std::make_unique<Tpalja>(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
+                                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi]);
 }
 
 } // namespace daon

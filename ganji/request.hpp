@@ -23,14 +23,16 @@ inline constexpr std::array<std::string_view, 2> kSexNames = {"여성", "남성"
 inline constexpr std::array<std::string_view, 2> kYajaNames = {"적용안함", "적용함"};
 inline constexpr std::array<std::string_view, 2> kJungjongNames = {"연해자평식", "명리정종식"};
 
+// The request as the form holds it: plain integers, checked by chkBirth (calendar kind and
+// region) and by the form's lists; makePalja hands the chart the typed codes of ganji/codes.hpp.
 struct ChartRequest {
   std::string Name;
   std::string Birth;  // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
   std::string SBirth; // the solar birth moment handed to the chart
-  int16_t Sex = 0;
-  int16_t Yaja = 0;
-  int16_t Jungjong = 0;
-  int16_t Yangum = 0; // 0 solar, 1 lunar normal month, 2 lunar leap month
+  int16_t Sex = 0;      // Sex
+  int16_t Yaja = 0;     // YajaRule
+  int16_t Jungjong = 0; // StageMethod
+  int16_t Yangum = 0;   // CalendarKind: 0 solar, 1 lunar normal month, 2 lunar leap month
   int32_t Dosi = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 #include "calendar/jeolgi.hpp"
 #include "ganji/palja.hpp"
@@ -15,11 +16,13 @@ const std::string kMetal = "\xEF\xA4\x8A";
 
 // A real chart whose day pillar is `day`, born at noon in the given solar year (after March, so
 // the pillar year is that year's).
-std::unique_ptr<Tpalja> chartWithDay(std::string_view day, int32_t year, int8_t method = 0) {
+std::unique_ptr<Tpalja> chartWithDay(std::string_view day, int32_t year,
+                                     StageMethod method = StageMethod::Yeonhae) {
   for (int64_t n = civilDayNumber(year, 3, 1); n < civilDayNumber(year, 12, 31); ++n) {
     const Date d = civilDateFromDayNumber(n);
     if (arrGanji(getGanjiOfMoment(d.year, d.month, d.day, 12, 0).dayGanji) == day)
-      return std::make_unique<Tpalja>(formatBirth({d.year, d.month, d.day, 12, 0}), 1, 0, method,
+      return std::make_unique<Tpalja>(formatBirth({d.year, d.month, d.day, 12, 0}), Sex::Male,
+                                      YajaRule::NotApplied, method,
                                       0);
   }
   return nullptr;
@@ -41,10 +44,15 @@ void setNatal(Tpalja &c, std::array<const char *, 4> pillars) {
 
 } // namespace
 
+// The codes are types of their own: arguments in the wrong order, or bare numbers, do not compile.
+static_assert(std::is_constructible_v<Tpalja, std::string_view, Sex, YajaRule, StageMethod, int16_t>);
+static_assert(!std::is_constructible_v<Tpalja, std::string_view, int, int, int, int>);
+static_assert(!std::is_constructible_v<Tpalja, std::string_view, YajaRule, Sex, StageMethod, int>);
+
 TEST(Chart, ConstructionFields) {
   // 23:58 at Busan (+6) is 00:04 of the next day and year; the lunar date keeps the date as
   // entered with the shifted time.
-  const Tpalja c("199912312358", 0, 0, 0, 6);
+  const Tpalja c("199912312358", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 6);
   EXPECT_EQ(c.birthYear(), 2000);
   EXPECT_EQ(formatBirth(c.dSolarDate), "200001010004");
   EXPECT_EQ(c.sLunaDate, "199911240004");
@@ -62,14 +70,14 @@ TEST(Chart, ConstructionFields) {
   EXPECT_FALSE(c.walun[0].has_value());
 
   // Lunar month 1 and day 5 are written with two digits.
-  const Tpalja lunar("202402140930", 1, 0, 0, 0); // lunar 2024-01-05
+  const Tpalja lunar("202402140930", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0); // lunar 2024-01-05
   EXPECT_EQ(lunar.sLunaDate, "202401050930");
 }
 
 TEST(Chart, LateRatHourLooksAtTheCorrectedMoment) {
   // 1984-05-16 00:10 is corrected by -30 to 1984-05-15 23:40: a 23-hour birth.
-  const Tpalja with("198405160010", 1, 1, 0, 0);
-  const Tpalja without("198405160010", 1, 0, 0, 0);
+  const Tpalja with("198405160010", Sex::Male, YajaRule::Applied, StageMethod::Yeonhae, 0);
+  const Tpalja without("198405160010", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   const auto plain = getGanjiOfMoment(1984, 5, 15, 12, 0);
   EXPECT_EQ(with.ArrStrganji[1], arrGanji(plain.dayGanji));
   EXPECT_EQ(without.ArrStrganji[1], arrGanji((plain.dayGanji + 1) % 60));
@@ -139,8 +147,8 @@ TEST(Luck, StartAgeFromDayCount) {
 
 TEST(Luck, DecadesYearsAndMonths) {
   // 1990-03-10 lies in the 己卯 month of 庚午; find charts in a 丙寅 month (1986-02/03).
-  const Tpalja forward("198602200900", 1, 0, 0, 0);  // 丙寅 year (yang), male: forward
-  const Tpalja backward("198602200900", 0, 0, 0, 0); // female: backward
+  const Tpalja forward("198602200900", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);  // 丙寅 year (yang), male: forward
+  const Tpalja backward("198602200900", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0); // female: backward
   ASSERT_EQ(forward.Mganji, "庚寅");
   EXPECT_EQ(forward.direction, 1);
   EXPECT_EQ(backward.direction, 0);
@@ -149,7 +157,7 @@ TEST(Luck, DecadesYearsAndMonths) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(forward.aDaeunNo[i], forward.DaeunNo + 10 * i);
 
   // Month pillar 丙寅 (index 2): backward decades wrap from 甲子 to 癸亥.
-  auto c = std::make_unique<Tpalja>("198802201200", 0, 0, 0, 0); // 戊辰 year, 甲寅 month
+  auto c = std::make_unique<Tpalja>("198802201200", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0); // 戊辰 year, 甲寅 month
   c->Mganji = "丙寅";
   c->direction = 0;
   c->setDaeun();
@@ -161,7 +169,7 @@ TEST(Luck, DecadesYearsAndMonths) {
   EXPECT_EQ(c->Daeun[0]->StrGanji, "丁卯");
   EXPECT_EQ(c->Daeun[2]->StrGanji, "己巳");
 
-  Tpalja y("199006151200", 1, 0, 0, 0);
+  Tpalja y("199006151200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   y.setSeun(5);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(y.aSeunNo[i], 1994 + i);
@@ -248,8 +256,8 @@ TEST(Stars, DayStemStars) {
       c->procSinsal1();
       EXPECT_FALSE(c->sinsal[0].contains("양인")) << day;
     }
-  auto m0 = chartWithDay("戊辰", 1990, 0); // group 0: 戌 亥 are empty
-  auto m1 = chartWithDay("戊辰", 1990, 1);
+  auto m0 = chartWithDay("戊辰", 1990, StageMethod::Yeonhae); // group 0: 戌 亥 are empty
+  auto m1 = chartWithDay("戊辰", 1990, StageMethod::Myeongri);
   ASSERT_TRUE(m0 && m1);
   struct Case {
     Tpalja *chart;
@@ -345,7 +353,7 @@ TEST(Stars, LuckPillarStarsAndPunishment) {
 }
 
 TEST(Report, LinesAndRepeats) {
-  Tpalja c("199001011200", 1, 0, 0, 0);
+  Tpalja c("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   c.FillAlltext();
   EXPECT_EQ(c.Alltext.size(), 27u);
   const TextList first = c.Alltext;
@@ -364,7 +372,7 @@ TEST(Report, LinesAndRepeats) {
   EXPECT_EQ(c.Daeun[0]->ji.Hap, hap);
   EXPECT_EQ(c.Daeun[0]->sinsal, stars);
 
-  Tpalja w("199001011200", 0, 0, 1, 0);
+  Tpalja w("199001011200", Sex::Female, YajaRule::NotApplied, StageMethod::Myeongri, 0);
   w.FillAlltext();
   EXPECT_EQ(w.Alltext[1], "여성,명리정종식, 야자시 미적용");
 }
