@@ -3,24 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.hpp"
 #include "app/gui.hpp"
+#include "cli/cli.hpp"
 
 int main(int argc, char **argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Without a subcommand (only --data-dir) the windows open; every subcommand runs headless.
-  const char *dataDir = nullptr;
-  bool gui = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--data-dir" && i + 1 < args.size()) {
-      dataDir = argv[i + 2];
-      ++i;
-    } else if (args[i].rfind("--data-dir=", 0) == 0) {
-      dataDir = argv[i + 1] + 11;
-    } else {
-      gui = false;
-    }
-  }
+  const daon::GlobalOptions global = daon::splitGlobalOptions(args);
+  const bool gui = global.error.empty() && global.rest.empty();
   if (gui) {
     // Without a display Qt would end in a misleading plug-in message; say what works instead.
     auto set = [](const char *name) {
@@ -33,7 +23,7 @@ int main(int argc, char **argv) {
                    "--help')\n";
       return 2;
     }
-    return daon::runGui(argc, argv, dataDir);
+    return daon::runGui(argc, argv, global.dataDir.empty() ? nullptr : global.dataDir.c_str());
   }
   return daon::runCli(args, std::cout, std::cerr);
 }

@@ -29,9 +29,9 @@ constexpr bool isValidCivilDate(int32_t y, int month, int day) {
 constexpr int64_t civilDayNumber(int32_t y, int month, int day) {
   const int64_t yy = int64_t{y} - (month <= 2);
   const int64_t era = floorDiv(yy, 400);
-  const int64_t yoe = yy - era * 400;                     // [0, 399]
-  const int64_t mp = (month + 9) % 12;                    // [0, 11], March = 0
-  const int64_t doy = (153 * mp + 2) / 5 + day - 1;       // [0, 365]
+  const int64_t yoe = yy - era * 400;                        // [0, 399]
+  const int64_t mp = (month + 9) % 12;                       // [0, 11], March = 0
+  const int64_t doy = (153 * mp + 2) / 5 + day - 1;          // [0, 365]
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy; // [0, 146096]
   return era * 146097 + doe - 719468;
 }
@@ -40,12 +40,12 @@ constexpr int64_t civilDayNumber(int32_t y, int month, int day) {
 constexpr Date civilDateFromDayNumber(int64_t z) {
   z += 719468;
   const int64_t era = floorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;                                        // [0, 146096]
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;   // [0, 399]
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                 // [0, 365]
-  const int64_t mp = (5 * doy + 2) / 153;                                      // [0, 11]
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;                              // [1, 31]
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;                                 // [1, 12]
+  const int64_t doe = z - era * 146097;                                      // [0, 146096]
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // [0, 399]
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // [0, 365]
+  const int64_t mp = (5 * doy + 2) / 153;                                    // [0, 11]
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;                            // [1, 31]
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;                               // [1, 12]
   return {static_cast<int32_t>(yoe + era * 400 + (m <= 2)), static_cast<uint16_t>(m),
           static_cast<uint16_t>(d)};
 }

@@ -73,17 +73,17 @@ public:
   explicit Tgan(std::string_view aganji);
 
   // --- Set from the character ---
-  std::string jaV;       // the character itself
-  std::string OhangV;    // its element (오행): 木 火 土 金 水
-  int8_t emyangV = 0;    // polarity (음양) for ten gods and stage direction: 1 yang, 0 yin
-  int8_t emyangoV = 0;   // polarity for display weight (bold when 1)
+  std::string jaV;     // the character itself
+  std::string OhangV;  // its element (오행): 木 火 土 金 水
+  int8_t emyangV = 0;  // polarity (음양) for ten gods and stage direction: 1 yang, 0 yin
+  int8_t emyangoV = 0; // polarity for display weight (bold when 1)
 
   // --- Set by the chart ---
-  int8_t jumsu = 0;      // its points in the strength score
-  std::string sipsinV;   // ten god (십신) against the day stem
-  RelationList Hap;      // combination labels (합): an element, "3"/"4" + element, or "암"
-  RelationList Chung;    // clash partners (충)
-  RelationList Hyung;    // kept for the record layout; nothing fills it
+  int8_t jumsu = 0;    // its points in the strength score
+  std::string sipsinV; // ten god (십신) against the day stem
+  RelationList Hap;    // combination labels (합): an element, "3"/"4" + element, or "암"
+  RelationList Chung;  // clash partners (충)
+  RelationList Hyung;  // kept for the record layout; nothing fills it
 
   // Ten-god label of `other` relative to this (day) stem; empty when an element is unknown.
   std::string_view getSipsin(const Tgan &other) const;
@@ -135,7 +135,8 @@ std::string_view unsungLabel(int8_t stage);
 // The chart window's cell style of a stem or branch by element: 木 "mr1Label" … 水 "mr5Label".
 std::string_view getOhangStyle(const Tgan &g);
 
-// 귀문 (귀문관살): two branches, as one text, that form it (辰亥 子酉 未寅 巳戌 午丑 卯申, either order).
+// 귀문 (귀문관살): two branches, as one text, that form it (辰亥 子酉 未寅 巳戌 午丑 卯申, either
+// order).
 bool isGwimun(std::string_view text);
 // 백호 (백호대살): one of the pillars 甲辰 乙未 丙戌 丁丑 戊辰 癸丑 壬戌.
 bool isBaekho(std::string_view text);

@@ -78,9 +78,7 @@ public:
     sorted_ = true;
   }
 
-  bool contains(std::string_view label) const {
-    return std::ranges::find(*this, label) != end();
-  }
+  bool contains(std::string_view label) const { return std::ranges::find(*this, label) != end(); }
 
   template <size_t M> bool operator==(const BasicLabelList<M> &b) const {
     return std::equal(begin(), end(), b.begin(), b.end());

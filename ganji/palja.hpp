@@ -25,35 +25,35 @@ public:
   Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj);
 
   // --- Set from the request and the calendar at construction ---
-  std::string sSolarDate;  // the solar birth as given (12 digits)
-  Moment dSolarDate;       // the birth moment after the region offset
-  std::string sLunaDate;   // lunar date yyyymmdd of the date as given
-  bool LunaYun = false;    // that lunar month is a leap month (윤달)
-  int8_t sex = 0;          // Sex code
-  int8_t direction = 0;    // luck direction: 1 forward, else backward
-  Moment correctedMoment;  // the moment the pillars come from (summer time, 135° meridian)
+  std::string sSolarDate; // the solar birth as given (12 digits)
+  Moment dSolarDate;      // the birth moment after the region offset
+  std::string sLunaDate;  // lunar date yyyymmdd of the date as given
+  bool LunaYun = false;   // that lunar month is a leap month (윤달)
+  int8_t sex = 0;         // Sex code
+  int8_t direction = 0;   // luck direction: 1 forward, else backward
+  Moment correctedMoment; // the moment the pillars come from (summer time, 135° meridian)
   int32_t correctionMinutes = 0;
   TextList correctionReasons;
 
   // --- The natal chart: pillars, labels, relations, stars, score ---
-  std::string paljaV;      // the eight characters, year pillar first
-  std::string Mganji;      // month pillar text (the decades count from it)
-  TextList ArrStrganji;    // the four pillar texts by position (0 hour, 1 day, 2 month, 3 year)
-  Tgan Hgan;               // hour stem and branch (시주)
+  std::string paljaV;   // the eight characters, year pillar first
+  std::string Mganji;   // month pillar text (the decades count from it)
+  TextList ArrStrganji; // the four pillar texts by position (0 hour, 1 day, 2 month, 3 year)
+  Tgan Hgan;            // hour stem and branch (시주)
   Tji Hji;
-  Tgan Dgan;               // day stem (일간, the self every ten god is taken against) and branch
+  Tgan Dgan; // day stem (일간, the self every ten god is taken against) and branch
   Tji Dji;
-  Tgan Mgan;               // month stem and branch (월주)
+  Tgan Mgan; // month stem and branch (월주)
   Tji Mji;
-  Tgan Ygan;               // year stem and branch (연주)
+  Tgan Ygan; // year stem and branch (연주)
   Tji Yji;
   std::array<LabelList, 4> sinsal; // special stars (신살) by position
-  int32_t TJumsu = 0;      // strength score (점수) of the day stem's support
-  std::string GangYak;     // its verdict: 극신약 … 극신강 (신강/신약)
-  TextList Alltext;        // the text report, filled by FillAlltext
+  int32_t TJumsu = 0;              // strength score (점수) of the day stem's support
+  std::string GangYak;             // its verdict: 극신약 … 극신강 (신강/신약)
+  TextList Alltext;                // the text report, filled by FillAlltext
 
   // --- Decade luck (대운), built at construction ---
-  int16_t DaeunNo = 0;     // starting age of the first decade
+  int16_t DaeunNo = 0;                         // starting age of the first decade
   std::array<std::optional<Tganji>, 10> Daeun; // a rebuilt list replaces its pillars
   std::array<int16_t, 10> aDaeunNo{};          // starting age of each decade
 
@@ -65,8 +65,8 @@ public:
   std::array<std::optional<Tganji>, 12> walun; // month luck (월운) of the chosen year
 
   int32_t birthYear() const { return BirthYear; }
-  int32_t gongNoOfDay() const { return gongNo; }       // ten-day group of the day pillar (공망)
-  int32_t gongNoOfYear() const { return gongNoYear; }  // ten-day group of the year pillar
+  int32_t gongNoOfDay() const { return gongNo; }      // ten-day group of the day pillar (공망)
+  int32_t gongNoOfYear() const { return gongNoYear; } // ten-day group of the year pillar
   StageMethod method() const { return static_cast<StageMethod>(jungjongI); }
   YajaRule yaja() const { return static_cast<YajaRule>(jojaI); }
 

@@ -90,8 +90,9 @@ void chkBirth(ChartRequest &r) {
   if (after9999(solar) || after9999(addMinutes(solar, aDosiMin[r.Dosi])))
     throw RequestError("9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
   // A solar birth goes to the chart as typed; a part typed with a sign is written out plainly.
-  r.SBirth =
-      kind == CalendarKind::Solar && r.Birth.size() == 12 && allDigits(r.Birth) ? r.Birth : formatBirth(solar);
+  r.SBirth = kind == CalendarKind::Solar && r.Birth.size() == 12 && allDigits(r.Birth)
+                 ? r.Birth
+                 : formatBirth(solar);
 }
 
 std::unique_ptr<Tpalja> makePalja(const ChartRequest &r) {

@@ -27,8 +27,8 @@ inline constexpr std::array<std::string_view, 2> kJungjongNames = {"연해자평
 // region) and by the form's lists; makePalja hands the chart the typed codes of ganji/codes.hpp.
 struct ChartRequest {
   std::string Name;
-  std::string Birth;  // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
-  std::string SBirth; // the solar birth moment handed to the chart
+  std::string Birth;    // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
+  std::string SBirth;   // the solar birth moment handed to the chart
   int16_t Sex = 0;      // Sex
   int16_t Yaja = 0;     // YajaRule
   int16_t Jungjong = 0; // StageMethod

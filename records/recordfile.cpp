@@ -21,9 +21,8 @@ QString attr(const QXmlStreamAttributes &a, const char *name) {
 // re-imported row would then differ from the stored one. Refuse the whole document instead.
 void checkWritable(const RecordRow &r) {
   const std::pair<const char *, const QString *> texts[] = {
-      {"NAME", &r.NAME},         {"BIRTH", &r.BIRTH},       {"YANGUM", &r.YANGUM},
-      {"SEX", &r.SEX},           {"YAJA", &r.YAJA},         {"JUNGJONG", &r.JUNGJONG},
-      {"REG_DATE", &r.REG_DATE}};
+      {"NAME", &r.NAME}, {"BIRTH", &r.BIRTH},       {"YANGUM", &r.YANGUM},    {"SEX", &r.SEX},
+      {"YAJA", &r.YAJA}, {"JUNGJONG", &r.JUNGJONG}, {"REG_DATE", &r.REG_DATE}};
   for (const auto &[column, text] : texts) {
     const qsizetype at = firstUnwritableChar(*text);
     if (at < 0) continue;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.hpp"
+#include "cli/cli.hpp"
 
 struct CliRun {
   int code;

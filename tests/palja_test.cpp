@@ -22,8 +22,7 @@ std::unique_ptr<Tpalja> chartWithDay(std::string_view day, int32_t year,
     const Date d = civilDateFromDayNumber(n);
     if (arrGanji(getGanjiOfMoment(d.year, d.month, d.day, 12, 0).dayGanji) == day)
       return std::make_unique<Tpalja>(formatBirth({d.year, d.month, d.day, 12, 0}), Sex::Male,
-                                      YajaRule::NotApplied, method,
-                                      0);
+                                      YajaRule::NotApplied, method, 0);
   }
   return nullptr;
 }
@@ -45,7 +44,8 @@ void setNatal(Tpalja &c, std::array<const char *, 4> pillars) {
 } // namespace
 
 // The codes are types of their own: arguments in the wrong order, or bare numbers, do not compile.
-static_assert(std::is_constructible_v<Tpalja, std::string_view, Sex, YajaRule, StageMethod, int16_t>);
+static_assert(
+    std::is_constructible_v<Tpalja, std::string_view, Sex, YajaRule, StageMethod, int16_t>);
 static_assert(!std::is_constructible_v<Tpalja, std::string_view, int, int, int, int>);
 static_assert(!std::is_constructible_v<Tpalja, std::string_view, YajaRule, Sex, StageMethod, int>);
 
@@ -70,7 +70,8 @@ TEST(Chart, ConstructionFields) {
   EXPECT_FALSE(c.walun[0].has_value());
 
   // Lunar month 1 and day 5 are written with two digits.
-  const Tpalja lunar("202402140930", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0); // lunar 2024-01-05
+  const Tpalja lunar("202402140930", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
+                     0); // lunar 2024-01-05
   EXPECT_EQ(lunar.sLunaDate, "202401050930");
 }
 
@@ -147,8 +148,10 @@ TEST(Luck, StartAgeFromDayCount) {
 
 TEST(Luck, DecadesYearsAndMonths) {
   // 1990-03-10 lies in the 己卯 month of 庚午; find charts in a 丙寅 month (1986-02/03).
-  const Tpalja forward("198602200900", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);  // 丙寅 year (yang), male: forward
-  const Tpalja backward("198602200900", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0); // female: backward
+  const Tpalja forward("198602200900", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
+                       0); // 丙寅 year (yang), male: forward
+  const Tpalja backward("198602200900", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae,
+                        0); // female: backward
   ASSERT_EQ(forward.Mganji, "庚寅");
   EXPECT_EQ(forward.direction, 1);
   EXPECT_EQ(backward.direction, 0);
@@ -157,7 +160,8 @@ TEST(Luck, DecadesYearsAndMonths) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(forward.aDaeunNo[i], forward.DaeunNo + 10 * i);
 
   // Month pillar 丙寅 (index 2): backward decades wrap from 甲子 to 癸亥.
-  auto c = std::make_unique<Tpalja>("198802201200", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0); // 戊辰 year, 甲寅 month
+  auto c = std::make_unique<Tpalja>("198802201200", Sex::Female, YajaRule::NotApplied,
+                                    StageMethod::Yeonhae, 0); // 戊辰 year, 甲寅 month
   c->Mganji = "丙寅";
   c->direction = 0;
   c->setDaeun();

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/report_cmd.hpp"
+#include "cli/report_cmd.hpp"
 #include "tests/cli_run.hpp"
 
 namespace {
@@ -166,4 +166,37 @@ TEST(ReportCommand, BatchLineFailuresOfAnyKind) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out.str(), "partial\ndone\n---\nERROR: label list is full\n---\n"
                        "ERROR: unexpected failure\n---\npartial\ndone\n---\n");
+}
+
+// The help comes from the same table as the parser: every option it lists is accepted, and
+// `report` and `records add` share the request options.
+TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
+  const std::string help = runDaon({"report", "--help"}).out;
+  std::istringstream in(help);
+  int listed = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  --", 0) != 0) continue;
+    const std::string name = line.substr(2, line.find(' ', 2) - 2);
+    ++listed;
+    std::vector<std::string> args = {"report", "--birth", "199001011200"};
+    if (name == "--batch") args = {"report"};
+    if (name == "--year" || name == "--months") args.insert(args.end(), {"--decade", "1"});
+    if (name == "--months") args.insert(args.end(), {"--year", "1"});
+    args.push_back(name);
+    if (name == "--format")
+      args.push_back("json");
+    else if (name == "--batch")
+      args.push_back("/dev/null");
+    else if (name != "--months")
+      args.push_back(name == "--birth" ? "199001011200" : "1");
+    const CliRun r = runDaon(args);
+    EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+  }
+  EXPECT_EQ(listed, 12);
+  const std::string records = runDaon({"records", "--help"}).out;
+  for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--yaja 0|1]", "[--method 0|1]",
+                           "[--region 0..14]"}) {
+    EXPECT_NE(help.find(code), std::string::npos) << code;
+    EXPECT_NE(records.find(code), std::string::npos) << code;
+  }
 }

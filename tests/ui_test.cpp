@@ -3,23 +3,23 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
-#include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QToolButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
@@ -513,7 +513,8 @@ TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
   // A relative data folder: the report still opens by its absolute path.
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  TFrmSaju relative(seam, [this] { return main->readInput(); }, dm.get(), "rel");
+  TFrmSaju relative(
+      seam, [this] { return main->readInput(); }, dm.get(), "rel");
   QDir().mkpath("rel");
   const QString written = relative.ShowDisable();
   QDir::setCurrent(cwd);

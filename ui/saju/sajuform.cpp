@@ -109,7 +109,8 @@ void TFrmSaju::buildGrid() {
   btnSave_ = new QPushButton(QStringLiteral("저장"), header_);
   btnSave_->setGeometry(240, 8, 72, 22);
   btnSave_->setFocusPolicy(Qt::NoFocus);
-  connect(btnSave_, &QPushButton::clicked, this, [this] { seam_.guard(this, [this] { BtnSaveClick(); }); });
+  connect(btnSave_, &QPushButton::clicked, this,
+          [this] { seam_.guard(this, [this] { BtnSaveClick(); }); });
 
   int y = kHeaderHeight; // rows are stacked with no gaps
   static const char *kTitles[6] = {"세운", "대운", "시주", "일주", "월주", "연주"};

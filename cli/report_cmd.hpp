@@ -8,16 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "cli/args.hpp"
+
 namespace daon {
 
-int cmdReport(std::span<const std::string> args, std::ostream &out, std::ostream &err);
-extern const char *const kReportUsage;
+int cmdReport(cli::Args args, cli::Context &ctx);
+extern const std::string kReportUsage;
+extern const std::string kReportHelp;
 
 // Appends the output of one batch line to `out`.
 using BatchLineHandler = std::function<void(std::string_view line, std::string &out)>;
 // Hands every non-blank line to `handle` and follows its output with "---". A line that fails in
 // any way prints "ERROR: <message>" instead of its partial output, and the batch goes on.
 int runBatch(std::istream &in, std::ostream &out, const BatchLineHandler &handle);
-extern const char *const kReportHelp;
 
 } // namespace daon

@@ -1,4 +1,4 @@
-#include "app/chart_json.hpp"
+#include "cli/chart_json.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,15 +1,27 @@
-// Strict argument parsing shared by the subcommands.
+// What every command shares: its context, its arguments, and the two kinds of failure the command
+// line maps to exit codes (see runCli).
 #pragma once
 
 #include <charconv>
 #include <cstdint>
+#include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace daon::cli {
 
-// Bad usage: reported as one line on stderr with exit code 2.
+using Args = std::span<const std::string>;
+
+// Where a command writes and which data folder it uses (--data-dir, empty for the default).
+struct Context {
+  std::ostream &out;
+  std::ostream &err;
+  std::string dataDir;
+};
+
+// Bad usage: reported as one line "daon: COMMAND: message" on stderr with exit code 2.
 class UsageError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;

@@ -1,21 +1,23 @@
-#include "app/cli.hpp"
+#include "cli/cli.hpp"
 
 #include <cstdio>
 #include <functional>
-#include <span>
 
-#include "app/cli_args.hpp"
-#include "app/records_cmd.hpp"
-#include "app/report_cmd.hpp"
 #include "calendar/calendar.hpp"
+#include "cli/args.hpp"
+#include "cli/records_cmd.hpp"
+#include "cli/report_cmd.hpp"
 #include "ganji/ganji.hpp"
+#include "ganji/request.hpp"
+#include "records/record.hpp"
 
 namespace daon {
 namespace {
 
+using cli::Args;
+using cli::Context;
 using cli::parseInt;
 using cli::UsageError;
-using Args = std::span<const std::string>;
 
 // Years the calendar commands accept; day counts stay well inside 32 bits.
 constexpr int64_t kMinYear = -99999;
@@ -26,7 +28,7 @@ struct Command {
   std::string_view usage;
   std::string_view help;
   size_t argCount; // positional arguments, or SIZE_MAX when the command parses its own
-  std::function<int(Args, std::ostream &, std::ostream &)> run;
+  std::function<int(Args, Context &)> run;
 };
 
 std::string formatMoment(const Moment &m) {
@@ -56,14 +58,16 @@ Moment parseMoment(Args a, int64_t minYear, int64_t maxYear) {
           static_cast<uint16_t>(parseInt(a[4], "minute", 0, 59))};
 }
 
-int cmdToLunar(Args a, std::ostream &out, std::ostream &) {
+int cmdToLunar(Args a, Context &ctx) {
+  std::ostream &out = ctx.out;
   const Date d = parseSolarDate(a);
   const LunarDate l = solarToLunar(d.year, d.month, d.day);
   out << l.year << ' ' << l.month << ' ' << l.day << ' ' << (l.leap ? 1 : 0) << '\n';
   return 0;
 }
 
-int cmdToSolar(Args a, std::ostream &out, std::ostream &err) {
+int cmdToSolar(Args a, Context &ctx) {
+  std::ostream &out = ctx.out, &err = ctx.err;
   const auto y = static_cast<int32_t>(parseInt(a[0], "lunar year", kMinYear, kMaxYear));
   const auto m = static_cast<uint16_t>(parseInt(a[1], "lunar month", 1, 12));
   const auto d = static_cast<uint16_t>(parseInt(a[2], "lunar day", 1, 30));
@@ -78,7 +82,8 @@ int cmdToSolar(Args a, std::ostream &out, std::ostream &err) {
   return 0;
 }
 
-int cmdPillars(Args a, std::ostream &out, std::ostream &) {
+int cmdPillars(Args a, Context &ctx) {
+  std::ostream &out = ctx.out;
   const Moment m = parseMoment(a, kMinYear, kMaxYear);
   const GanjiOfMoment g = getGanjiOfMoment(m);
   out << arrGanji(g.yearGanji) << ' ' << arrGanji(g.monthGanji) << ' ' << arrGanji(g.dayGanji)
@@ -90,11 +95,11 @@ int cmdPillars(Args a, std::ostream &out, std::ostream &) {
   return 0;
 }
 
-int cmdAdjust(Args a, std::ostream &out, std::ostream &) {
+int cmdAdjust(Args a, Context &ctx) {
+  std::ostream &out = ctx.out;
   const Moment m = parseMoment(a, 1, 9999);
   const TAdjDate adj(static_cast<uint16_t>(m.year), m.month, m.day, m.hour, m.minute);
-  out << formatMoment(adj.corrected()) << ' ' << adj.diffMin
-      << '\n';
+  out << formatMoment(adj.corrected()) << ' ' << adj.diffMin << '\n';
   for (std::string_view r : adj.reason) out << r << '\n';
   return 0;
 }
@@ -134,7 +139,8 @@ const Command *findCommand(std::string_view name) {
 }
 
 void printUsage(std::ostream &out) {
-  out << "다온 — Four Pillars charting\n\nUsage:\n  daon [--data-dir DIR]   (no command: the desktop program)\n";
+  out << "다온 — Four Pillars charting\n\nUsage:\n  daon [--data-dir DIR]   (no command: the "
+         "desktop program)\n";
   for (const auto &c : commands()) out << "  " << c.usage << '\n';
   out << "\nRun 'daon COMMAND --help' for the details of a command.\n";
 }
@@ -145,24 +151,32 @@ bool isHelp(std::string_view s) {
 
 } // namespace
 
-int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostream &err) {
-  // --data-dir DIR may stand anywhere; every command that uses the records reads it.
-  std::vector<std::string> args;
-  std::string dataDir;
+GlobalOptions splitGlobalOptions(const std::vector<std::string> &allArgs) {
+  GlobalOptions g;
   for (size_t i = 0; i < allArgs.size(); ++i) {
     if (allArgs[i] == "--data-dir") {
       if (i + 1 >= allArgs.size()) {
-        err << "daon: --data-dir needs a folder\n";
-        return 2;
+        g.error = "--data-dir needs a folder";
+        return g;
       }
-      dataDir = allArgs[++i];
+      g.dataDir = allArgs[++i];
     } else if (allArgs[i].rfind("--data-dir=", 0) == 0) {
-      dataDir = allArgs[i].substr(11);
+      g.dataDir = allArgs[i].substr(11);
     } else {
-      args.push_back(allArgs[i]);
+      g.rest.push_back(allArgs[i]);
     }
   }
-  setCommandLineDataDir(dataDir);
+  return g;
+}
+
+int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostream &err) {
+  // --data-dir DIR may stand anywhere; every command that uses the records reads it.
+  const GlobalOptions g = splitGlobalOptions(allArgs);
+  if (!g.error.empty()) {
+    err << "daon: " << g.error << '\n';
+    return 2;
+  }
+  const std::vector<std::string> &args = g.rest;
   if (args.empty() || isHelp(args[0])) {
     printUsage(out);
     return 0;
@@ -179,14 +193,26 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
       return 0;
     }
   }
+  // Every failure of every command ends here: bad usage exits 2, anything the engines or the
+  // records refuse exits 1 with its message.
+  Context ctx{out, err, g.dataDir};
   try {
     if (cmd->argCount != SIZE_MAX && rest.size() != cmd->argCount)
       throw UsageError("expects " + std::to_string(cmd->argCount) + " arguments, got " +
                        std::to_string(rest.size()) + " (usage: " + std::string(cmd->usage) + ")");
-    return cmd->run(rest, out, err);
+    return cmd->run(rest, ctx);
   } catch (const UsageError &e) {
     err << "daon: " << cmd->name << ": " << e.what() << '\n';
     return 2;
+  } catch (const RequestError &e) {
+    err << e.what() << '\n'; // the rejection as the chart window shows it
+    return 1;
+  } catch (const RecordsError &e) {
+    err << e.what() << '\n';
+    return 1;
+  } catch (const std::exception &e) {
+    err << "daon: " << cmd->name << ": " << e.what() << '\n';
+    return 1;
   }
 }
 

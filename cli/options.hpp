@@ -1,0 +1,139 @@
+// Declarative option tables: one row per option says its name, its value, its help and how it
+// applies to what the command builds. Parsing, the usage fragment and the help lines all come
+// from the same rows, so they cannot disagree.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/args.hpp"
+#include "ganji/request.hpp"
+
+namespace daon::cli {
+
+template <class Target> struct Option {
+  std::string_view name;      // "--sex"
+  std::string_view value;     // the value as the usage line shows it ("0|1"); empty for a flag
+  std::string_view helpValue; // the value's name beside the option in the help ("K"), if any
+  std::string_view help;      // lines joined by '\n'
+  void (*apply)(Target &target, std::string_view value, std::string_view name);
+  bool flag() const { return value.empty(); }
+};
+
+template <class Target> using OptionTable = std::vector<Option<Target>>;
+
+struct Parsed {
+  std::vector<std::string> positional;
+  std::vector<std::string_view> seen; // option names in the order given
+  bool has(std::string_view name) const {
+    return std::find(seen.begin(), seen.end(), name) != seen.end();
+  }
+};
+
+// Reads --name VALUE, --name=VALUE and flags; any other word is positional when the command takes
+// such words, else an unknown option.
+template <class Target>
+Parsed parseOptions(const OptionTable<Target> &table, Args args, Target &target,
+                    bool positionalAllowed) {
+  Parsed parsed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    if (name.rfind("--", 0) != 0) {
+      if (!positionalAllowed) throw UsageError("unknown option '" + args[i] + "'");
+      parsed.positional.push_back(name);
+      continue;
+    }
+    std::string inlineValue;
+    bool hasInline = false;
+    if (const auto eq = name.find('='); eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      hasInline = true;
+      name.resize(eq);
+    }
+    const auto row = std::find_if(table.begin(), table.end(),
+                                  [&](const Option<Target> &o) { return o.name == name; });
+    if (row == table.end() || (row->flag() && hasInline))
+      throw UsageError("unknown option '" + args[i] + "'");
+    std::string value;
+    if (!row->flag()) {
+      if (!hasInline && i + 1 >= args.size()) throw UsageError(name + " needs a value");
+      value = hasInline ? inlineValue : args[++i];
+    }
+    row->apply(target, value, row->name);
+    parsed.seen.push_back(row->name);
+  }
+  return parsed;
+}
+
+// "[--calendar 0|1|2] [--sex 0|1] …" for the rows from `first` on.
+template <class Target>
+std::string optionUsage(const OptionTable<Target> &table, size_t first = 0,
+                        size_t count = SIZE_MAX) {
+  std::string out;
+  for (size_t i = first; i < table.size() && i - first < count; ++i) {
+    if (!out.empty()) out += ' ';
+    out += '[';
+    out += table[i].name;
+    if (!table[i].flag()) (out += ' ') += table[i].value;
+    out += ']';
+  }
+  return out;
+}
+
+// One help line per option: the name (and value name) in a column of 13, then the help, its
+// further lines indented under it.
+template <class Target> std::string optionHelp(const OptionTable<Target> &table) {
+  std::string out;
+  for (const auto &o : table) {
+    std::string head = std::string(o.name);
+    if (!o.helpValue.empty()) (head += ' ') += o.helpValue;
+    head.resize(std::max<size_t>(head.size() + 1, 13), ' ');
+    std::string_view help = o.help;
+    out += "  " + head;
+    for (size_t nl; (nl = help.find('\n')) != std::string_view::npos; help.remove_prefix(nl + 1))
+      (out += help.substr(0, nl)) += "\n" + std::string(15, ' ');
+    (out += help) += '\n';
+  }
+  return out;
+}
+
+// The request's own options, shared by `report` and `records add`: Target has a ChartRequest
+// member `request`.
+template <class Target> OptionTable<Target> requestOptions() {
+  return {
+      {"--birth", "YYYYMMDDHHMM", "",
+       "the birth moment as typed, 12 digits (solar or lunar per --calendar)",
+       [](Target &t, std::string_view v, std::string_view) { t.request.Birth = v; }},
+      {"--name", "N", "", "the person's name (default empty)",
+       [](Target &t, std::string_view v, std::string_view) { t.request.Name = v; }},
+      {"--calendar", "0|1|2", "", "0 solar, 1 lunar normal month, 2 lunar leap month (default 0)",
+       [](Target &t, std::string_view v, std::string_view n) {
+         t.request.Yangum = static_cast<int16_t>(parseInt(v, n, 0, 2));
+       }},
+      {"--sex", "0|1", "", "0 female, 1 male (default 0)",
+       [](Target &t, std::string_view v, std::string_view n) {
+         t.request.Sex = static_cast<int16_t>(parseInt(v, n, 0, 1));
+       }},
+      {"--yaja", "0|1", "", "late Rat hour rule: 0 not applied, 1 applied (default 0)",
+       [](Target &t, std::string_view v, std::string_view n) {
+         t.request.Yaja = static_cast<int16_t>(parseInt(v, n, 0, 1));
+       }},
+      {"--method", "0|1", "", "twelve stages: 0 연해자평식, 1 명리정종식 (default 0)",
+       [](Target &t, std::string_view v, std::string_view n) {
+         t.request.Jungjong = static_cast<int16_t>(parseInt(v, n, 0, 1));
+       }},
+      {"--region", "0..14", "",
+       "birth region 0..14 (0 기준시, 1 서울, 2 부산, ... 14 제주; default 0)",
+       [](Target &t, std::string_view v, std::string_view n) {
+         t.request.Dosi = static_cast<int16_t>(parseInt(v, n, 0, 14));
+       }},
+  };
+}
+
+// Index of the first code option (--calendar) in requestOptions: the usage lines list the
+// birth and name apart.
+inline constexpr size_t kRequestCodeOptions = 2;
+
+} // namespace daon::cli

@@ -1,0 +1,300 @@
+#include "cli/records_cmd.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "cli/options.hpp"
+#include "ganji/request.hpp"
+#include "records/phonelink.hpp"
+#include "records/recordfile.hpp"
+#include "records/tdm.hpp"
+
+namespace daon {
+
+const char *const kRecordsHelp =
+    "The saved charts in DATA_DIR/DAON.s3db (DATA_DIR: --data-dir, else $DAON_DATA_DIR, else the\n"
+    "working folder; a missing database is created).\n"
+    "  list        the list page: name, birth and calendar texts, tab-separated, one row a line\n"
+    "  find        the first row of that order whose name begins with PREFIX, ignoring case\n"
+    "  add         validates the request like the chart window, then saves it; prints its SEQ\n"
+    "  delete SEQ  deletes one row; delete-all --yes deletes every row\n"
+    "  export      writes every row to FILE (default: today's yyyyMMdd.daon)\n"
+    "  import      merges FILE: rows whose name is already stored are skipped\n"
+    "A rejected request or a failed database or file operation prints its message and exits 1.";
+const char *const kServeUsage = "daon serve [--port 6029] [--listen ADDRESS] [--data-dir DIR]";
+const char *const kServeHelp =
+    "Runs the phone link without windows until interrupted (SIGINT or SIGTERM): a phone fetches\n"
+    "the records or pushes rows to merge over TCP on every IPv4 interface (--listen 127.0.0.1:\n"
+    "this computer only). --port 0 picks a free port. See docs/phone-link.md.";
+const char *const kSyncUsage =
+    "daon sync fetch HOST[:PORT] [FILE] | daon sync push HOST[:PORT] FILE";
+const char *const kSyncHelp =
+    "The phone's side of the link. fetch asks a running daon for its records and writes the\n"
+    "record document to FILE (or stdout); push sends the rows of a record file to be merged\n"
+    "(rows whose name is already stored there are skipped). PORT defaults to 6029.";
+
+namespace {
+
+using cli::Args;
+using cli::Context;
+using cli::parseInt;
+using cli::UsageError;
+
+// Qt's database drivers and sockets want an application object.
+QCoreApplication &qtApp() {
+  static int argc = 1;
+  static char name[] = "daon";
+  static char *argv[] = {name, nullptr};
+  if (auto *app = QCoreApplication::instance()) return *app;
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+TDM openData(const Context &ctx) {
+  qtApp();
+  return TDM(resolveDataDir(QString::fromStdString(ctx.dataDir)));
+}
+
+std::string u8(const QString &s) {
+  return s.toStdString();
+}
+
+// The options of the commands other than `add`: each row stores its value by name.
+struct Values {
+  std::vector<std::pair<std::string, std::string>> values;
+  std::string get(std::string_view n, const std::string &fallback = {}) const {
+    for (const auto &[k, v] : values)
+      if (k == n) return v;
+    return fallback;
+  }
+};
+void store(Values &o, std::string_view v, std::string_view n) {
+  o.values.emplace_back(n, v);
+}
+const cli::OptionTable<Values> kOrderOption = {{"--order", "NAME|BIRTH|YANGUM", "", "", store}};
+const cli::OptionTable<Values> kNoOptions = {};
+const cli::OptionTable<Values> kDeleteAllOptions = {{"--yes", "", "", "", store}};
+const cli::OptionTable<Values> kServeOptions = {{"--port", "6029", "", "", store},
+                                                {"--listen", "ADDRESS", "", "", store}};
+
+// Parses a command's options; returns its positional arguments.
+cli::Parsed parse(const cli::OptionTable<Values> &table, Args args, Values &values) {
+  return cli::parseOptions(table, args, values, true);
+}
+
+struct AddOptions {
+  ChartRequest request;
+};
+
+std::string listLine(const RecordRow &r) {
+  return u8(r.NAME) + '\t' + u8(birthDisplayText(r.BIRTH)) + '\t' +
+         u8(yangumDisplayText(r.YANGUM)) + '\n';
+}
+
+// list, or with `find` the first row whose name begins with the one argument.
+int list(Args args, Context &ctx, bool find) {
+  Values o;
+  const cli::Parsed p = parse(kOrderOption, args, o);
+  if (find ? p.positional.size() != 1 : !p.positional.empty())
+    throw UsageError(find ? "find takes one PREFIX" : "list takes no arguments");
+  const std::string order = o.get("--order", "NAME");
+  RecordOrder ord;
+  if (order == "NAME")
+    ord = RecordOrder::Name;
+  else if (order == "BIRTH")
+    ord = RecordOrder::Birth;
+  else if (order == "YANGUM")
+    ord = RecordOrder::Yangum;
+  else
+    throw UsageError("--order must be NAME, BIRTH or YANGUM");
+  TDM dm = openData(ctx);
+  const RecordRows rows = dm.rows(ord);
+  if (find) {
+    const int i = findNamePrefix(rows, QString::fromStdString(p.positional[0]));
+    if (i < 0) {
+      ctx.err << "daon: records: no name begins with '" << p.positional[0] << "'\n";
+      return 1;
+    }
+    ctx.out << listLine(rows[static_cast<size_t>(i)]);
+    return 0;
+  }
+  std::string text;
+  for (const RecordRow &r : rows) text += listLine(r);
+  ctx.out << text;
+  return 0;
+}
+
+int add(Args args, Context &ctx) {
+  AddOptions o;
+  static const cli::OptionTable<AddOptions> table = cli::requestOptions<AddOptions>();
+  const cli::Parsed p = cli::parseOptions(table, args, o, true);
+  if (!p.positional.empty()) throw UsageError("add takes options only");
+  if (!p.has("--name") || !p.has("--birth")) throw UsageError("--name and --birth are required");
+  ChartRequest &r = o.request;
+  if (QString::fromStdString(r.Name).size() > 20)
+    throw UsageError("--name takes at most 20 characters");
+  // A record file is XML, which cannot carry control characters: refuse them up front.
+  if (firstUnstorableNameChar(QString::fromStdString(r.Name)) >= 0)
+    throw UsageError("--name must not contain control characters");
+  chkBirth(r); // a rejection exits 1 with its message
+  TDM dm = openData(ctx);
+  ctx.out << "saved SEQ " << dm.insertRequest(r) << '\n';
+  return 0;
+}
+
+int records(Args args, Context &ctx) {
+  if (args.empty()) throw UsageError("which records command? (see 'daon records --help')");
+  const std::string sub = args[0];
+  const Args rest = args.subspan(1);
+  if (sub == "list" || sub == "find") return list(rest, ctx, sub == "find");
+  if (sub == "add") return add(rest, ctx);
+  Values o;
+  if (sub == "delete") {
+    const cli::Parsed p = parse(kNoOptions, rest, o);
+    if (p.positional.size() != 1) throw UsageError("delete takes one SEQ");
+    const int64_t seq = parseInt(p.positional[0], "SEQ", 0, INT64_MAX);
+    TDM dm = openData(ctx);
+    if (!dm.deleteRow(seq)) {
+      ctx.err << "daon: records: no record with SEQ " << seq << '\n';
+      return 1;
+    }
+    ctx.out << "deleted SEQ " << seq << '\n';
+    return 0;
+  }
+  if (sub == "delete-all") {
+    const cli::Parsed p = parse(kDeleteAllOptions, rest, o);
+    if (!p.positional.empty()) throw UsageError("delete-all takes no arguments");
+    if (!p.has("--yes")) throw UsageError("delete-all deletes every row: confirm with --yes");
+    TDM dm = openData(ctx);
+    ctx.out << dm.deleteAll() << " rows deleted\n";
+    return 0;
+  }
+  if (sub == "export") {
+    const cli::Parsed p = parse(kNoOptions, rest, o);
+    if (p.positional.size() > 1) throw UsageError("export takes at most one FILE");
+    TDM dm = openData(ctx);
+    const QString file =
+        p.positional.empty() ? defaultExportName() : QString::fromStdString(p.positional[0]);
+    ctx.out << dm.exportToFile(file) << " rows written to " << u8(file) << '\n';
+    return 0;
+  }
+  if (sub == "import") {
+    const cli::Parsed p = parse(kNoOptions, rest, o);
+    if (p.positional.size() != 1) throw UsageError("import takes one FILE");
+    TDM dm = openData(ctx);
+    const MergeResult m = dm.importFile(QString::fromStdString(p.positional[0]));
+    ctx.out << m.added << " rows added, " << m.skipped << " skipped\n";
+    return 0;
+  }
+  throw UsageError("unknown records command '" + sub + "'");
+}
+
+// SIGINT and SIGTERM end the event loop through a socket pair, the one safe way out of a
+// signal handler.
+int gSignalFd[2] = {-1, -1};
+void onSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const auto n = ::write(gSignalFd[0], &c, 1);
+}
+
+std::pair<QString, quint16> hostPort(const std::string &text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos)
+    return {QString::fromStdString(text), PhoneLinkServer::kDefaultPort};
+  return {QString::fromStdString(text.substr(0, colon)),
+          static_cast<quint16>(parseInt(text.substr(colon + 1), "PORT", 1, 65535))};
+}
+
+} // namespace
+
+const std::string kRecordsUsage =
+    "daon records list [--order NAME|BIRTH|YANGUM] | find PREFIX [--order …] | add --name N "
+    "--birth YYYYMMDDHHMM " +
+    cli::optionUsage(cli::requestOptions<AddOptions>(), cli::kRequestCodeOptions) +
+    " | delete SEQ | delete-all --yes | export [FILE] | import FILE   (all with [--data-dir DIR])";
+
+int cmdRecords(Args args, Context &ctx) {
+  return records(args, ctx);
+}
+
+int cmdServe(Args args, Context &ctx) {
+  Values o;
+  const cli::Parsed p = parse(kServeOptions, args, o);
+  if (!p.positional.empty()) throw UsageError("serve takes options only");
+  const auto port = static_cast<quint16>(parseInt(o.get("--port", "6029"), "--port", 0, 65535));
+  QHostAddress address(QHostAddress::AnyIPv4);
+  if (p.has("--listen") && !address.setAddress(QString::fromStdString(o.get("--listen"))))
+    throw UsageError("--listen needs an IP address");
+  QCoreApplication &app = qtApp();
+  TDM dm = openData(ctx);
+  PhoneLinkServer server(dm);
+  if (!server.start(port, address)) {
+    ctx.err << u8(server.errorString()) << '\n';
+    return 1;
+  }
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) {
+    ctx.err << "daon: serve: cannot set up signal handling\n";
+    return 1;
+  }
+  QSocketNotifier notifier(gSignalFd[1], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+    char c;
+    [[maybe_unused]] const auto n = ::read(gSignalFd[1], &c, 1);
+    app.quit();
+  });
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  ctx.out << "phone link listening on port " << server.port() << " (data: " << u8(dm.databasePath())
+          << ")" << std::endl;
+  app.exec();
+  server.stop();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  ::close(gSignalFd[0]);
+  ::close(gSignalFd[1]);
+  ctx.out << "phone link stopped" << std::endl;
+  return 0;
+}
+
+int cmdSync(Args args, Context &ctx) {
+  Values o;
+  const auto p = parse(kNoOptions, args, o).positional;
+  if (p.empty()) throw UsageError("sync fetch or sync push?");
+  qtApp();
+  if (p[0] == "fetch") {
+    if (p.size() < 2 || p.size() > 3) throw UsageError("usage: daon sync fetch HOST[:PORT] [FILE]");
+    const auto [host, port] = hostPort(p[1]);
+    const QByteArray doc = fetchRecords(host, port);
+    const size_t rows = readRecordDocument(doc, QStringLiteral("응답")).size();
+    if (p.size() == 2) {
+      ctx.out.write(doc.constData(), doc.size());
+      return 0;
+    }
+    QFile f(QString::fromStdString(p[2]));
+    if (!f.open(QIODevice::WriteOnly) || f.write(doc) != doc.size())
+      throw RecordsError(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+    ctx.out << rows << " rows written to " << p[2] << '\n';
+    return 0;
+  }
+  if (p[0] == "push") {
+    if (p.size() != 3) throw UsageError("usage: daon sync push HOST[:PORT] FILE");
+    const auto [host, port] = hostPort(p[1]);
+    QFile f(QString::fromStdString(p[2]));
+    if (!f.exists()) throw RecordsError(QStringLiteral("파일이 존재하지 않습니다."));
+    if (!f.open(QIODevice::ReadOnly))
+      throw RecordsError(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+    const QByteArray doc = f.readAll();
+    const size_t rows = readRecordDocument(doc, f.fileName()).size();
+    pushRecords(host, port, doc);
+    ctx.out << rows << " rows pushed\n";
+    return 0;
+  }
+  throw UsageError("unknown sync command '" + p[0] + "'");
+}
+
+} // namespace daon

@@ -1,0 +1,198 @@
+#include "cli/report_cmd.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/chart_json.hpp"
+#include "cli/options.hpp"
+#include "ganji/request.hpp"
+
+namespace daon {
+
+namespace {
+
+using cli::Args;
+using cli::Option;
+using cli::OptionTable;
+using cli::parseInt;
+using cli::UsageError;
+
+struct ReportOptions {
+  ChartRequest request;
+  int decade = -1;
+  int year = -1;
+  bool months = false;
+  bool json = false;
+  std::optional<std::string> batch;
+};
+
+// The options of one report; `daon report` itself also takes --batch, which a batch line does not.
+OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
+  OptionTable<ReportOptions> t = cli::requestOptions<ReportOptions>();
+  const OptionTable<ReportOptions> own = {
+      {"--decade", "K", "K", "select decade K (0..9): adds the ten years of that decade",
+       [](ReportOptions &o, std::string_view v, std::string_view n) {
+         o.decade = static_cast<int>(parseInt(v, n, 0, 9));
+       }},
+      {"--year", "K", "K", "with --decade, select year K (0..9) of that decade",
+       [](ReportOptions &o, std::string_view v, std::string_view n) {
+         o.year = static_cast<int>(parseInt(v, n, 0, 9));
+       }},
+      {"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
+       [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }},
+      {"--format", "text|json", "", "text (default) or json: the whole chart as one JSON document",
+       [](ReportOptions &o, std::string_view v, std::string_view) {
+         if (v != "text" && v != "json") throw UsageError("--format must be text or json");
+         o.json = v == "json";
+       }},
+  };
+  t.insert(t.end(), own.begin(), own.end());
+  if (withBatch)
+    t.push_back(
+        {"--batch", "FILE", "FILE",
+         "one request per line (the same options, FILE - reads stdin); each report\n"
+         "(or ERROR: message) is followed by a line ---",
+         [](ReportOptions &o, std::string_view v, std::string_view) { o.batch = std::string(v); }});
+  return t;
+}
+
+const OptionTable<ReportOptions> &reportOptions(bool withBatch = true) {
+  static const OptionTable<ReportOptions> command = makeReportOptions(true);
+  static const OptionTable<ReportOptions> batchLine = makeReportOptions(false);
+  return withBatch ? command : batchLine;
+}
+
+ReportOptions parseOptions(Args args, bool allowBatch) {
+  ReportOptions o;
+  const cli::Parsed p = cli::parseOptions(reportOptions(allowBatch), args, o, false);
+  if (p.has("--batch")) {
+    if (p.has("--birth") || args.size() > 2) throw UsageError("--batch takes no other options");
+    return o;
+  }
+  if (!p.has("--birth")) throw UsageError("--birth is required");
+  if (o.year >= 0 && o.decade < 0) throw UsageError("--year needs --decade");
+  if (o.months && o.year < 0) throw UsageError("--months needs --year");
+  return o;
+}
+
+} // namespace
+
+const std::string kReportUsage =
+    "daon report --birth YYYYMMDDHHMM [--name N] " +
+    cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, 5) +
+    " [--decade K [--year K [--months]]] [--format text|json] | daon report --batch FILE";
+
+const std::string kReportHelp =
+    "Validates the chart request, builds the chart and prints its text report, one line each.\n" +
+    cli::optionHelp(reportOptions()) +
+    "A rejected request prints its message on stderr and exits 1; bad options exit 2.";
+
+namespace {
+
+// Appends the report of one request; returns the rejection message, if any.
+std::optional<std::string> report(ReportOptions &o, std::string &out) {
+  try {
+    chkBirth(o.request);
+  } catch (const RequestError &e) {
+    return std::string(e.what());
+  }
+  const auto chart = makePalja(o.request);
+  if (o.decade >= 0) chart->selectDaeun(o.decade);
+  if (o.year >= 0) chart->selectSeun(o.year);
+  if (o.json) {
+    out += chartJson(o.request, *chart, o.decade, o.year);
+    out += '\n';
+    return std::nullopt;
+  }
+  chart->appendReport(out);
+  if (o.months && o.year >= 0) {
+    out += "월운:";
+    for (int i = 0; i < 12; ++i) {
+      if (i) out += ',';
+      out += chart->walun[i]->StrGanji;
+    }
+    out += '\n';
+  }
+  return std::nullopt;
+}
+
+// Words of a batch line; double quotes group words with blanks (a name, say).
+std::vector<std::string> splitWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, inWord = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quoted) throw UsageError("unbalanced quote");
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
+void reportLine(std::string_view line, std::string &out) {
+  ReportOptions o = parseOptions(splitWords(line), false);
+  if (const auto rejected = report(o, out)) out += "ERROR: " + *rejected + '\n';
+}
+
+} // namespace
+
+int runBatch(std::istream &in, std::ostream &out, const BatchLineHandler &handle) {
+  std::string buffer;
+  buffer.reserve(1 << 20);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    const size_t mark = buffer.size();
+    // Whatever one line throws becomes its ERROR line, without the part it had written.
+    auto fail = [&](std::string_view message) {
+      buffer.resize(mark);
+      buffer += "ERROR: ";
+      buffer += message;
+      buffer += '\n';
+    };
+    try {
+      handle(line, buffer);
+    } catch (const std::exception &e) {
+      fail(e.what());
+    } catch (...) {
+      fail("unexpected failure");
+    }
+    buffer += "---\n";
+    if (buffer.size() > (1 << 20) - 4096) {
+      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      buffer.clear();
+    }
+  }
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  out.flush();
+  return 0;
+}
+
+int cmdReport(cli::Args args, cli::Context &ctx) {
+  ReportOptions o = parseOptions(args, true);
+  if (o.batch) {
+    if (*o.batch == "-") return runBatch(std::cin, ctx.out, reportLine);
+    std::ifstream file(*o.batch, std::ios::binary);
+    if (!file) throw UsageError("cannot open batch file '" + *o.batch + "'");
+    return runBatch(file, ctx.out, reportLine);
+  }
+  std::string text;
+  if (const auto rejected = report(o, text)) throw RequestError(*rejected);
+  ctx.out << text;
+  return 0;
+}
+
+} // namespace daon
