@@ -18,6 +18,7 @@ QLabel *link(const QString &text, std::function<void()> open, QWidget *parent) {
 } // namespace
 
 TfrmAbout::TfrmAbout(std::function<void()> openLink, QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(QStringLiteral("프로그램 안내"));
   setFixedSize(450, 339);
   auto *v = new QVBoxLayout(this);
@@ -38,11 +39,13 @@ TfrmAbout::TfrmAbout(std::function<void()> openLink, QWidget *parent) : QDialog(
   v->addWidget(
       link(QStringLiteral("다온 프로그램 사용자 카페 바로 가기"), std::move(openLink), this));
   auto *close = new QPushButton(QStringLiteral("닫  기"), this);
+  close->setObjectName(QStringLiteral("BtnClose"));
   connect(close, &QPushButton::clicked, this, &QDialog::close);
   v->addWidget(close, 0, Qt::AlignRight);
 }
 
 TfrmUpdate::TfrmUpdate(std::function<void()> openLink, QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmUpdate"));
   setWindowTitle(QStringLiteral("업데이트 안내"));
   setFixedSize(412, 274);
   auto *v = new QVBoxLayout(this);

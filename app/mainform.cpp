@@ -22,7 +22,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/recordsmodel.hpp"
+#include "app/listpage.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
 #include "ui/saju/sajuform.hpp"
@@ -60,6 +60,7 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {
+  setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("다온 V1.9.0"));
   setFixedSize(kWidth, kHeight);
 
@@ -89,9 +90,12 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
   });
 
   pages = new QTabWidget(this);
+  pages->setObjectName(QStringLiteral("PageControl1"));
   pages->setGeometry(0, 40, kWidth, kHeight - 40);
   pages->addTab(buildInputPage(), QStringLiteral("명식"));
-  pages->addTab(buildListPage(), QStringLiteral("리스트"));
+  list_ = new TListPage(seam_, dm_, [this] { return requireDatabase(); });
+  connect(list_, &TListPage::reopen, this, &TMainForm::ActionSelectListExecute);
+  pages->addTab(list_, QStringLiteral("리스트"));
   pages->addTab(buildDataPage(), QStringLiteral("데이터관리"));
   pages->addTab(buildPhonePage(), QStringLiteral("휴대폰 연결정보"));
 
@@ -151,6 +155,13 @@ QWidget *TMainForm::buildInputPage() {
   CBYaja = comboOf(page, kYajaNames);
   CBJungjong = comboOf(page, kJungjongNames);
   CBDosi = comboOf(page, kDosiNames);
+  EdiName->setObjectName(QStringLiteral("EdiName"));
+  Edtbirth->setObjectName(QStringLiteral("Edtbirth"));
+  CBYangum->setObjectName(QStringLiteral("CBYangum"));
+  CBSex->setObjectName(QStringLiteral("CBSex"));
+  CBYaja->setObjectName(QStringLiteral("CBYaja"));
+  CBJungjong->setObjectName(QStringLiteral("CBJungjong"));
+  CBDosi->setObjectName(QStringLiteral("CBDosi"));
   const std::pair<const char *, QWidget *> rows[] = {
       {"성명", EdiName},   {"생년월일시", Edtbirth},  {"양력/음력", CBYangum},
       {"성별", CBSex},     {"야자시/조자시", CBYaja}, {"십이운성 적용 방식", CBJungjong},
@@ -163,59 +174,13 @@ QWidget *TMainForm::buildInputPage() {
     control->installEventFilter(this);
   }
   Button1 = new QPushButton(QStringLiteral("확인"), page);
+  Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setMinimumHeight(40);
   Button1->installEventFilter(this);
   grid->addWidget(Button1, r++, 0, 1, 2);
   grid->setRowStretch(r, 1);
   grid->setColumnStretch(1, 1);
   on(Button1, [this] { ActionShowSajuExecute(); });
-  return page;
-}
-
-QWidget *TMainForm::buildListPage() {
-  auto *page = new QWidget;
-  auto *v = new QVBoxLayout(page);
-  findEdit = new QLineEdit(page);
-  findEdit->setObjectName(QStringLiteral("JvDBFindEdit1"));
-  findEdit->setPlaceholderText(QStringLiteral("성명 찾기"));
-  v->addWidget(findEdit);
-  model = new RecordsModel(this);
-  grid = new QTableView(page);
-  grid->setObjectName(QStringLiteral("JvDBGrid1"));
-  grid->setModel(model);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->verticalHeader()->setDefaultSectionSize(20);
-  grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setFixedHeight(20);
-  grid->horizontalHeader()->setSectionsClickable(true);
-  grid->horizontalHeader()->setHighlightSections(false);
-  grid->horizontalHeader()->setCursor(Qt::PointingHandCursor);
-  grid->setColumnWidth(0, 125);
-  grid->setColumnWidth(1, 213);
-  grid->setColumnWidth(2, 50);
-  v->addWidget(grid, 1);
-  auto *buttons = new QHBoxLayout;
-  auto *del = new QPushButton(QStringLiteral("삭제"), page);
-  del->setObjectName(QStringLiteral("Button2"));
-  auto *open = new QPushButton(QStringLiteral("확인"), page);
-  open->setObjectName(QStringLiteral("Button3"));
-  buttons->addWidget(del);
-  buttons->addWidget(open);
-  v->addLayout(buttons);
-  connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int c) { seam_.guard(this, [&] { sortByColumn(c); }); });
-  connect(findEdit, &QLineEdit::textChanged, this, [this](const QString &t) {
-    const int row = model->findPrefix(t);
-    if (row < 0) return; // no such name: the current row stays
-    grid->selectRow(row);
-    grid->scrollTo(model->index(row, 0));
-  });
-  connect(grid, &QTableView::doubleClicked, this,
-          [this] { seam_.guard(this, [this] { ActionSelectListExecute(); }); });
-  on(open, [this] { ActionSelectListExecute(); });
-  on(del, [this] { deleteCurrentRow(); });
   return page;
 }
 
@@ -312,15 +277,7 @@ void TMainForm::ActionShowSajuExecute() {
   saju_->activateWindow();
 }
 
-int TMainForm::currentRow() const {
-  const QModelIndex i = grid->currentIndex();
-  return i.isValid() ? i.row() : -1;
-}
-
-void TMainForm::ActionSelectListExecute() {
-  const int row = currentRow();
-  if (row < 0) return;
-  const RecordRow &r = model->row(row);
+void TMainForm::ActionSelectListExecute(const RecordRow &r) {
   EdiName->setText(r.NAME);
   Edtbirth->setText(r.BIRTH);
   struct Code {
@@ -354,51 +311,7 @@ void TMainForm::ActionSelectListExecute() {
 }
 
 void TMainForm::reloadList() {
-  if (!dm_) return;
-  static constexpr RecordOrder orders[3] = {RecordOrder::Name, RecordOrder::Birth,
-                                            RecordOrder::Yangum};
-  const int col = model->boldColumn();
-  try {
-    model->setRows(dm_->rows(col >= 0 ? orders[col] : RecordOrder::Name));
-  } catch (const RecordsError &e) {
-    seam_.message(this, e.message());
-  }
-  // As a table dataset does: after opening or reloading, the first row is current.
-  if (model->rowCount() > 0) grid->selectRow(0);
-}
-
-void TMainForm::sortByColumn(int column) {
-  if (column < 0 || column > 2) return;
-  model->setBoldColumn(column); // the previous title goes back to regular
-  const int current = currentRow();
-  const qint64 seq = current >= 0 ? model->row(current).SEQ : -1;
-  model->sortBy(column);
-  // The same record stays current; with none, the first row becomes current.
-  int row = 0;
-  for (int i = 0; i < model->rowCount(); ++i)
-    if (model->row(i).SEQ == seq) {
-      row = i;
-      break;
-    }
-  if (model->rowCount() > 0) {
-    grid->selectRow(row);
-    grid->scrollTo(model->index(row, 0));
-  }
-}
-
-void TMainForm::deleteCurrentRow() {
-  if (!requireDatabase()) return;
-  const int row = currentRow();
-  if (row < 0) return;
-  const qint64 seq = model->row(row).SEQ;
-  if (!seam_.confirm(this, QStringLiteral("정말로 삭제하시겠습니까?"))) return;
-  try {
-    dm_->deleteRow(seq);
-  } catch (const RecordsError &e) {
-    seam_.message(this, e.message());
-  }
-  reloadList();
-  if (model->rowCount() > 0) grid->selectRow(std::min(row, model->rowCount() - 1));
+  list_->reload();
 }
 
 void TMainForm::BtnSaveDataClick() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ganji/request.hpp"
+#include "records/record.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QComboBox;
@@ -15,7 +16,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
-class QTableView;
 class QSettings;
 
 namespace daon {
@@ -23,13 +23,14 @@ namespace daon {
 class TDM;
 class TFrmSaju;
 class PhoneLinkServer;
-class RecordsModel;
 
 // Where the phone link listens: every IPv4 interface on port 6029 unless told otherwise.
 struct PhoneLinkConfig {
   quint16 port = 6029;
   QString address; // empty: every IPv4 interface
 };
+
+class TListPage;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -48,36 +49,11 @@ public:
   void setDatabaseError(const QString &error);
   // The seven input controls as a chart request (Name, Birth and the five codes).
   ChartRequest readInput() const;
-
-  void ActionShowSajuExecute();
-  void ActionSelectListExecute();
-  void BtnSaveDataClick();
-  void BtnLoadDataClick();
-  void BtnAllDataDeleteClick();
-  void deleteCurrentRow();
-  void sortByColumn(int column);
+  // Reads the list again (after a save, an import or a phone merge).
   void reloadList();
   void saveSettings() const;
   void restoreSettings();
   QString settingsPath() const;
-
-  // Controls, by the names the program knows them by.
-  QLineEdit *EdiName = nullptr;
-  QLineEdit *Edtbirth = nullptr;
-  QComboBox *CBYangum = nullptr;
-  QComboBox *CBSex = nullptr;
-  QComboBox *CBYaja = nullptr;
-  QComboBox *CBJungjong = nullptr;
-  QComboBox *CBDosi = nullptr;
-  QPushButton *Button1 = nullptr;
-  QPushButton *BtnCapture = nullptr;
-  QPushButton *BtnAbout = nullptr;
-  QTabWidget *pages = nullptr;
-  QTableView *grid = nullptr;
-  QLineEdit *findEdit = nullptr;
-  QListWidget *addresses = nullptr;
-  QLabel *linkStatus = nullptr;
-  RecordsModel *model = nullptr;
   PhoneLinkServer *server() const { return server_.get(); }
 
 protected:
@@ -87,12 +63,18 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  // Shows the chart window right of this one; showing it runs its start action.
+  void ActionShowSajuExecute();
+  // Copies a saved row into the input controls and shows its chart.
+  void ActionSelectListExecute(const RecordRow &row);
+  // The data page: export the list to a record file, merge one in, delete every row.
+  void BtnSaveDataClick();
+  void BtnLoadDataClick();
+  void BtnAllDataDeleteClick();
   QWidget *buildInputPage();
-  QWidget *buildListPage();
   QWidget *buildDataPage();
   QWidget *buildPhonePage();
   void startPhoneLink(const PhoneLinkConfig &link);
-  int currentRow() const;
   // Connects a button to a user action run through the seam's guard.
   void on(QPushButton *button, std::function<void()> action);
   // false (and the user told why) when no database is open.
@@ -107,6 +89,22 @@ private:
   bool settingsRestored_ = false;
   bool returningFromDialog_ = false;
   QString dbError_;
+
+  // Controls, by the names the program knows them by (also their object names).
+  QLineEdit *EdiName = nullptr;
+  QLineEdit *Edtbirth = nullptr;
+  QComboBox *CBYangum = nullptr;
+  QComboBox *CBSex = nullptr;
+  QComboBox *CBYaja = nullptr;
+  QComboBox *CBJungjong = nullptr;
+  QComboBox *CBDosi = nullptr;
+  QPushButton *Button1 = nullptr;
+  QPushButton *BtnCapture = nullptr;
+  QPushButton *BtnAbout = nullptr;
+  QTabWidget *pages = nullptr;
+  TListPage *list_ = nullptr;
+  QListWidget *addresses = nullptr;
+  QLabel *linkStatus = nullptr;
 };
 
 // Settings key of the address the about and update windows' links open.

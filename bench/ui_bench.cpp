@@ -3,7 +3,9 @@
 // saved rows (open, scroll, sort).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -52,15 +54,21 @@ int main(int argc, char **argv) {
   TfrmAbout about([] {}, &main);
   main.show();
   main.grab(); // painted
+  // The real controls, by their object names, as a user's clicks reach them.
+  auto *birth = main.findChild<QLineEdit *>(QStringLiteral("Edtbirth"));
+  auto *confirm = main.findChild<QPushButton *>(QStringLiteral("Button1"));
+  auto *grid = main.findChild<QTableView *>(QStringLiteral("JvDBGrid1"));
+  auto *find = main.findChild<QLineEdit *>(QStringLiteral("JvDBFindEdit1"));
+  QHeaderView *titles = grid->horizontalHeader();
   std::printf("start-up to the main window shown: %.1f ms\n", startup.nsecsElapsed() / 1e6);
 
   std::vector<double> times;
   const char *births[] = {"199001011200", "150005171420", "202302011530", "198405152330"};
   for (int i = 0; i < 40; ++i) {
-    main.Edtbirth->setText(births[i % 4]);
+    birth->setText(births[i % 4]);
     QElapsedTimer t;
     t.start();
-    main.ActionShowSajuExecute();
+    confirm->click();
     saju.grab(); // every cell painted
     times.push_back(t.nsecsElapsed() / 1e6);
   }
@@ -78,19 +86,19 @@ int main(int argc, char **argv) {
   QElapsedTimer t;
   t.start();
   main.reloadList();
-  main.grid->grab();
-  std::printf("list page with %d rows: open %.0f ms", main.model->rowCount(),
+  grid->grab();
+  std::printf("list page with %d rows: open %.0f ms", grid->model()->rowCount(),
               t.nsecsElapsed() / 1e6);
   t.restart();
-  main.grid->scrollToBottom();
-  main.grid->grab();
-  main.grid->verticalScrollBar()->setValue(50000);
-  main.grid->grab();
+  grid->scrollToBottom();
+  grid->grab();
+  grid->verticalScrollBar()->setValue(50000);
+  grid->grab();
   std::printf(", scroll %.0f ms", t.nsecsElapsed() / 1e6);
   for (int column : {1, 2, 0}) {
     t.restart();
-    main.sortByColumn(column);
-    main.grid->grab();
+    emit titles->sectionClicked(column); // what a click on the title sends
+    grid->grab();
     std::printf(", sort by %s %.0f ms",
                 column == 0   ? "NAME"
                 : column == 1 ? "BIRTH"
@@ -98,7 +106,7 @@ int main(int argc, char **argv) {
                 t.nsecsElapsed() / 1e6);
   }
   t.restart();
-  main.findEdit->setText(QStringLiteral("이름9999"));
+  find->setText(QStringLiteral("이름9999"));
   std::printf(", find %.0f ms\n", t.nsecsElapsed() / 1e6);
   return 0;
 }

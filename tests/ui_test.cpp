@@ -1,6 +1,7 @@
 // The flows a user performs in the two windows, without a display (QT_QPA_PLATFORM=offscreen).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -73,23 +74,33 @@ protected:
     main->show();
   }
   void type(const QString &name, const QString &birth, int sex = 1) {
-    main->EdiName->setText(name);
-    main->Edtbirth->setText(birth);
-    main->CBSex->setCurrentIndex(sex);
+    control<QLineEdit>(main.get(), "EdiName")->setText(name);
+    control<QLineEdit>(main.get(), "Edtbirth")->setText(birth);
+    control<QComboBox>(main.get(), "CBSex")->setCurrentIndex(sex);
   }
+  // The real controls, found as a user's tools find them: by their object names.
   template <class T> T *control(QWidget *window, const char *name) const {
     auto *w = window->findChild<T *>(QLatin1String(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
+  void click(QWidget *window, const char *button) {
+    QTest::mouseClick(control<QAbstractButton>(window, button), Qt::LeftButton);
+  }
+  void showChart() { click(main.get(), "Button1"); } // 확인 on the input page
+  QTabWidget *pages() const { return control<QTabWidget>(main.get(), "PageControl1"); }
+  QTableView *list() const { return control<QTableView>(main.get(), "JvDBGrid1"); }
+  QLineEdit *findBox() const { return control<QLineEdit>(main.get(), "JvDBFindEdit1"); }
+  const RecordsModel &model() const { return *static_cast<RecordsModel *>(list()->model()); }
+  ChartGrid *grid() const { return saju->grid(); }
   void clickTitle(int column) {
-    QHeaderView *h = main->grid->horizontalHeader();
+    QHeaderView *h = list()->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
   }
   QString currentName() const {
-    const QModelIndex i = main->grid->currentIndex();
-    return i.isValid() ? main->model->row(i.row()).NAME : QString();
+    const QModelIndex i = list()->currentIndex();
+    return i.isValid() ? model().row(i.row()).NAME : QString();
   }
   void sql(const QString &statement) {
     {
@@ -101,190 +112,204 @@ protected:
     }
     QSqlDatabase::removeDatabase("raw");
   }
-  QString natal(int row, int column) const { return saju->natalCell(row, column)->text(); }
-  QString stems() const { return natal(4, 2) + natal(4, 3) + natal(4, 4) + natal(4, 5); }
+  QString natal(NatalRow row, int column) const { return grid()->natalCell(row, column)->text(); }
+  QString stems() const {
+    return natal(NatalRow::Stem, 2) + natal(NatalRow::Stem, 3) + natal(NatalRow::Stem, 4) +
+           natal(NatalRow::Stem, 5);
+  }
 };
 
 } // namespace
 
 TEST_F(Desktop, EnterShowsTheChartRightOfTheMainWindow) {
   type("홍길동", "199001011200");
-  QTest::keyClick(main->Edtbirth, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(control<QLineEdit>(main.get(), "Edtbirth"), Qt::Key_Return, Qt::ShiftModifier);
   ASSERT_TRUE(saju->isVisible());
   EXPECT_EQ(saju->pos().x(), main->frameGeometry().left() + main->frameGeometry().width());
   EXPECT_EQ(stems(), "甲丙丙己");
-  EXPECT_EQ(natal(5, 2) + natal(5, 3) + natal(5, 4) + natal(5, 5), "午寅子巳");
-  EXPECT_EQ(natal(3, 3), "본원");
-  EXPECT_EQ(natal(8, 4), "壬 癸");
-  EXPECT_EQ(natal(9, 3), "장생");
-  EXPECT_EQ(saju->natalCell(4, 2)->styleName(), "mr1Label");
-  EXPECT_TRUE(saju->natalCell(4, 2)->isBold()); // 甲 is yang
-  EXPECT_EQ(saju->natalCell(4, 2)->pixelSize(), 32);
-  EXPECT_FALSE(saju->natalCell(4, 5)->isBold()); // 己 is yin
-  EXPECT_EQ(saju->natalCell(4, 5)->pixelSize(), 28);
+  EXPECT_EQ(natal(NatalRow::Branch, 2) + natal(NatalRow::Branch, 3) + natal(NatalRow::Branch, 4) +
+                natal(NatalRow::Branch, 5),
+            "午寅子巳");
+  EXPECT_EQ(natal(NatalRow::StemTenGod, 3), "본원");
+  EXPECT_EQ(natal(NatalRow::HiddenStems, 4), "壬 癸");
+  EXPECT_EQ(natal(NatalRow::Stage, 3), "장생");
+  EXPECT_EQ(grid()->natalCell(NatalRow::Stem, 2)->styleName(), "mr1Label");
+  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 2)->isBold()); // 甲 is yang
+  EXPECT_EQ(grid()->natalCell(NatalRow::Stem, 2)->pixelSize(), 32);
+  EXPECT_FALSE(grid()->natalCell(NatalRow::Stem, 5)->isBold()); // 己 is yin
+  EXPECT_EQ(grid()->natalCell(NatalRow::Stem, 5)->pixelSize(), 28);
   // 甲: combination 土 (circle 3); 午: clash with 子 (water star 15), then 3火 (triangle 7).
-  EXPECT_EQ(saju->natalSymbols(2, 2)->symbols(), std::vector<int>{3});
-  EXPECT_EQ(saju->natalSymbols(7, 2)->symbols(), (std::vector<int>{15, 7}));
-  EXPECT_EQ(saju->starBox(2)->toPlainText(), "도화\n양인");
-  EXPECT_EQ(saju->nameLine(), "홍길동(남)");
+  EXPECT_EQ(grid()->natalSymbols(NatalRow::StemSymbols, 2)->symbols(), std::vector<int>{3});
+  EXPECT_EQ(grid()->natalSymbols(NatalRow::BranchSymbols, 2)->symbols(), (std::vector<int>{15, 7}));
+  EXPECT_EQ(grid()->starBox(2)->toPlainText(), "도화\n양인");
+  EXPECT_EQ(grid()->nameLine(), "홍길동(남)");
   const int age = QDate::currentDate().year() + 1 - 1990;
-  EXPECT_EQ(saju->ageLine(), QStringLiteral("%1세, 신강(67)").arg(age));
-  EXPECT_EQ(saju->solarLine(), "1990년 01월 01일(양)");
-  EXPECT_EQ(saju->lunarLine(), "1989년 12월 05일(음.평)");
-  EXPECT_EQ(saju->decadeCell(1, 0)->text(), "8");
-  EXPECT_EQ(saju->decadeCell(3, 0)->text(), "乙");
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(saju->decadeCell(1, k)->styleName(), "mrPlainSLabel");
-  EXPECT_TRUE(saju->yearCell(1, 0)->isHidden());
-  EXPECT_TRUE(saju->natalCell(4, 1)->isHidden());
+  EXPECT_EQ(grid()->ageLine(), QStringLiteral("%1세, 신강(67)").arg(age));
+  EXPECT_EQ(grid()->solarLine(), "1990년 01월 01일(양)");
+  EXPECT_EQ(grid()->lunarLine(), "1989년 12월 05일(음.평)");
+  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 0)->text(), "8");
+  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 0)->text(), "乙");
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, k)->styleName(),
+              "mrPlainSLabel");
+  EXPECT_TRUE(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)->isHidden());
+  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 1)->isHidden());
   EXPECT_TRUE(seam.messages.isEmpty());
 
   // Suffixes of the age line for 야자시 and 명리정종식.
-  main->CBYaja->setCurrentIndex(1);
-  main->CBJungjong->setCurrentIndex(1);
-  QTest::keyClick(main->CBDosi, Qt::Key_Enter);
-  EXPECT_TRUE(saju->ageLine().endsWith(", 야, 정"));
+  control<QComboBox>(main.get(), "CBYaja")->setCurrentIndex(1);
+  control<QComboBox>(main.get(), "CBJungjong")->setCurrentIndex(1);
+  QTest::keyClick(control<QComboBox>(main.get(), "CBDosi"), Qt::Key_Enter);
+  EXPECT_TRUE(grid()->ageLine().endsWith(", 야, 정"));
 }
 
 TEST_F(Desktop, RejectedInputShowsItsMessageOnceAndKeepsTheChart) {
   type("홍길동", "199001011200");
-  main->ActionShowSajuExecute();
+  showChart();
   const QString before = stems();
   type("오류", "198004310000");
-  QTest::keyClick(main->EdiName, Qt::Key_Return);
+  QTest::keyClick(control<QLineEdit>(main.get(), "EdiName"), Qt::Key_Return);
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_EQ(seam.messages[0],
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
   EXPECT_EQ(stems(), before);
-  EXPECT_EQ(saju->nameLine(), "홍길동(남)");
+  EXPECT_EQ(grid()->nameLine(), "홍길동(남)");
   EXPECT_EQ(saju->request.Birth, "198004310000"); // the fields keep the rejected input
 }
 
 TEST_F(Desktop, DecadeYearDecadeFollowsTheStateTable) {
   type("홍길동", "199001011200");
-  main->ActionShowSajuExecute();
-  QTest::mouseClick(saju->decadeCell(3, 3), Qt::LeftButton);
-  EXPECT_EQ(saju->decadeCell(1, 3)->styleName(), "mrPlainSLabel2");
-  EXPECT_FALSE(saju->natalCell(4, 1)->isHidden());
-  EXPECT_EQ(natal(4, 1) + natal(5, 1), "壬申");
-  EXPECT_FALSE(saju->yearCell(1, 0)->isHidden());
-  EXPECT_TRUE(saju->monthCell(2, 0)->isHidden());
-  EXPECT_TRUE(saju->natalCell(4, 0)->isHidden());
-  const std::vector<int> decadeSymbols = saju->natalSymbols(2, 1)->symbols();
+  showChart();
+  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 3), Qt::LeftButton);
+  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 3)->styleName(),
+            "mrPlainSLabel2");
+  EXPECT_FALSE(grid()->natalCell(NatalRow::Stem, 1)->isHidden());
+  EXPECT_EQ(natal(NatalRow::Stem, 1) + natal(NatalRow::Branch, 1), "壬申");
+  EXPECT_FALSE(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)->isHidden());
+  EXPECT_TRUE(grid()->monthCell(MonthRow::Stem, 0)->isHidden());
+  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 0)->isHidden());
+  const std::vector<int> decadeSymbols = grid()->natalSymbols(NatalRow::StemSymbols, 1)->symbols();
 
-  QTest::mouseClick(saju->yearCell(4, 5), Qt::LeftButton);
-  EXPECT_EQ(saju->yearCell(1, 5)->styleName(), "mrPlainSLabel2");
-  EXPECT_EQ(saju->decadeCell(1, 3)->styleName(), "mrPlainSLabel2");
-  EXPECT_EQ(natal(4, 0) + natal(5, 0), "壬子");
-  EXPECT_TRUE(saju->starBox(0)->toPlainText().contains("삼형"));
-  EXPECT_FALSE(saju->monthCell(2, 0)->isHidden());
-  EXPECT_EQ(saju->monthCell(2, 0)->text() + saju->monthCell(3, 0)->text(), "辛丑");
-  EXPECT_EQ(saju->monthCell(1, 0)->text(), "1월");
+  QTest::mouseClick(grid()->luckCell(LuckBlock::Years, LuckRow::Branch, 5), Qt::LeftButton);
+  EXPECT_EQ(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 5)->styleName(), "mrPlainSLabel2");
+  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 3)->styleName(),
+            "mrPlainSLabel2");
+  EXPECT_EQ(natal(NatalRow::Stem, 0) + natal(NatalRow::Branch, 0), "壬子");
+  EXPECT_TRUE(grid()->starBox(0)->toPlainText().contains("삼형"));
+  EXPECT_FALSE(grid()->monthCell(MonthRow::Stem, 0)->isHidden());
+  EXPECT_EQ(grid()->monthCell(MonthRow::Stem, 0)->text() +
+                grid()->monthCell(MonthRow::Branch, 0)->text(),
+            "辛丑");
+  EXPECT_EQ(grid()->monthCell(MonthRow::Name, 0)->text(), "1월");
 
-  QTest::mouseClick(saju->decadeCell(4, 7), Qt::LeftButton); // the branch cell selects too
+  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Branch, 7),
+                    Qt::LeftButton); // the branch cell selects too
   for (int k = 0; k < 10; ++k) {
-    EXPECT_EQ(saju->yearCell(1, k)->styleName(), "mrPlainSLabel");
-    EXPECT_EQ(saju->decadeCell(1, k)->styleName(), k == 7 ? "mrPlainSLabel2" : "mrPlainSLabel");
+    EXPECT_EQ(grid()->luckCell(LuckBlock::Years, LuckRow::Number, k)->styleName(), "mrPlainSLabel");
+    EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, k)->styleName(),
+              k == 7 ? "mrPlainSLabel2" : "mrPlainSLabel");
   }
-  EXPECT_TRUE(saju->natalCell(4, 0)->isHidden());
-  EXPECT_TRUE(saju->monthCell(2, 0)->isHidden());
-  EXPECT_TRUE(saju->starBox(0)->toPlainText().isEmpty());
+  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 0)->isHidden());
+  EXPECT_TRUE(grid()->monthCell(MonthRow::Stem, 0)->isHidden());
+  EXPECT_TRUE(grid()->starBox(0)->toPlainText().isEmpty());
   const Tpalja &c = *saju->chart();
-  EXPECT_EQ(saju->yearCell(1, 0)->text().toInt(), c.aDaeunNo[7] + 1990 - 1);
+  EXPECT_EQ(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)->text().toInt(),
+            c.aDaeunNo[7] + 1990 - 1);
 
   // The same decade twice: the same display, no doubled symbols.
-  QTest::mouseClick(saju->decadeCell(3, 3), Qt::LeftButton);
-  QTest::mouseClick(saju->decadeCell(3, 3), Qt::LeftButton);
-  EXPECT_EQ(saju->natalSymbols(2, 1)->symbols(), decadeSymbols);
+  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 3), Qt::LeftButton);
+  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 3), Qt::LeftButton);
+  EXPECT_EQ(grid()->natalSymbols(NatalRow::StemSymbols, 1)->symbols(), decadeSymbols);
 }
 
 TEST_F(Desktop, SaveFindAndReopen) {
   type("홍길동", "202302011530", 0);
-  main->CBYangum->setCurrentIndex(2);
-  main->CBDosi->setCurrentIndex(11);
-  main->ActionShowSajuExecute();
-  EXPECT_EQ(saju->lunarLine(), "2023년 02월 01일(음.윤)");
-  saju->BtnSaveClick();
+  control<QComboBox>(main.get(), "CBYangum")->setCurrentIndex(2);
+  control<QComboBox>(main.get(), "CBDosi")->setCurrentIndex(11);
+  showChart();
+  EXPECT_EQ(grid()->lunarLine(), "2023년 02월 01일(음.윤)");
+  click(saju.get(), "BtnSave");
   EXPECT_EQ(seam.messages, QStringList{"저장하였습니다."});
   type("김철수", "199001011200");
-  main->CBYangum->setCurrentIndex(0);
-  main->ActionShowSajuExecute();
-  saju->BtnSaveClick();
-  ASSERT_EQ(main->model->rowCount(), 2); // the list shows the saves at once
+  control<QComboBox>(main.get(), "CBYangum")->setCurrentIndex(0);
+  showChart();
+  click(saju.get(), "BtnSave");
+  ASSERT_EQ(model().rowCount(), 2); // the list shows the saves at once
 
-  main->pages->setCurrentIndex(1);
-  main->findEdit->setText("홍");
-  EXPECT_EQ(main->grid->currentIndex().row(), 1);
-  main->findEdit->setText("없는이름");
-  EXPECT_EQ(main->grid->currentIndex().row(), 1); // no such name: the row stays
-  main->findEdit->setText("홍");
-  main->EdiName->setText("다른 사람");
-  main->ActionSelectListExecute();
-  EXPECT_EQ(main->EdiName->text(), "홍길동");
-  EXPECT_EQ(main->Edtbirth->text(), "202302011530");
-  EXPECT_EQ(main->CBYangum->currentIndex(), 2);
-  EXPECT_EQ(main->CBDosi->currentIndex(), 11);
-  EXPECT_EQ(main->pages->currentIndex(), 0);
+  pages()->setCurrentIndex(1);
+  findBox()->setText("홍");
+  EXPECT_EQ(list()->currentIndex().row(), 1);
+  findBox()->setText("없는이름");
+  EXPECT_EQ(list()->currentIndex().row(), 1); // no such name: the row stays
+  findBox()->setText("홍");
+  control<QLineEdit>(main.get(), "EdiName")->setText("다른 사람");
+  click(main.get(), "Button3");
+  EXPECT_EQ(control<QLineEdit>(main.get(), "EdiName")->text(), "홍길동");
+  EXPECT_EQ(control<QLineEdit>(main.get(), "Edtbirth")->text(), "202302011530");
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBYangum")->currentIndex(), 2);
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBDosi")->currentIndex(), 11);
+  EXPECT_EQ(pages()->currentIndex(), 0);
   EXPECT_TRUE(saju->isVisible());
-  EXPECT_EQ(saju->nameLine(), "홍길동(여)");
+  EXPECT_EQ(grid()->nameLine(), "홍길동(여)");
 
   // Sorting by a title: that title bold; the previous one back to regular.
-  main->sortByColumn(1);
-  EXPECT_EQ(main->model->boldColumn(), 1);
-  EXPECT_EQ(main->model->row(0).NAME, "김철수");
-  main->sortByColumn(0);
-  EXPECT_EQ(main->model->boldColumn(), 0);
-  EXPECT_FALSE(main->model->headerData(1, Qt::Horizontal, Qt::FontRole).isValid());
+  clickTitle(1);
+  EXPECT_EQ(model().boldColumn(), 1);
+  EXPECT_EQ(model().row(0).NAME, "김철수");
+  clickTitle(0);
+  EXPECT_EQ(model().boldColumn(), 0);
+  EXPECT_FALSE(model().headerData(1, Qt::Horizontal, Qt::FontRole).isValid());
 
   // Delete: anything but Yes cancels.
-  main->grid->selectRow(0);
+  list()->selectRow(0);
   seam.confirmAnswer = false;
-  main->deleteCurrentRow();
-  EXPECT_EQ(main->model->rowCount(), 2);
+  click(main.get(), "Button2");
+  EXPECT_EQ(model().rowCount(), 2);
   seam.confirmAnswer = true;
-  main->deleteCurrentRow();
-  EXPECT_EQ(main->model->rowCount(), 1);
+  click(main.get(), "Button2");
+  EXPECT_EQ(model().rowCount(), 1);
   EXPECT_EQ(seam.confirms.back(), "정말로 삭제하시겠습니까?");
 }
 
 TEST_F(Desktop, DataPageExportImportDeleteAll) {
   type("하나", "199001011200");
-  main->ActionShowSajuExecute();
-  saju->BtnSaveClick();
+  showChart();
+  click(saju.get(), "BtnSave");
   seam.saveAnswer = dir.filePath("backup.daon");
-  main->BtnSaveDataClick();
+  click(main.get(), "BtnSaveData");
   EXPECT_TRUE(seam.proposed.endsWith(".daon"));
   ASSERT_TRUE(QFile::exists(seam.saveAnswer));
 
   seam.confirmAnswer = false;
-  main->BtnAllDataDeleteClick();
-  EXPECT_EQ(main->model->rowCount(), 1);
+  click(main.get(), "BtnAllDataDelete");
+  EXPECT_EQ(model().rowCount(), 1);
   seam.confirmAnswer = true;
-  main->BtnAllDataDeleteClick();
+  click(main.get(), "BtnAllDataDelete");
   EXPECT_EQ(seam.confirms.back(), "전체 데이터를 정말로 삭제하시겠습니까?");
-  EXPECT_EQ(main->model->rowCount(), 0);
+  EXPECT_EQ(model().rowCount(), 0);
 
   seam.openAnswer = seam.saveAnswer;
-  main->BtnLoadDataClick();
-  EXPECT_EQ(main->model->rowCount(), 1);
+  click(main.get(), "BtnLoadData");
+  EXPECT_EQ(model().rowCount(), 1);
   seam.messages.clear();
   QFile bad(dir.filePath("bad.daon"));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("not xml");
   bad.close();
   seam.openAnswer = bad.fileName();
-  main->BtnLoadDataClick();
+  click(main.get(), "BtnLoadData");
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_TRUE(seam.messages[0].startsWith(bad.fileName()));
   seam.openAnswer = dir.filePath("missing.daon");
-  main->BtnLoadDataClick();
+  click(main.get(), "BtnLoadData");
   EXPECT_EQ(seam.messages.back(), "파일이 존재하지 않습니다.");
-  EXPECT_EQ(main->model->rowCount(), 1);
+  EXPECT_EQ(model().rowCount(), 1);
 }
 
 TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
   type("홍길동", "199001011200");
-  main->ActionShowSajuExecute();
-  QTest::keyClick(main->EdiName, Qt::Key_F1, Qt::ControlModifier);
+  showChart();
+  QTest::keyClick(control<QLineEdit>(main.get(), "EdiName"), Qt::Key_F1, Qt::ControlModifier);
   ASSERT_EQ(seam.opened.size(), 1);
   const QString path = seam.opened[0];
   EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
@@ -298,7 +323,7 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
 
   // F1 in the chart window; a name with path characters stays in the data folder.
   type("../../evil/x", "199001011200");
-  main->ActionShowSajuExecute();
+  showChart();
   QTest::keyClick(saju.get(), Qt::Key_F1);
   ASSERT_EQ(seam.opened.size(), 2);
   EXPECT_EQ(QFileInfo(seam.opened[1]).absolutePath(), QDir(dir.path()).absolutePath());
@@ -307,10 +332,10 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
 
 TEST_F(Desktop, CaptureAtScaleOneAndAHalf) {
   type("홍길동", "199001011200");
-  main->ActionShowSajuExecute();
+  showChart();
   saju->setScreenScaleOverride(1.5);
   seam.saveAnswer = dir.filePath("chart.png");
-  main->BtnCapture->click();
+  click(main.get(), "BtnCapture");
   EXPECT_EQ(seam.proposed, "홍길동(남).bmp");
   const QImage image(seam.saveAnswer);
   EXPECT_EQ(image.size(), QSize(486, 1128));
@@ -319,33 +344,37 @@ TEST_F(Desktop, CaptureAtScaleOneAndAHalf) {
   // Hidden chart window: "캡쳐" does nothing.
   saju->hide();
   seam.proposed.clear();
-  main->BtnCapture->click();
+  click(main.get(), "BtnCapture");
   EXPECT_TRUE(seam.proposed.isEmpty());
 }
 
 TEST_F(Desktop, SettingsFreshStartAndRestart) {
-  EXPECT_EQ(main->EdiName->text(), "현재명식");
-  for (QComboBox *c : {main->CBYangum, main->CBSex, main->CBYaja, main->CBJungjong, main->CBDosi})
+  EXPECT_EQ(control<QLineEdit>(main.get(), "EdiName")->text(), "현재명식");
+  for (QComboBox *c :
+       {control<QComboBox>(main.get(), "CBYangum"), control<QComboBox>(main.get(), "CBSex"),
+        control<QComboBox>(main.get(), "CBYaja"), control<QComboBox>(main.get(), "CBJungjong"),
+        control<QComboBox>(main.get(), "CBDosi")})
     EXPECT_EQ(c->currentIndex(), 0);
-  EXPECT_EQ(main->Edtbirth->text().size(), 12);
-  main->CBDosi->setCurrentIndex(5);
-  main->EdiName->setText("이몽룡");
-  main->Edtbirth->setText("190001010000");
+  EXPECT_EQ(control<QLineEdit>(main.get(), "Edtbirth")->text().size(), 12);
+  control<QComboBox>(main.get(), "CBDosi")->setCurrentIndex(5);
+  control<QLineEdit>(main.get(), "EdiName")->setText("이몽룡");
+  control<QLineEdit>(main.get(), "Edtbirth")->setText("190001010000");
   main->saveSettings();
   saju.reset();
   main.reset();
   dm.reset();
   start();
-  EXPECT_EQ(main->CBDosi->currentIndex(), 5);
-  EXPECT_EQ(main->EdiName->text(), "이몽룡");
-  EXPECT_NE(main->Edtbirth->text(), "190001010000"); // the birth box is not stored
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBDosi")->currentIndex(), 5);
+  EXPECT_EQ(control<QLineEdit>(main.get(), "EdiName")->text(), "이몽룡");
+  EXPECT_NE(control<QLineEdit>(main.get(), "Edtbirth")->text(),
+            "190001010000"); // the birth box is not stored
 }
 
 TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   ASSERT_NE(main->server(), nullptr);
   type("폰에서", "199001011200");
-  main->ActionShowSajuExecute();
-  saju->BtnSaveClick();
+  showChart();
+  click(saju.get(), "BtnSave");
   EXPECT_EQ(main->server()->isListening(), true);
 
   QTcpServer blocker;
@@ -358,30 +387,30 @@ TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
 
 TEST_F(Desktop, ActivationReturnsToTheInputPage) {
   type("홍길동", "199001011200");
-  main->ActionShowSajuExecute();
-  main->pages->setCurrentIndex(1);
+  showChart();
+  pages()->setCurrentIndex(1);
   QApplication::setActiveWindow(saju.get());
   QApplication::processEvents();
   QApplication::setActiveWindow(main.get());
   QApplication::processEvents();
   if (!main->isActiveWindow()) GTEST_SKIP() << "this platform does not activate windows";
-  EXPECT_EQ(main->pages->currentIndex(), 0);
-  EXPECT_TRUE(main->EdiName->hasFocus());
+  EXPECT_EQ(pages()->currentIndex(), 0);
+  EXPECT_TRUE(control<QLineEdit>(main.get(), "EdiName")->hasFocus());
 }
 
 TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
   for (const char *name : {"나중", "가운데", "처음"}) {
     type(name, "199001011200");
-    main->ActionShowSajuExecute();
-    saju->BtnSaveClick(); // a save reloads the list
-    EXPECT_EQ(main->grid->currentIndex().row(), 0) << name;
+    showChart();
+    click(saju.get(), "BtnSave"); // a save reloads the list
+    EXPECT_EQ(list()->currentIndex().row(), 0) << name;
   }
-  main->pages->setCurrentIndex(1);
+  pages()->setCurrentIndex(1);
   EXPECT_EQ(currentName(), "가운데"); // after a reload the first row is current
-  main->grid->selectRow(2);
+  list()->selectRow(2);
   EXPECT_EQ(currentName(), "처음");
   clickTitle(2); // the real title: the same record stays current
-  EXPECT_EQ(main->model->boldColumn(), 2);
+  EXPECT_EQ(model().boldColumn(), 2);
   EXPECT_EQ(currentName(), "처음");
   clickTitle(0);
   EXPECT_EQ(currentName(), "처음");
@@ -389,11 +418,11 @@ TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
   seam.messages.clear();
   control<QPushButton>(main.get(), "Button2")->click(); // 삭제
   EXPECT_EQ(seam.confirms.back(), "정말로 삭제하시겠습니까?");
-  EXPECT_EQ(main->model->rowCount(), 2);
+  EXPECT_EQ(model().rowCount(), 2);
   EXPECT_FALSE(currentName().isEmpty());
   const QString next = currentName();
   control<QPushButton>(main.get(), "Button3")->click(); // 확인
-  EXPECT_EQ(main->EdiName->text(), next);
+  EXPECT_EQ(control<QLineEdit>(main.get(), "EdiName")->text(), next);
   EXPECT_TRUE(saju->isVisible());
 
   // An import reloads: the first row is current again.
@@ -401,10 +430,10 @@ TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
   control<QPushButton>(main.get(), "BtnSaveData")->click();
   seam.confirmAnswer = true;
   control<QPushButton>(main.get(), "BtnAllDataDelete")->click();
-  EXPECT_FALSE(main->grid->currentIndex().isValid());
+  EXPECT_FALSE(list()->currentIndex().isValid());
   seam.openAnswer = seam.saveAnswer;
   control<QPushButton>(main.get(), "BtnLoadData")->click();
-  EXPECT_EQ(main->grid->currentIndex().row(), 0);
+  EXPECT_EQ(list()->currentIndex().row(), 0);
   EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join('|').toStdString();
 }
 
@@ -449,9 +478,9 @@ TEST_F(Desktop, NoDatabaseSaysWhy) {
 TEST_F(Desktop, ADatabaseFailureIsShownOnceAndTheProgramGoesOn) {
   sql("drop table MyungSik");
   type("저장", "199001011200");
-  main->ActionShowSajuExecute();
+  showChart();
   seam.messages.clear();
-  saju->saveButton()->click();
+  click(saju.get(), "BtnSave");
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_TRUE(seam.messages[0].startsWith("저장할 수 없습니다")) << seam.messages[0].toStdString();
   seam.messages.clear();
@@ -466,46 +495,46 @@ TEST_F(Desktop, ADatabaseFailureIsShownOnceAndTheProgramGoesOn) {
 
 TEST_F(Desktop, APastedNameLosesWhatARecordFileCannotCarry) {
   QApplication::clipboard()->setText(QString("홍") + QChar(0x01) + "길\t동");
-  main->EdiName->clear();
-  main->EdiName->setFocus();
-  main->EdiName->paste();
-  EXPECT_EQ(main->EdiName->text(), "홍길동");
+  control<QLineEdit>(main.get(), "EdiName")->clear();
+  control<QLineEdit>(main.get(), "EdiName")->setFocus();
+  control<QLineEdit>(main.get(), "EdiName")->paste();
+  EXPECT_EQ(control<QLineEdit>(main.get(), "EdiName")->text(), "홍길동");
   EXPECT_EQ(seam.messages, QStringList{"성명에 쓸 수 없는 문자(제어 문자)를 뺐습니다."});
-  QTest::keyClicks(main->EdiName, "a"); // ordinary typing says nothing
+  QTest::keyClicks(control<QLineEdit>(main.get(), "EdiName"), "a"); // ordinary typing says nothing
   EXPECT_EQ(seam.messages.size(), 1);
 }
 
 TEST_F(Desktop, TheChartWindowIsStackedAsDrawn) {
   type("홍길동", "199001011200");
-  main->ActionShowSajuExecute();
+  showChart();
   auto *expander = control<QToolButton>(saju.get(), "Expander1");
   EXPECT_EQ(expander->text(), "신살");
   EXPECT_EQ(expander->arrowType(), Qt::DownArrow);
   expander->click();
   EXPECT_EQ(expander->arrowType(), Qt::RightArrow);
-  EXPECT_TRUE(saju->starBox(2)->isHidden() || !saju->starBox(2)->isVisibleTo(saju.get()));
+  EXPECT_TRUE(grid()->starBox(2)->isHidden() || !grid()->starBox(2)->isVisibleTo(saju.get()));
   expander->click();
   // Header 73, natal rows 230, stars 99, then the blocks with no gaps.
   const auto top = [](QWidget *w) { return w->geometry().top(); };
-  EXPECT_EQ(top(saju->natalCell(1, 2)), 73);
-  EXPECT_EQ(top(saju->natalCell(9, 2)) + 20, 303);
-  EXPECT_EQ(top(saju->decadeCell(1, 0)), 402);
-  EXPECT_EQ(top(saju->yearCell(1, 0)), 537);
-  EXPECT_EQ(top(saju->monthCell(1, 0)), 672);
-  EXPECT_EQ(saju->monthCell(3, 0)->geometry().bottom() + 1, 737);
+  EXPECT_EQ(top(grid()->natalCell(NatalRow::Titles, 2)), 73);
+  EXPECT_EQ(top(grid()->natalCell(NatalRow::Stage, 2)) + 20, 303);
+  EXPECT_EQ(top(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 0)), 402);
+  EXPECT_EQ(top(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)), 537);
+  EXPECT_EQ(top(grid()->monthCell(MonthRow::Name, 0)), 672);
+  EXPECT_EQ(grid()->monthCell(MonthRow::Branch, 0)->geometry().bottom() + 1, 737);
   // A symbol row: powder blue inside an alice-blue border.
   saju->setScreenScaleOverride(1);
   const QImage image = saju->makeBitmap();
-  const QRect strip = saju->natalSymbols(2, 5)->geometry();
+  const QRect strip = grid()->natalSymbols(NatalRow::StemSymbols, 5)->geometry();
   EXPECT_EQ(image.pixelColor(strip.center().x(), strip.top()), QColor(0xF0, 0xF8, 0xFF));
   EXPECT_EQ(image.pixelColor(strip.right() - 2, strip.center().y()), QColor(0xB0, 0xE0, 0xE6));
 }
 
 TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
   type("홍길동", "199001011200");
-  main->ActionShowSajuExecute();
+  showChart();
   seam.saveAnswer = dir.filePath("no/such/folder/chart.png");
-  main->BtnCapture->click();
+  click(main.get(), "BtnCapture");
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_TRUE(seam.messages[0].startsWith(seam.saveAnswer + ": "));
   EXPECT_GT(seam.messages[0].size(), seam.saveAnswer.size() + 2); // the platform's reason
@@ -522,6 +551,24 @@ TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
   EXPECT_TRUE(QFileInfo(written).isAbsolute());
   EXPECT_EQ(seam.opened.back(), written);
   EXPECT_TRUE(QFile::exists(written));
+}
+
+TEST(ChartSymbols, RelationLabelsMapToTheirPictures) {
+  const struct {
+    RelationList hap, chung;
+    std::vector<int> symbols;
+  } cases[] = {
+      {{"암"}, {}, {0}},                   // hidden combination: grey circle
+      {{"火"}, {}, {2}},                   // one element: its circle
+      {{"3火"}, {}, {7}},                  // three-branch: triangle
+      {{"4水"}, {}, {20}},                 // directional: square
+      {{"3" DAON_METAL}, {}, {9}},         // metal is the compatibility ideograph
+      {{"3金"}, {}, {0}},                  // the look-alike U+91D1 is no element here
+      {{"무엇"}, {}, {0}},                 // an unknown label: grey circle
+      {{"火"}, {"子", "午"}, {15, 12, 2}}, // clash stars first, in list order
+      {{}, {"甲", "?"}, {11}},             // a partner of no element draws nothing
+  };
+  for (const auto &c : cases) EXPECT_EQ(relationSymbols(c.hap, c.chung), c.symbols);
 }
 
 int main(int argc, char **argv) {

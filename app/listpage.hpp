@@ -1,0 +1,51 @@
+// The list page of the main window: the saved charts with a find box, sorting by a title click,
+// delete, and re-opening a row into the input form.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "records/record.hpp"
+#include "ui/saju/uiseam.hpp"
+
+class QLineEdit;
+class QTableView;
+
+namespace daon {
+
+class TDM;
+class RecordsModel;
+
+class TListPage : public QWidget {
+  Q_OBJECT
+public:
+  // dm may be null (no database): `ready` then tells the user why and returns false.
+  TListPage(UiSeam &seam, TDM *dm, std::function<bool()> ready, QWidget *parent = nullptr);
+
+  // Reads the table again, in the current order; the first row becomes current.
+  void reload();
+  // The row the user is on, or null.
+  const RecordRow *currentRecord() const;
+  const RecordsModel &model() const { return *model_; }
+  QTableView *table() const { return grid_; }
+
+signals:
+  // "확인" or a double click: the current row is to be charted.
+  void reopen(const RecordRow &row);
+
+private:
+  // Sorts by a title (0 NAME, 1 BIRTH, 2 YANGUM), that title bold; the same record stays current.
+  void sortByColumn(int column);
+  // Deletes the current row after the confirmation "정말로 삭제하시겠습니까?".
+  void deleteCurrentRow();
+  int currentRow() const;
+
+  UiSeam &seam_;
+  TDM *dm_;
+  std::function<bool()> ready_;
+  RecordsModel *model_ = nullptr;
+  QLineEdit *findEdit_ = nullptr;
+  QTableView *grid_ = nullptr;
+};
+
+} // namespace daon
