@@ -196,7 +196,8 @@ const std::string &luckLine(std::string &s, int32_t number, const Tganji &p) {
 } // namespace
 
 Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
-               int16_t adj) {
+               int16_t adj, const Sky &sky)
+    : sky_(&sky) {
   aSeunNo[0] = 0;
   sSolarDate = std::string(solardate);
   const Moment entered = parseBirth(solardate);
@@ -214,12 +215,12 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   correctionMinutes = adjDate.diffMin;
   for (auto r : adjDate.reason) correctionReasons.emplace_back(r);
 
-  const LunarDate lunar = solarToLunar(entered.year, entered.month, entered.day);
+  const LunarDate lunar = sky.solarToLunar(entered.year, entered.month, entered.day);
   sLunaDate = std::to_string(lunar.year) + twoDigits(lunar.month) + twoDigits(lunar.day) +
               shiftedText.substr(8, 4);
   LunaYun = lunar.leap;
 
-  const GanjiOfMoment g = getGanjiOfMoment(correctedMoment);
+  const GanjiOfMoment g = sky.ganjiOfMoment(correctedMoment);
   int dayIndex = g.dayGanji;
   // 야자시: the day pillar stays that of the calendar day; the hour keeps the next day's 子.
   if (joja == YajaRule::Applied && correctedMoment.hour == 23) dayIndex = (dayIndex + 59) % 60;
@@ -244,7 +245,7 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   Yji = Tji(ch(7));
 
   direction = Ygan.emyangV == sex ? 1 : 0;
-  const auto terms = getJeolgiAround(shifted);
+  const auto terms = sky.jeolgiAround(shifted);
   DaeunNo = direction == 1
                 ? calcDaeunNo(terms[2].moment.year, terms[2].moment.month, terms[2].moment.day,
                               shifted.year, shifted.month, shifted.day)
@@ -359,9 +360,15 @@ void Tpalja::setDaeun() {
   }
 }
 
+// The luck of late decades can reach past the years a sky covers; there the mean model answers,
+// which agrees with every sky on mid-May and 20 January, far from any month-opening term.
+const Sky &Tpalja::luckSky(int32_t year) const {
+  return sky_->covers(year) ? *sky_ : meanSky();
+}
+
 void Tpalja::setSeun(int16_t iDaeunNO) {
   const int32_t y0 = iDaeunNO + BirthYear - 1;
-  const int y = getGanjiOfMoment(y0, 5, 19, 7, 10).yearGanji;
+  const int y = luckSky(y0).ganjiOfMoment({y0, 5, 19, 7, 10}).yearGanji;
   for (int i = 0; i < 10; ++i) {
     aSeunNo[i] = y0 + i;
     aSeunAge[i] = iDaeunNO + i;
@@ -371,7 +378,7 @@ void Tpalja::setSeun(int16_t iDaeunNO) {
 }
 
 void Tpalja::setWalun(int32_t iYear) {
-  const int q = getGanjiOfMoment(iYear, 1, 20, 7, 10).monthGanji;
+  const int q = luckSky(iYear).ganjiOfMoment({iYear, 1, 20, 7, 10}).monthGanji;
   for (int i = 0; i < 12; ++i) {
     walun[i].emplace(arrGanji((q + 60 + i) % 60));
     labelLuckPillar(*walun[i], false);

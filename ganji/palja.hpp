@@ -10,6 +10,7 @@
 
 #include "calendar/daycalc.hpp"
 #include "calendar/gregorian.hpp"
+#include "calendar/sky.hpp"
 #include "ganji/codes.hpp"
 #include "ganji/ganji.hpp"
 
@@ -22,7 +23,9 @@ class Tpalja {
 public:
   // Builds the whole natal chart and its ten decades. solardate: 12 digits yyyymmddhhmm, a valid
   // moment (the request validation guarantees it); adj: region offset in minutes added to it.
-  Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj);
+  // The sky gives the terms and the lunar date; it must outlive the chart.
+  Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
+         const Sky &sky = meanSky());
 
   // --- Set from the request and the calendar at construction ---
   std::string sSolarDate; // the solar birth as given (12 digits)
@@ -68,6 +71,7 @@ public:
   int32_t gongNoOfDay() const { return gongNo; }      // ten-day group of the day pillar (공망)
   int32_t gongNoOfYear() const { return gongNoYear; } // ten-day group of the year pillar
   StageMethod method() const { return static_cast<StageMethod>(jungjongI); }
+  const Sky &sky() const { return *sky_; }
   YajaRule yaja() const { return static_cast<YajaRule>(jojaI); }
 
   // Strength score: points of the stems and branches that support the day stem, then GangYak.
@@ -130,6 +134,7 @@ private:
   int32_t gongNoYear = 0; // see gongNoOfYear
   int8_t jungjongI = 0;   // StageMethod code
   int8_t jojaI = 0;       // YajaRule code
+  const Sky *sky_ = nullptr;
 
   std::array<Tgan *, 4> stems() { return {&Hgan, &Dgan, &Mgan, &Ygan}; }
   std::array<Tji *, 4> branches() { return {&Hji, &Dji, &Mji, &Yji}; }
@@ -138,6 +143,7 @@ private:
   std::string natalBranchText() const;
   uint16_t natalBranchMask() const; // bit b set when branch b is a natal branch
   void labelLuckPillar(Tganji &p, bool withStage) const;
+  const Sky &luckSky(int32_t year) const;
   template <class Emit> void writeReport(Emit emit) const;
 };
 

@@ -52,7 +52,7 @@ bool allDigits(std::string_view s) {
 
 } // namespace
 
-void chkBirth(ChartRequest &r) {
+void chkBirth(ChartRequest &r, const Sky &sky) {
   const auto chars = characters(r.Birth);
   if (chars.size() < 12) throw RequestError(kLengthMessage);
   const int year = parsePart(chars, 0, 4);
@@ -71,6 +71,7 @@ void chkBirth(ChartRequest &r) {
   if (r.Dosi < 0 || r.Dosi >= static_cast<int32_t>(aDosiMin.size()))
     throw RequestError("출생 지역 값이 잘못되었습니다. (" + std::to_string(r.Dosi) + ")");
 
+  if (!sky.covers(year)) throw RequestError(SkyRangeError(sky.kind(), sky.firstYear(), sky.lastYear()).what());
   Moment solar{year, static_cast<uint16_t>(month), static_cast<uint16_t>(day),
                static_cast<uint16_t>(hour), static_cast<uint16_t>(minute)};
   const auto kind = static_cast<CalendarKind>(r.Yangum);
@@ -80,9 +81,10 @@ void chkBirth(ChartRequest &r) {
     const bool leap = kind == CalendarKind::LunarLeap;
     const char *message = leap ? kLeapMessage : kLunarMessage;
     const auto s =
-        lunarToSolar(year, static_cast<uint16_t>(month), static_cast<uint16_t>(day), leap);
+        sky.lunarToSolar(year, static_cast<uint16_t>(month), static_cast<uint16_t>(day), leap);
     if (!s) throw RequestError(message);
-    const LunarDate back = solarToLunar(s->year, s->month, s->day);
+    if (!sky.covers(s->year)) throw RequestError(message);
+    const LunarDate back = sky.solarToLunar(s->year, s->month, s->day);
     if (back.year != year || back.month != month || back.day != day) throw RequestError(message);
     solar = {s->year, s->month, s->day, solar.hour, solar.minute};
   }
@@ -95,9 +97,9 @@ void chkBirth(ChartRequest &r) {
                  : formatBirth(solar);
 }
 
-std::unique_ptr<Tpalja> makePalja(const ChartRequest &r) {
+std::unique_ptr<Tpalja> makePalja(const ChartRequest &r, const Sky &sky) {
   return std::make_unique<Tpalja>(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
-                                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi]);
+                                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], sky);
 }
 
 } // namespace daon

@@ -43,10 +43,11 @@ public:
 };
 
 // Validates the request in the fixed order of its rules and sets SBirth; throws RequestError
-// with the message of the first rule that fails.
-void chkBirth(ChartRequest &request);
+// with the message of the first rule that fails. A lunar birth is converted under the sky, and
+// a date the sky does not cover is rejected.
+void chkBirth(ChartRequest &request, const Sky &sky = meanSky());
 
-// Builds the chart of a request that passed chkBirth.
-std::unique_ptr<Tpalja> makePalja(const ChartRequest &request);
+// Builds the chart of a request that passed chkBirth under the same sky.
+std::unique_ptr<Tpalja> makePalja(const ChartRequest &request, const Sky &sky = meanSky());
 
 } // namespace daon

@@ -1,0 +1,415 @@
+#include "calendar/precise_sky.hpp"
+
+#include <cmath>
+#include <libnova/libnova.h>
+
+#include "calendar/gregorian.hpp"
+#include "calendar/intmath.hpp"
+
+namespace daon {
+namespace astro {
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+constexpr double kArcsec = kDeg / 3600;
+constexpr double kJ2000 = 2451545.0;
+constexpr double kUnixEpochJd = 2440587.5; // 1970-01-01 00:00 UT
+constexpr double kKst = 9 * 3600.0;        // UTC+9, the clock of the mean model's reference
+// Truncation of the lunar series (radians): 3.7" at worst against the full series, about 7
+// seconds of time, for a twentieth of its cost.
+constexpr double kLunarPrecision = 1e-6;
+
+double wrap180(double a) {
+  a = std::fmod(a, 360.0);
+  if (a > 180) a -= 360;
+  if (a <= -180) a += 360;
+  return a;
+}
+
+// Ecliptic coordinates from the mean ecliptic and equinox of J2000 to those of date
+// (Meeus, Astronomical Algorithms, 21.7), T in Julian centuries from J2000.
+void precessFromJ2000(double T, double &lng, double &lat) {
+  const double eta = (47.0029 * T - 0.03302 * T * T + 0.000060 * T * T * T) * kArcsec;
+  const double pi = 174.876384 * kDeg + (-869.8089 * T + 0.03536 * T * T) * kArcsec;
+  const double p = (5029.0966 * T + 1.11113 * T * T - 0.000006 * T * T * T) * kArcsec;
+  const double l = lng * kDeg, b = lat * kDeg;
+  const double a = std::cos(eta) * std::cos(b) * std::sin(pi - l) - std::sin(eta) * std::sin(b);
+  const double bb = std::cos(b) * std::cos(pi - l);
+  const double c = std::cos(eta) * std::sin(b) + std::sin(eta) * std::cos(b) * std::sin(pi - l);
+  lng = (p + pi - std::atan2(a, bb)) / kDeg;
+  lat = std::asin(c) / kDeg;
+}
+
+double centuries(double jde) {
+  return (jde - kJ2000) / 36525;
+}
+
+// The sun's longitude of date without nutation: libnova's VSOP87 gives the geometric position
+// in the frame of J2000; precession brings it to the equinox of date, and the annual aberration
+// (20.4898" at 1 AU) to where it is seen.
+double sunLongitudeOfDate(double jde) {
+  ln_helio_posn h{};
+  ln_get_solar_geom_coords(jde, &h);
+  double lng = h.L, lat = h.B;
+  precessFromJ2000(centuries(jde), lng, lat);
+  return lng - 20.4898 / 3600 / h.R;
+}
+
+// The moon's longitude of date without nutation: ELP 2000-82B in the frame of J2000, precessed.
+double moonLongitudeOfDate(double jde) {
+  ln_lnlat_posn m{};
+  ln_get_lunar_ecl_coords(jde, &m, kLunarPrecision);
+  double lng = m.lng, lat = m.lat;
+  precessFromJ2000(centuries(jde), lng, lat);
+  return lng;
+}
+
+double yearOfJd(double jd) {
+  return 2000 + (jd - kJ2000) / 365.25;
+}
+
+double jdeOfSeconds(double seconds) {
+  const double jd = kUnixEpochJd + (seconds - kKst) / 86400;
+  return jd + deltaT(yearOfJd(jd)) / 86400;
+}
+
+double secondsOfJde(double jde) {
+  const double jd = jde - deltaT(yearOfJd(jde)) / 86400;
+  return (jd - kUnixEpochJd) * 86400 + kKst;
+}
+
+} // namespace
+
+double deltaT(double y) {
+  // Espenak & Meeus, "Five Millennium Canon of Solar Eclipses" (NASA, 2006): polynomial fits to
+  // the observed ΔT, extrapolated after 2005. Good to a few seconds in 1900-2020, to about a
+  // minute by 1600 and 2400.
+  auto pw = [](double t, int n) { return std::pow(t, n); };
+  double t;
+  if (y < 500) {
+    const double u = y / 100;
+    return 10583.6 - 1014.41 * u + 33.78311 * u * u - 5.952053 * pw(u, 3) -
+           0.1798452 * pw(u, 4) + 0.022174192 * pw(u, 5) + 0.0090316521 * pw(u, 6);
+  }
+  if (y < 1600) {
+    const double u = (y - 1000) / 100;
+    return 1574.2 - 556.01 * u + 71.23472 * u * u + 0.319781 * pw(u, 3) - 0.8503463 * pw(u, 4) -
+           0.005050998 * pw(u, 5) + 0.0083572073 * pw(u, 6);
+  }
+  if (y < 1700) {
+    t = y - 1600;
+    return 120 - 0.9808 * t - 0.01532 * t * t + pw(t, 3) / 7129;
+  }
+  if (y < 1800) {
+    t = y - 1700;
+    return 8.83 + 0.1603 * t - 0.0059285 * t * t + 0.00013336 * pw(t, 3) - pw(t, 4) / 1174000;
+  }
+  if (y < 1860) {
+    t = y - 1800;
+    return 13.72 - 0.332447 * t + 0.0068612 * t * t + 0.0041116 * pw(t, 3) -
+           0.00037436 * pw(t, 4) + 0.0000121272 * pw(t, 5) - 0.0000001699 * pw(t, 6) +
+           0.000000000875 * pw(t, 7);
+  }
+  if (y < 1900) {
+    t = y - 1860;
+    return 7.62 + 0.5737 * t - 0.251754 * t * t + 0.01680668 * pw(t, 3) -
+           0.0004473624 * pw(t, 4) + pw(t, 5) / 233174;
+  }
+  if (y < 1920) {
+    t = y - 1900;
+    return -2.79 + 1.494119 * t - 0.0598939 * t * t + 0.0061966 * pw(t, 3) - 0.000197 * pw(t, 4);
+  }
+  if (y < 1941) {
+    t = y - 1920;
+    return 21.20 + 0.84493 * t - 0.076100 * t * t + 0.0020936 * pw(t, 3);
+  }
+  if (y < 1961) {
+    t = y - 1950;
+    return 29.07 + 0.407 * t - t * t / 233 + pw(t, 3) / 2547;
+  }
+  if (y < 1986) {
+    t = y - 1975;
+    return 45.45 + 1.067 * t - t * t / 260 - pw(t, 3) / 718;
+  }
+  if (y < 2005) {
+    t = y - 2000;
+    return 63.86 + 0.3345 * t - 0.060374 * t * t + 0.0017275 * pw(t, 3) +
+           0.000651814 * pw(t, 4) + 0.00002373599 * pw(t, 5);
+  }
+  if (y < 2050) {
+    t = y - 2000;
+    return 62.92 + 0.32217 * t + 0.005589 * t * t;
+  }
+  const double u = (y - 1820) / 100;
+  if (y < 2150) return -20 + 32 * u * u - 0.5628 * (2150 - y);
+  return -20 + 32 * u * u;
+}
+
+double sunApparentLongitude(double jde) {
+  ln_nutation n{};
+  ln_get_nutation(jde, &n);
+  const double l = std::fmod(sunLongitudeOfDate(jde) + n.longitude, 360.0);
+  return l < 0 ? l + 360 : l;
+}
+
+// Nutation moves both bodies alike and drops out of their difference.
+double moonSunElongation(double jde) {
+  return wrap180(moonLongitudeOfDate(jde) - sunLongitudeOfDate(jde));
+}
+
+double termSeconds(int32_t solarYear, int k) {
+  // Term k lies about 15.2 days after term k-1, starting near 4 February; the sun's motion
+  // (about 0.9856° a day) corrects the guess in a few steps.
+  const double target = std::fmod(315.0 + 15.0 * k, 360.0);
+  double jde = kUnixEpochJd + static_cast<double>(civilDayNumber(solarYear, 2, 4)) + 15.2184 * k;
+  for (int i = 0; i < 12; ++i) {
+    const double step = wrap180(target - sunApparentLongitude(jde)) / 0.98564736;
+    jde += step;
+    if (std::fabs(step) < 1e-7) break;
+  }
+  return secondsOfJde(jde);
+}
+
+double newMoonSecondsNear(double guessSeconds) {
+  // Secant steps on the elongation, which grows 11.8 to 15.4 degrees a day.
+  double t0 = jdeOfSeconds(guessSeconds);
+  double f0 = moonSunElongation(t0);
+  double t1 = t0 - f0 / 12.19;
+  for (int i = 0; i < 20; ++i) {
+    const double f1 = moonSunElongation(t1);
+    const double slope = f1 != f0 && t1 != t0 ? (f1 - f0) / (t1 - t0) : 12.19;
+    const double t2 = t1 - f1 / (slope > 5 && slope < 20 ? slope : 12.19);
+    t0 = t1;
+    f0 = f1;
+    t1 = t2;
+    if (std::fabs(t1 - t0) < 1e-7) break;
+  }
+  return secondsOfJde(t1);
+}
+
+} // namespace astro
+
+namespace {
+
+using astro::newMoonSecondsNear;
+
+constexpr double kSynodicMonth = 29.530588861;
+
+int64_t minuteOf(double seconds) {
+  return static_cast<int64_t>(std::floor(seconds / 60));
+}
+
+int64_t dayOf(double seconds) {
+  return static_cast<int64_t>(std::floor(seconds / 86400));
+}
+
+Moment momentOfMinute(int64_t minute) {
+  const int64_t day = floorDiv(minute, 1440);
+  const int64_t rest = minute - day * 1440;
+  const Date d = civilDateFromDayNumber(day);
+  return {d.year, d.month, d.day, static_cast<uint16_t>(rest / 60),
+          static_cast<uint16_t>(rest % 60)};
+}
+
+int64_t minuteOfMoment(const Moment &m) {
+  return civilDayNumber(m.year, m.month, m.day) * 1440 + int64_t{m.hour} * 60 + m.minute;
+}
+
+// The new moon that opens the month holding `seconds`, found from the mean lunation.
+double newMoonAtOrBefore(double seconds) {
+  double nm = newMoonSecondsNear(seconds);
+  while (nm > seconds) nm = newMoonSecondsNear(nm - kSynodicMonth * 86400);
+  for (;;) {
+    const double next = newMoonSecondsNear(nm + kSynodicMonth * 86400);
+    if (next > seconds) return nm;
+    nm = next;
+  }
+}
+
+} // namespace
+
+// Terms of a solar year (from its 입춘) and the lunar months between two winter-solstice months.
+struct PreciseSky::Cache {
+  struct SolarYear {
+    std::array<double, 24> seconds{};
+    std::array<int64_t, 24> minutes{}; // the minute each term counts from
+  };
+  struct LunarMonth {
+    int64_t startDay = 0; // civil day number of its new moon, UTC+9
+    int32_t year = 0;
+    uint16_t month = 0;
+    bool leap = false;
+  };
+  // The months of lunar year Y's span: from the month holding 동지 of Y-1 up to (not including)
+  // the month holding 동지 of Y, whose start is `endDay`.
+  struct LunarSpan {
+    std::array<LunarMonth, 14> months{};
+    int count = 0;
+    int64_t endDay = 0;
+  };
+
+  // Two years on either side of the range: lunar spans, and the terms around a moment that a
+  // correction moved across the range's ends, reach that far.
+  static constexpr int32_t kBase = kFirstYear - 2;
+  static constexpr int kSize = kLastYear - kFirstYear + 5;
+  std::vector<std::optional<SolarYear>> years = std::vector<std::optional<SolarYear>>(kSize);
+  std::vector<std::optional<LunarSpan>> spans = std::vector<std::optional<LunarSpan>>(kSize);
+
+  static void inCache(int32_t y) {
+    if (y < kBase || y >= kBase + kSize) throw SkyRangeError(SkyKind::Precise, kFirstYear, kLastYear);
+  }
+
+  const SolarYear &year(int32_t y) {
+    inCache(y);
+    auto &slot = years[static_cast<size_t>(y - kBase)];
+    if (!slot) {
+      SolarYear s;
+      for (int k = 0; k < 24; ++k) {
+        s.seconds[k] = astro::termSeconds(y, k);
+        s.minutes[k] = minuteOf(s.seconds[k]);
+      }
+      slot = s;
+    }
+    return *slot;
+  }
+
+  const LunarSpan &span(int32_t y) {
+    inCache(y);
+    auto &slot = spans[static_cast<size_t>(y - kBase)];
+    if (slot) return *slot;
+    // Principal terms from 동지 of y-1 to 동지 of y, by their UTC+9 dates.
+    std::array<int64_t, 13> principal{};
+    principal[0] = dayOf(year(y - 1).seconds[21]);
+    principal[1] = dayOf(year(y - 1).seconds[23]);
+    for (int k = 1; k <= 21; k += 2) principal[static_cast<size_t>(2 + k / 2)] = dayOf(year(y).seconds[k]);
+    const double solsticeBefore = year(y - 1).seconds[21];
+    const double solsticeAfter = year(y).seconds[21];
+    // The new moons that start the months, by date: the last one on or before each solstice's
+    // date opens that solstice's month.
+    std::array<int64_t, 16> starts{};
+    int n = 0;
+    double nm = newMoonAtOrBefore(std::floor(solsticeBefore / 86400) * 86400 + 86399);
+    const int64_t endDay = dayOf(newMoonAtOrBefore(std::floor(solsticeAfter / 86400) * 86400 + 86399));
+    while (dayOf(nm) < endDay && n < 15) {
+      starts[static_cast<size_t>(n++)] = dayOf(nm);
+      nm = newMoonSecondsNear(nm + kSynodicMonth * 86400);
+    }
+    starts[static_cast<size_t>(n)] = endDay;
+    LunarSpan s;
+    s.count = n;
+    s.endDay = endDay;
+    auto holdsPrincipal = [&](int i) {
+      for (int64_t d : principal)
+        if (d >= starts[static_cast<size_t>(i)] && d < starts[static_cast<size_t>(i + 1)]) return true;
+      return false;
+    };
+    bool leapFound = n < 13; // twelve months: none is leap
+    int label = 11;
+    int32_t lunarYear = y - 1;
+    for (int i = 0; i < n; ++i) {
+      LunarMonth &m = s.months[static_cast<size_t>(i)];
+      m.startDay = starts[static_cast<size_t>(i)];
+      if (i > 0) {
+        if (!leapFound && !holdsPrincipal(i)) {
+          leapFound = true;
+          m.leap = true;
+        } else {
+          label = label == 12 ? 1 : label + 1;
+          if (label == 1) lunarYear = y;
+        }
+      }
+      m.month = static_cast<uint16_t>(label);
+      m.year = lunarYear;
+    }
+    slot = s;
+    return *slot;
+  }
+};
+
+PreciseSky::PreciseSky() : cache_(std::make_unique<Cache>()) {}
+PreciseSky::~PreciseSky() = default;
+
+namespace {
+// Dates as entered must lie in the range; the moments derived from them (a region offset, a
+// summer-time correction) may cross into the year on either side.
+void checkYear(int32_t year, int32_t margin = 0) {
+  if (year < PreciseSky::kFirstYear - margin || year > PreciseSky::kLastYear + margin)
+    throw SkyRangeError(SkyKind::Precise, PreciseSky::kFirstYear, PreciseSky::kLastYear);
+}
+} // namespace
+
+double PreciseSky::termSeconds(int32_t solarYear, int k) const {
+  return cache_->year(solarYear).seconds[static_cast<size_t>(k)];
+}
+
+std::vector<double> PreciseSky::newMoonSeconds(double from, double to) const {
+  std::vector<double> out;
+  double nm = newMoonAtOrBefore(from);
+  if (nm < from) nm = newMoonSecondsNear(nm + kSynodicMonth * 86400);
+  for (; nm < to; nm = newMoonSecondsNear(nm + kSynodicMonth * 86400)) out.push_back(nm);
+  return out;
+}
+
+GanjiOfMoment PreciseSky::ganjiOfMoment(const Moment &m) const {
+  checkYear(m.year, 1);
+  // The day and hour pillars follow the calendar alone; the year and the month change at the
+  // minute their term falls in.
+  GanjiOfMoment g = getGanjiOfMoment(m);
+  const int64_t minute = minuteOfMoment(m);
+  int32_t solarYear = m.year;
+  if (minute < cache_->year(solarYear).minutes[0]) --solarYear;
+  const auto &terms = cache_->year(solarYear).minutes;
+  int i = 11;
+  while (i > 0 && terms[static_cast<size_t>(2 * i)] > minute) --i;
+  const int yearGanji = static_cast<int>(floorMod(12 + int64_t{solarYear} - 1996, 60));
+  int monthGanji = (yearGanji % 10 % 5) * 12 + 2 + i;
+  if (monthGanji > 59) monthGanji -= 60;
+  g.yearGanji = static_cast<int8_t>(yearGanji);
+  g.monthGanji = static_cast<int8_t>(monthGanji);
+  return g;
+}
+
+std::array<JeolgiMoment, 3> PreciseSky::jeolgiAround(const Moment &m) const {
+  checkYear(m.year, 1);
+  const int64_t minute = minuteOfMoment(m);
+  int32_t solarYear = m.year;
+  if (minute < cache_->year(solarYear).minutes[0]) --solarYear;
+  const auto &terms = cache_->year(solarYear).minutes;
+  int i = 11;
+  while (i > 0 && terms[static_cast<size_t>(2 * i)] > minute) --i;
+  std::array<JeolgiMoment, 3> out{};
+  for (int j = 0; j < 3; ++j) {
+    const int k = 2 * i + j;
+    out[static_cast<size_t>(j)].index = static_cast<int16_t>(k);
+    out[static_cast<size_t>(j)].moment =
+        momentOfMinute(k < 24 ? terms[static_cast<size_t>(k)] : cache_->year(solarYear + 1).minutes[0]);
+  }
+  return out;
+}
+
+LunarDate PreciseSky::solarToLunar(int32_t year, uint16_t month, uint16_t day) const {
+  checkYear(year);
+  const int64_t d = civilDayNumber(year, month, day);
+  const Cache::LunarSpan *s = &cache_->span(year);
+  if (d >= s->endDay) s = &cache_->span(year + 1);
+  int i = s->count - 1;
+  while (i > 0 && s->months[static_cast<size_t>(i)].startDay > d) --i;
+  const auto &m = s->months[static_cast<size_t>(i)];
+  return {m.year, m.month, static_cast<uint16_t>(d - m.startDay + 1), m.leap};
+}
+
+std::optional<Date> PreciseSky::lunarToSolar(int32_t year, uint16_t month, uint16_t day,
+                                             bool leap) const {
+  checkYear(year);
+  for (int32_t y : {year, year + 1}) {
+    const Cache::LunarSpan &s = cache_->span(y);
+    for (int i = 0; i < s.count; ++i) {
+      const auto &m = s.months[static_cast<size_t>(i)];
+      if (m.year == year && m.month == month && m.leap == leap)
+        return civilDateFromDayNumber(m.startDay + day - 1);
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace daon
