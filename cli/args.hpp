@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <memory>
 #include <cstdint>
 #include <ostream>
 #include <span>
@@ -10,22 +11,39 @@
 #include <string>
 #include <string_view>
 
+#include "calendar/precise_sky.hpp"
+
 namespace daon::cli {
 
 using Args = std::span<const std::string>;
-
-// Where a command writes and which data folder it uses (--data-dir, empty for the default).
-struct Context {
-  std::ostream &out;
-  std::ostream &err;
-  std::string dataDir;
-};
 
 // Bad usage: reported as one line "daon: COMMAND: message" on stderr with exit code 2.
 class UsageError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// Where a command writes, which data folder it uses (--data-dir, empty for the default), and the
+// skies it computes under: the precise one is made on first use and keeps its cache for the run.
+struct Context {
+  std::ostream &out;
+  std::ostream &err;
+  std::string dataDir;
+  std::unique_ptr<PreciseSky> precise = nullptr;
+  SkyKind chosenSky = SkyKind::Mean; // --sky of the calendar commands
+  const Sky &sky() { return sky(chosenSky); }
+  const Sky &sky(SkyKind kind) {
+    if (kind == SkyKind::Mean) return meanSky();
+    if (!precise) precise = std::make_unique<PreciseSky>();
+    return *precise;
+  }
+};
+
+// The value of --sky: "mean" or "precise".
+inline SkyKind parseSky(std::string_view value) {
+  if (const auto kind = skyKindOf(value)) return *kind;
+  throw UsageError("--sky must be mean or precise");
+}
 
 // A whole decimal integer within [lo, hi]; anything else is a UsageError naming the argument.
 inline int64_t parseInt(std::string_view text, std::string_view what, int64_t lo, int64_t hi) {

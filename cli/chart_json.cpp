@@ -48,6 +48,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, int selectedDecade
   j["request"] = {{"name", r.Name},       {"birth", r.Birth}, {"solarBirth", r.SBirth},
                   {"calendar", r.Yangum}, {"sex", r.Sex},     {"yaja", r.Yaja},
                   {"method", r.Jungjong}, {"region", r.Dosi}, {"regionMinutes", aDosiMin[r.Dosi]}};
+  j["sky"] = std::string(skyName(c.sky().kind()));
   j["shiftedMoment"] = moment(c.dSolarDate);
   j["correctedMoment"] = moment(c.correctedMoment);
   j["correctionMinutes"] = c.correctionMinutes;

@@ -5,6 +5,7 @@
 
 #include "calendar/calendar.hpp"
 #include "cli/args.hpp"
+#include "cli/calendar_cmd.hpp"
 #include "cli/records_cmd.hpp"
 #include "cli/report_cmd.hpp"
 #include "ganji/ganji.hpp"
@@ -29,7 +30,18 @@ struct Command {
   std::string_view help;
   size_t argCount; // positional arguments, or SIZE_MAX when the command parses its own
   std::function<int(Args, Context &)> run;
+  bool takesSky = false; // accepts --sky mean|precise besides its arguments
 };
+
+// The sky of the calendar commands, for a year it must cover.
+const Sky &skyFor(Context &ctx, int32_t year) {
+  const Sky &sky = ctx.sky();
+  if (!sky.covers(year))
+    throw UsageError("year must be " + std::to_string(sky.firstYear()) + ".." +
+                     std::to_string(sky.lastYear()) + " under --sky " +
+                     std::string(skyName(sky.kind())));
+  return sky;
+}
 
 std::string formatMoment(const Moment &m) {
   char buf[48];
@@ -61,7 +73,7 @@ Moment parseMoment(Args a, int64_t minYear, int64_t maxYear) {
 int cmdToLunar(Args a, Context &ctx) {
   std::ostream &out = ctx.out;
   const Date d = parseSolarDate(a);
-  const LunarDate l = solarToLunar(d.year, d.month, d.day);
+  const LunarDate l = skyFor(ctx, d.year).solarToLunar(d.year, d.month, d.day);
   out << l.year << ' ' << l.month << ' ' << l.day << ' ' << (l.leap ? 1 : 0) << '\n';
   return 0;
 }
@@ -72,7 +84,7 @@ int cmdToSolar(Args a, Context &ctx) {
   const auto m = static_cast<uint16_t>(parseInt(a[1], "lunar month", 1, 12));
   const auto d = static_cast<uint16_t>(parseInt(a[2], "lunar day", 1, 30));
   const bool leap = parseInt(a[3], "leap flag", 0, 1) == 1;
-  const auto s = lunarToSolar(y, m, d, leap);
+  const auto s = skyFor(ctx, y).lunarToSolar(y, m, d, leap);
   if (!s) {
     err << "daon: to-solar: no solar date found for lunar " << y << '-' << m << '-' << d
         << (leap ? " (leap month)" : "") << '\n';
@@ -85,10 +97,11 @@ int cmdToSolar(Args a, Context &ctx) {
 int cmdPillars(Args a, Context &ctx) {
   std::ostream &out = ctx.out;
   const Moment m = parseMoment(a, kMinYear, kMaxYear);
-  const GanjiOfMoment g = getGanjiOfMoment(m);
+  const Sky &sky = skyFor(ctx, m.year);
+  const GanjiOfMoment g = sky.ganjiOfMoment(m);
   out << arrGanji(g.yearGanji) << ' ' << arrGanji(g.monthGanji) << ' ' << arrGanji(g.dayGanji)
       << ' ' << arrGanji(g.hourGanji) << '\n';
-  const auto terms = getJeolgiAround(m);
+  const auto terms = sky.jeolgiAround(m);
   for (size_t i = 0; i < terms.size(); ++i)
     out << (i ? " " : "") << terms[i].index << ':' << formatMoment(terms[i].moment);
   out << '\n';
@@ -106,24 +119,29 @@ int cmdAdjust(Args a, Context &ctx) {
 
 const std::vector<Command> &commands() {
   static const std::vector<Command> list = {
-      {"to-lunar", "daon to-lunar Y M D",
+      {"to-lunar", "daon to-lunar Y M D [--sky mean|precise]",
        "Converts the solar date Y-M-D to the Korean lunar calendar and prints\n"
        "\"Y M D L\" (L = 1 for a leap month, else 0). Years 1884..2097 use the month table,\n"
-       "every other year the new-moon search.",
-       3, cmdToLunar},
-      {"to-solar", "daon to-solar Y M D L",
+       "every other year the new-moon search. " 
+       "Under --sky precise, months start on the UTC+9 date of\n"
+       "the true new moon and are numbered by their principal terms (years 1600..2400).",
+       3, cmdToLunar, true},
+      {"to-solar", "daon to-solar Y M D L [--sky mean|precise]",
        "Converts the lunar date Y-M-D (L = 1 for a leap month) to the solar calendar and\n"
-       "prints \"Y M D\". Exits 1 when the new-moon search finds no such month.",
-       4, cmdToSolar},
-      {"pillars", "daon pillars Y M D h m",
+       "prints \"Y M D\". Exits 1 when no such month exists. --sky as for to-lunar.",
+       4, cmdToSolar, true},
+      {"pillars", "daon pillars Y M D h m [--sky mean|precise]",
        "Prints the year, month, day and hour pillars of the moment, then the month-opening\n"
        "term at or before it, that month's middle term and the next month-opening term as\n"
-       "\"k:YYYY-MM-DD HH:MM\" (k = the term's index, 24 = the next start of spring).",
-       5, cmdPillars},
+       "\"k:YYYY-MM-DD HH:MM\" (k = the term's index, 24 = the next start of spring).\n"
+       "--sky precise takes the terms from the real sun (years 1600..2400) instead of the\n"
+       "mean model; a term counts from the minute it falls in.",
+       5, cmdPillars, true},
       {"adjust", "daon adjust Y M D h m",
        "Corrects a recorded Korean birth time for the 135° meridian and summer-time periods\n"
        "and prints \"YYYY-MM-DD HH:MM diffMin\", then each applied reason on a line.",
        5, cmdAdjust},
+      {"calendar", kCalendarUsage, kCalendarHelp, SIZE_MAX, cmdCalendar},
       {"report", kReportUsage, kReportHelp, SIZE_MAX, cmdReport},
       {"records", kRecordsUsage, kRecordsHelp, SIZE_MAX, cmdRecords},
       {"serve", kServeUsage, kServeHelp, SIZE_MAX, cmdServe},
@@ -186,8 +204,7 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
     err << "daon: unknown command '" << args[0] << "' (see 'daon --help')\n";
     return 2;
   }
-  const Args rest = Args(args).subspan(1);
-  for (const auto &a : rest) {
+  for (const auto &a : Args(args).subspan(1)) {
     if (isHelp(a)) {
       out << "Usage: " << cmd->usage << "\n\n" << cmd->help << '\n';
       return 0;
@@ -197,6 +214,21 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
   // records refuse exits 1 with its message.
   Context ctx{out, err, g.dataDir};
   try {
+    std::vector<std::string> positional;
+    Args rest = Args(args).subspan(1);
+    if (cmd->takesSky) {
+      for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "--sky") {
+          if (i + 1 >= rest.size()) throw UsageError("--sky needs a value");
+          ctx.chosenSky = cli::parseSky(rest[++i]);
+        } else if (rest[i].rfind("--sky=", 0) == 0) {
+          ctx.chosenSky = cli::parseSky(std::string_view(rest[i]).substr(6));
+        } else {
+          positional.push_back(rest[i]);
+        }
+      }
+      rest = positional;
+    }
     if (cmd->argCount != SIZE_MAX && rest.size() != cmd->argCount)
       throw UsageError("expects " + std::to_string(cmd->argCount) + " arguments, got " +
                        std::to_string(rest.size()) + " (usage: " + std::string(cmd->usage) + ")");

@@ -26,6 +26,7 @@ struct ReportOptions {
   int year = -1;
   bool months = false;
   bool json = false;
+  SkyKind sky = SkyKind::Mean;
   std::optional<std::string> batch;
 };
 
@@ -43,6 +44,10 @@ OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
        }},
       {"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
        [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }},
+      {"--sky", "mean|precise", "",
+       "mean (default) or precise: the terms and the lunar date from the real sun and\n"
+       "moon (years 1600..2400)",
+       [](ReportOptions &o, std::string_view v, std::string_view) { o.sky = cli::parseSky(v); }},
       {"--format", "text|json", "", "text (default) or json: the whole chart as one JSON document",
        [](ReportOptions &o, std::string_view v, std::string_view) {
          if (v != "text" && v != "json") throw UsageError("--format must be text or json");
@@ -83,7 +88,8 @@ ReportOptions parseOptions(Args args, bool allowBatch) {
 const std::string kReportUsage =
     "daon report --birth YYYYMMDDHHMM [--name N] " +
     cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, 5) +
-    " [--decade K [--year K [--months]]] [--format text|json] | daon report --batch FILE";
+    " [--decade K [--year K [--months]]] [--sky mean|precise] [--format text|json] | "
+    "daon report --batch FILE";
 
 const std::string kReportHelp =
     "Validates the chart request, builds the chart and prints its text report, one line each.\n" +
@@ -93,13 +99,14 @@ const std::string kReportHelp =
 namespace {
 
 // Appends the report of one request; returns the rejection message, if any.
-std::optional<std::string> report(ReportOptions &o, std::string &out) {
+std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::string &out) {
+  const Sky &sky = ctx.sky(o.sky);
   try {
-    chkBirth(o.request);
+    chkBirth(o.request, sky);
   } catch (const RequestError &e) {
     return std::string(e.what());
   }
-  const auto chart = makePalja(o.request);
+  const auto chart = makePalja(o.request, sky);
   if (o.decade >= 0) chart->selectDaeun(o.decade);
   if (o.year >= 0) chart->selectSeun(o.year);
   if (o.json) {
@@ -142,9 +149,12 @@ std::vector<std::string> splitWords(std::string_view line) {
   return words;
 }
 
-void reportLine(std::string_view line, std::string &out) {
-  ReportOptions o = parseOptions(splitWords(line), false);
-  if (const auto rejected = report(o, out)) out += "ERROR: " + *rejected + '\n';
+// The handler of batch lines, all under one context (so under one precise sky's cache).
+BatchLineHandler lineReporter(cli::Context &ctx) {
+  return [&ctx](std::string_view line, std::string &out) {
+    ReportOptions o = parseOptions(splitWords(line), false);
+    if (const auto rejected = report(o, ctx, out)) out += "ERROR: " + *rejected + '\n';
+  };
 }
 
 } // namespace
@@ -184,13 +194,13 @@ int runBatch(std::istream &in, std::ostream &out, const BatchLineHandler &handle
 int cmdReport(cli::Args args, cli::Context &ctx) {
   ReportOptions o = parseOptions(args, true);
   if (o.batch) {
-    if (*o.batch == "-") return runBatch(std::cin, ctx.out, reportLine);
+    if (*o.batch == "-") return runBatch(std::cin, ctx.out, lineReporter(ctx));
     std::ifstream file(*o.batch, std::ios::binary);
     if (!file) throw UsageError("cannot open batch file '" + *o.batch + "'");
-    return runBatch(file, ctx.out, reportLine);
+    return runBatch(file, ctx.out, lineReporter(ctx));
   }
   std::string text;
-  if (const auto rejected = report(o, text)) throw RequestError(*rejected);
+  if (const auto rejected = report(o, ctx, text)) throw RequestError(*rejected);
   ctx.out << text;
   return 0;
 }

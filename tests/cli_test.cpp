@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/cli_run.hpp"
 
 namespace {
@@ -82,4 +84,69 @@ TEST(Cli, HelpDescribesEveryCommand) {
     EXPECT_EQ(one.code, 0);
     EXPECT_EQ(one.out.rfind("Usage: daon ", 0), 0u) << cmd;
   }
+}
+
+// The calendar commands under either sky, and the month page.
+TEST(Cli, SkyChoiceOnTheCalendarCommands) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"pillars", "2024", "2", "4", "17", "26", "--sky", "precise"},
+       "癸卯 乙丑 戊戌 辛酉\n22:2024-01-06 05:49 23:2024-01-20 23:07 24:2024-02-04 17:27\n"},
+      {{"pillars", "--sky=precise", "2024", "2", "4", "17", "27"},
+       "甲辰 丙寅 戊戌 辛酉\n0:2024-02-04 17:27 1:2024-02-19 13:13 2:2024-03-05 11:22\n"},
+      {{"pillars", "2024", "2", "4", "17", "27", "--sky", "mean"},
+       "甲辰 丙寅 戊戌 辛酉\n0:2024-02-04 17:00 1:2024-02-19 12:55 2:2024-03-05 11:03\n"},
+      {{"to-lunar", "2033", "12", "22", "--sky", "precise"}, "2033 11 1 1\n"},
+      {{"to-lunar", "2033", "12", "22"}, "2033 11 1 0\n"},
+      {{"to-solar", "2033", "11", "1", "1", "--sky", "precise"}, "2033 12 22\n"},
+  };
+  for (const auto &c : cases) {
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+  }
+  for (const auto &bad : std::vector<std::vector<std::string>>{
+           {"to-lunar", "1500", "1", "1", "--sky", "precise"},
+           {"pillars", "2000", "1", "1", "0", "0", "--sky", "exact"},
+           {"pillars", "2000", "1", "1", "0", "0", "--sky"},
+           {"calendar", "1599", "12", "--sky", "precise"},
+           {"calendar", "1000", "1"},
+           {"calendar", "2026", "13"},
+           {"calendar", "2026"},
+           {"calendar", "2026", "1", "--format", "xml"}}) {
+    const CliRun r = run(bad);
+    EXPECT_EQ(r.code, 2) << bad[0] << " " << bad[1];
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  EXPECT_EQ(run({"pillars", "1500", "1", "1", "0", "0", "--sky", "precise"}).err,
+            "daon: pillars: year must be 1600..2400 under --sky precise\n");
+}
+
+TEST(Cli, CalendarMonthPage) {
+  const CliRun j = run({"calendar", "2026", "2", "--format", "json"});
+  ASSERT_EQ(j.code, 0) << j.err;
+  // The exact shape tools read: keys in this order, one entry a day, the month's terms.
+  EXPECT_EQ(j.out.rfind("{\"year\":2026,\"month\":2,\"sky\":\"mean\",\"days\":[{\"date\":\"2026-02-01\","
+            "\"weekday\":0,\"lunar\":{\"year\":2025,\"month\":12,\"day\":14,\"leap\":false},"
+            "\"pillars\":{\"year\":\"乙巳\",\"month\":\"己丑\",\"day\":\"丙午\"}},{\"date\":\"2026-02-02\"",
+                       0),
+            0u);
+  EXPECT_NE(j.out.find("\"terms\":[{\"index\":0,\"name\":\"입춘\",\"moment\":\"2026-02-04 04:38\"},"
+                       "{\"index\":1,\"name\":\"우수\",\"moment\":\"2026-02-19 00:33\"}]}"),
+            std::string::npos);
+  EXPECT_EQ(std::count(j.out.begin(), j.out.end(), '\n'), 1);
+  const CliRun p = run({"calendar", "2026", "2", "--sky", "precise", "--format=json"});
+  EXPECT_NE(p.out.find("\"sky\":\"precise\""), std::string::npos);
+  EXPECT_NE(p.out.find("\"moment\":\"2026-02-04 05:02\""), std::string::npos);
+  // A leap month is marked in the text page; the 입춘 day names the term and its time.
+  const CliRun t = run({"calendar", "2023", "3", "--sky", "precise"});
+  EXPECT_NE(t.out.find("2023-03-22 수  음 윤2023.02.01"), std::string::npos) << t.out;
+  const CliRun f = run({"calendar", "2026", "2"});
+  EXPECT_NE(f.out.find("2026-02-04 수  음   2025.12.17  丙午 庚寅 己酉  입춘 04:38\n"),
+            std::string::npos)
+      << f.out;
+  EXPECT_EQ(std::count(f.out.begin(), f.out.end(), '\n'), 29); // heading and 28 days
 }

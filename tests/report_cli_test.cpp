@@ -185,6 +185,8 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     args.push_back(name);
     if (name == "--format")
       args.push_back("json");
+    else if (name == "--sky")
+      args.push_back("precise");
     else if (name == "--batch")
       args.push_back("/dev/null");
     else if (name != "--months")
@@ -192,7 +194,7 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
-  EXPECT_EQ(listed, 12);
+  EXPECT_EQ(listed, 13);
   const std::string records = runDaon({"records", "--help"}).out;
   for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--yaja 0|1]", "[--method 0|1]",
                            "[--region 0..14]"}) {

@@ -1,0 +1,142 @@
+#include "cli/calendar_cmd.hpp"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "calendar/monthpage.hpp"
+#include "cli/options.hpp"
+#include "ganji/ganji.hpp"
+
+namespace daon {
+namespace {
+
+using cli::parseInt;
+using cli::UsageError;
+
+struct CalendarOptions {
+  SkyKind sky = SkyKind::Mean;
+  bool json = false;
+};
+
+const cli::OptionTable<CalendarOptions> &calendarOptions() {
+  static const cli::OptionTable<CalendarOptions> table = {
+      {"--sky", "mean|precise", "",
+       "mean (default): the mean solar-term model of every chart; precise: the real sun\n"
+       "and moon (years 1600..2400)",
+       [](CalendarOptions &o, std::string_view v, std::string_view) { o.sky = cli::parseSky(v); }},
+      {"--format", "text|json", "", "text (default) or json",
+       [](CalendarOptions &o, std::string_view v, std::string_view) {
+         if (v != "text" && v != "json") throw UsageError("--format must be text or json");
+         o.json = v == "json";
+       }},
+  };
+  return table;
+}
+
+// The years of the month page under each sky: the mean sky's lunar conversion runs 1001..9999.
+constexpr int32_t kMeanFirst = 1001;
+constexpr int32_t kMeanLast = 9999;
+
+std::string two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+std::string dateText(const Date &d) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%04d-%02u-%02u", d.year, unsigned{d.month}, unsigned{d.day});
+  return b;
+}
+
+std::string momentText(const Moment &m) {
+  return dateText(m.date()) + " " + two(m.hour) + ":" + two(m.minute);
+}
+
+constexpr const char *kWeekdays[7] = {"일", "월", "화", "수", "목", "금", "토"};
+
+std::string json(const MonthPage &page) {
+  using nlohmann::ordered_json;
+  ordered_json j;
+  j["year"] = page.year;
+  j["month"] = page.month;
+  j["sky"] = std::string(skyName(page.sky));
+  ordered_json days = ordered_json::array();
+  for (int i = 0; i < page.dayCount; ++i) {
+    const MonthPageDay &d = page.days[static_cast<size_t>(i)];
+    ordered_json day;
+    day["date"] = dateText(d.date);
+    day["weekday"] = d.weekday;
+    day["lunar"] = {{"year", d.lunar.year},
+                    {"month", d.lunar.month},
+                    {"day", d.lunar.day},
+                    {"leap", d.lunar.leap}};
+    day["pillars"] = {{"year", std::string(arrGanji(d.pillars.yearGanji))},
+                      {"month", std::string(arrGanji(d.pillars.monthGanji))},
+                      {"day", std::string(arrGanji(d.pillars.dayGanji))}};
+    days.push_back(std::move(day));
+  }
+  j["days"] = std::move(days);
+  ordered_json terms = ordered_json::array();
+  for (int i = 0; i < page.termCount; ++i) {
+    const JeolgiMoment &t = page.terms[static_cast<size_t>(i)];
+    terms.push_back({{"index", t.index},
+                     {"name", std::string(kJeolgiNames[static_cast<size_t>(t.index)])},
+                     {"moment", momentText(t.moment)}});
+  }
+  j["terms"] = std::move(terms);
+  return j.dump() + '\n';
+}
+
+// One line a day: date, weekday, lunar date (윤 for a leap month), the year, month and day
+// pillars, and the term that falls on the day with its time.
+std::string text(const MonthPage &page) {
+  std::string out = std::to_string(page.year) + "년 " + std::to_string(page.month) + "월  (절입: " +
+                    (page.sky == SkyKind::Precise ? "천문(정밀)" : "평균") + ")\n";
+  for (int i = 0; i < page.dayCount; ++i) {
+    const MonthPageDay &d = page.days[static_cast<size_t>(i)];
+    out += dateText(d.date) + " " + kWeekdays[d.weekday] + "  음 " +
+           (d.lunar.leap ? "윤" : "  ") + std::to_string(d.lunar.year) + "." + two(d.lunar.month) +
+           "." + two(d.lunar.day) + "  " + std::string(arrGanji(d.pillars.yearGanji)) + " " +
+           std::string(arrGanji(d.pillars.monthGanji)) + " " +
+           std::string(arrGanji(d.pillars.dayGanji));
+    for (int t = 0; t < page.termCount; ++t) {
+      const JeolgiMoment &term = page.terms[static_cast<size_t>(t)];
+      if (term.moment.date() == d.date)
+        out += "  " + std::string(kJeolgiNames[static_cast<size_t>(term.index)]) + " " +
+               two(term.moment.hour) + ":" + two(term.moment.minute);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+} // namespace
+
+const std::string kCalendarUsage =
+    "daon calendar YEAR MONTH " + cli::optionUsage(calendarOptions());
+
+const std::string kCalendarHelp =
+    "Prints a month of the 만세력: each day's date, weekday, lunar date (윤 for a leap month)\n"
+    "and the year, month and day pillars of 12:00 (no birth-time correction), and the solar\n"
+    "terms of the month with their moments.\n" +
+    cli::optionHelp(calendarOptions()) +
+    "Years 1001..9999 under the mean sky, 1600..2400 under the precise sky; others exit 2.";
+
+int cmdCalendar(cli::Args args, cli::Context &ctx) {
+  CalendarOptions o;
+  const cli::Parsed p = cli::parseOptions(calendarOptions(), args, o, true);
+  if (p.positional.size() != 2) throw UsageError("expects YEAR MONTH");
+  const int64_t first = o.sky == SkyKind::Precise ? PreciseSky::kFirstYear : kMeanFirst;
+  const int64_t last = o.sky == SkyKind::Precise ? PreciseSky::kLastYear : kMeanLast;
+  const auto year = static_cast<int32_t>(parseInt(p.positional[0], "year", INT32_MIN, INT32_MAX));
+  if (year < first || year > last)
+    throw UsageError("year must be " + std::to_string(first) + ".." + std::to_string(last) +
+                     " under --sky " + std::string(skyName(o.sky)));
+  const auto month = static_cast<uint16_t>(parseInt(p.positional[1], "month", 1, 12));
+  const MonthPage page = buildMonthPage(ctx.sky(o.sky), year, month);
+  ctx.out << (o.json ? json(page) : text(page));
+  return 0;
+}
+
+} // namespace daon
