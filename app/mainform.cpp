@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/calendarform.hpp"
 #include "app/listpage.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
@@ -77,6 +78,15 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
   BtnAbout->setGeometry(4, 4, 35, 25);
   BtnCapture = new QPushButton(QStringLiteral("캡쳐"), top);
   BtnCapture->setGeometry(kWidth - 45 - 4, 4, 45, 25);
+  BtnCalendar = new QPushButton(QStringLiteral("만세력"), top);
+  BtnCalendar->setObjectName(QStringLiteral("BtnCalendar"));
+  BtnCalendar->setGeometry(kWidth - 45 - 4 - 4 - 60, 4, 60, 25);
+  on(BtnCalendar, [this] {
+    TFrmCalendar *c = calendarWindow();
+    c->show();
+    c->raise();
+    c->activateWindow();
+  });
   BtnAbout->setObjectName(QStringLiteral("BtnAbout"));
   BtnCapture->setObjectName(QStringLiteral("BtnCapture"));
   on(BtnAbout, [this] {
@@ -128,6 +138,24 @@ bool TMainForm::requireDatabase() {
 }
 
 TMainForm::~TMainForm() = default;
+
+TFrmCalendar *TMainForm::calendarWindow() {
+  if (!calendar_) {
+    calendar_ = std::make_unique<TFrmCalendar>(seam_, sky_);
+    connect(calendar_.get(), &TFrmCalendar::daySelected, this, &TMainForm::takeCalendarDay);
+  }
+  return calendar_.get();
+}
+
+void TMainForm::takeCalendarDay(const QDate &date) {
+  const QString typed = Edtbirth->text();
+  Edtbirth->setText(date.toString(QStringLiteral("yyyyMMdd")) + typed.mid(8));
+  CBYangum->setCurrentIndex(0); // the calendar's dates are solar
+  pages->setCurrentIndex(0);
+  show();
+  raise();
+  activateWindow();
+}
 
 QWidget *TMainForm::buildInputPage() {
   auto *page = new QWidget;
@@ -252,6 +280,7 @@ void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
 
 void TMainForm::setChartWindow(TFrmSaju *saju) {
   saju_ = saju;
+  saju_->setSkyChoice(&sky_);
   connect(saju_, &TFrmSaju::recordsChanged, this,
           [this] { seam_.guard(this, [this] { reloadList(); }); });
 }
@@ -362,6 +391,7 @@ void TMainForm::saveSettings() const {
   s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
   s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
   s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
+  s.setValue(kSkySettingsKey, QString::fromUtf8(skyName(sky_.kind()).data()));
   if (!s.contains(kGuideUrlKey)) s.setValue(kGuideUrlKey, defaultGuideUrl());
 }
 
@@ -380,6 +410,8 @@ void TMainForm::restoreSettings() {
     const int i = s.value(key, 0).toInt();
     combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : 0);
   }
+  const auto kind = skyKindOf(s.value(kSkySettingsKey).toString().toStdString());
+  sky_.setKind(kind.value_or(SkyKind::Mean));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
@@ -428,6 +460,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
   if (server_) server_->stop();
   if (saju_) saju_->close();
   if (about_) about_->close();
+  if (calendar_) calendar_->close();
   event->accept();
   QCoreApplication::quit();
 }

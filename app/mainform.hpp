@@ -8,9 +8,11 @@
 
 #include "ganji/request.hpp"
 #include "records/record.hpp"
+#include "ui/saju/skychoice.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QComboBox;
+class QDate;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -31,6 +33,7 @@ struct PhoneLinkConfig {
 };
 
 class TListPage;
+class TFrmCalendar;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -55,6 +58,10 @@ public:
   void restoreSettings();
   QString settingsPath() const;
   PhoneLinkServer *server() const { return server_.get(); }
+  // The sky the chart and the calendar follow ("절입 기준"), kept in daon.ini.
+  SkyChoice &skyChoice() { return sky_; }
+  // The 만세력 window, made on first use.
+  TFrmCalendar *calendarWindow();
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,6 +72,8 @@ protected:
 private:
   // Shows the chart window right of this one; showing it runs its start action.
   void ActionShowSajuExecute();
+  // A day clicked in the calendar goes into the birth box (as a solar date, the typed time kept).
+  void takeCalendarDay(const QDate &date);
   // Copies a saved row into the input controls and shows its chart.
   void ActionSelectListExecute(const RecordRow &row);
   // The data page: export the list to a record file, merge one in, delete every row.
@@ -101,6 +110,9 @@ private:
   QPushButton *Button1 = nullptr;
   QPushButton *BtnCapture = nullptr;
   QPushButton *BtnAbout = nullptr;
+  QPushButton *BtnCalendar = nullptr;
+  SkyChoice sky_;
+  std::unique_ptr<TFrmCalendar> calendar_;
   QTabWidget *pages = nullptr;
   TListPage *list_ = nullptr;
   QListWidget *addresses = nullptr;

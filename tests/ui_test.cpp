@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/calendarform.hpp"
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
 #include "records/phonelink.hpp"
@@ -551,6 +554,78 @@ TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
   EXPECT_TRUE(QFileInfo(written).isAbsolute());
   EXPECT_EQ(seam.opened.back(), written);
   EXPECT_TRUE(QFile::exists(written));
+}
+
+TEST_F(Desktop, CalendarWindowPagesChoosesTheSkyAndFillsTheBirthBox) {
+  click(main.get(), "BtnCalendar");
+  TFrmCalendar *cal = main->calendarWindow();
+  ASSERT_TRUE(cal->isVisible());
+  EXPECT_EQ(cal->windowTitle(), "만세력");
+  control<QSpinBox>(cal, "EdtYear")->setValue(2024);
+  control<QComboBox>(cal, "CBMonth")->setCurrentIndex(1);
+  click(cal, "BtnGo");
+  EXPECT_TRUE(cal->heading().startsWith("2024년 2월  癸卯년 乙丑월 → 甲辰년 丙寅월"))
+      << cal->heading().toStdString();
+  // 2024-02-01 is a Thursday: the fifth cell of the first week.
+  EXPECT_FALSE(cal->dayCell(0, 3)->hasDate());
+  EXPECT_EQ(cal->dayCell(0, 4)->day().date, (Date{2024, 2, 1}));
+  CalendarDay *ipchun = nullptr;
+  for (int w = 0; w < 6; ++w)
+    for (int d = 0; d < 7; ++d)
+      if (cal->dayCell(w, d)->hasDate() && cal->dayCell(w, d)->day().date == Date{2024, 2, 4})
+        ipchun = cal->dayCell(w, d);
+  ASSERT_NE(ipchun, nullptr);
+  EXPECT_EQ(ipchun->termText(), "입춘 17:00");
+  EXPECT_EQ(ipchun->day().lunar, (LunarDate{2023, 12, 25, false}));
+
+  // The precise sky: the real 입춘 moment, the chart's header says so, and daon.ini keeps it.
+  control<QComboBox>(cal, "CBSky")->setCurrentIndex(1);
+  EXPECT_EQ(main->skyChoice().kind(), SkyKind::Precise);
+  EXPECT_EQ(ipchun->termText(), "입춘 17:27");
+  main->saveSettings();
+  EXPECT_EQ(QSettings(main->settingsPath(), QSettings::IniFormat).value("Calendar/Sky").toString(),
+            "precise");
+
+  click(cal, "BtnNextMonth");
+  EXPECT_EQ(cal->month(), 3);
+  click(cal, "BtnPrevYear");
+  EXPECT_EQ(cal->year(), 2023);
+  click(cal, "BtnToday");
+  int todays = 0;
+  for (int w = 0; w < 6; ++w)
+    for (int d = 0; d < 7; ++d) todays += cal->dayCell(w, d)->isToday();
+  EXPECT_EQ(todays, 1);
+
+  // A day clicked goes into the birth box as a solar date, the typed time kept.
+  control<QSpinBox>(cal, "EdtYear")->setValue(2024);
+  control<QComboBox>(cal, "CBMonth")->setCurrentIndex(1);
+  click(cal, "BtnGo");
+  control<QLineEdit>(main.get(), "Edtbirth")->setText("199001011750");
+  control<QComboBox>(main.get(), "CBYangum")->setCurrentIndex(1);
+  pages()->setCurrentIndex(2);
+  QTest::mouseClick(ipchun, Qt::LeftButton);
+  EXPECT_EQ(control<QLineEdit>(main.get(), "Edtbirth")->text(), "202402041750");
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBYangum")->currentIndex(), 0);
+  EXPECT_EQ(pages()->currentIndex(), 0);
+  // 17:50 is corrected to 17:20 (the 135° meridian): after the mean 입춘 (17:00), before the
+  // real one (17:27).
+  auto yearPillar = [this] {
+    return natal(NatalRow::Stem, kYearColumn) + natal(NatalRow::Branch, kYearColumn);
+  };
+  showChart();
+  EXPECT_EQ(grid()->skyNote(), "절입 기준: 천문(정밀)");
+  EXPECT_EQ(yearPillar(), "癸卯");
+  EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join('|').toStdString();
+  control<QComboBox>(cal, "CBSky")->setCurrentIndex(0);
+  showChart();
+  EXPECT_EQ(grid()->skyNote(), "");
+  EXPECT_EQ(yearPillar(), "甲辰");
+  control<QComboBox>(cal, "CBSky")->setCurrentIndex(1);
+  // A year the precise sky does not cover is refused with its range.
+  control<QLineEdit>(main.get(), "Edtbirth")->setText("150001011200");
+  showChart();
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_TRUE(seam.messages[0].contains("1600년부터 2400년까지"));
 }
 
 TEST(ChartSymbols, RelationLabelsMapToTheirPictures) {

@@ -60,21 +60,27 @@ void Cell::setTextFont(bool bold, int pixelSize) {
   update();
 }
 
-void Cell::paintEvent(QPaintEvent *) {
-  QPainter p(this);
-  const StyleLook *s = look(style_);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+void paintStyledText(QPainter &p, const QRect &rect, const QString &style, const QString &text,
+                     int pixelSize, bool bold) {
+  const StyleLook *s = look(style);
+  const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
   if (s) {
-    p.fillRect(rect(), s->fill);
+    p.fillRect(rect, s->fill);
     p.setPen(QPen(kAliceBlue, 1));
     p.drawRect(r);
   }
-  QFont f = font();
-  f.setPixelSize(pixelSize_);
-  f.setBold(bold_);
+  QFont f = p.font();
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
   p.setFont(f);
   p.setPen(s ? s->text : QColor(Qt::black));
-  p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+  p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+void Cell::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setFont(font());
+  paintStyledText(p, rect(), style_, text_, pixelSize_, bold_);
 }
 
 void Cell::mousePressEvent(QMouseEvent *e) {

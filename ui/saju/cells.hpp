@@ -51,4 +51,9 @@ private:
 
 void paintSymbol(class QPainter &p, const QRectF &box, int index);
 
+// A rectangle in one of the named cell styles with its text centred, as a Cell paints it (the
+// calendar window draws its day pillars with it).
+void paintStyledText(class QPainter &p, const QRect &r, const QString &style, const QString &text,
+                     int pixelSize, bool bold);
+
 } // namespace daon

@@ -90,6 +90,9 @@ void ChartGrid::build() {
   lYang_ = label("LYangBirth", 164, 32, 149, 25, 12);
   lUm_ = label("LUmBirth", 164, 47, 149, 25, 12);
   lName_->raise(); // the name line sits above the age line
+  lSky_ = label("LSky", 8, 6, 200, 20, 12);
+  lSky_->setStyleSheet(QStringLiteral("color: #B22222;"));
+  lSky_->hide();
   btnSave_ = new QPushButton(QStringLiteral("저장"), header_);
   btnSave_->setObjectName(QStringLiteral("BtnSave"));
   btnSave_->setGeometry(240, 8, 72, 22);
@@ -190,6 +193,15 @@ void ChartGrid::setHeader(const QString &name, const QString &age, const QString
   lYear_->setText(age);
   lYang_->setText(solar);
   lUm_->setText(lunar);
+}
+
+void ChartGrid::setSkyNote(const QString &note) {
+  lSky_->setText(note);
+  lSky_->setVisible(!note.isEmpty());
+}
+
+QString ChartGrid::skyNote() const {
+  return lSky_->isHidden() ? QString() : lSky_->text();
 }
 
 void ChartGrid::drawGan(const Tgan &g, int column) {

@@ -61,6 +61,9 @@ public:
 
   void setHeader(const QString &name, const QString &age, const QString &solar,
                  const QString &lunar);
+  // A note above the name when the chart follows another sky than the mean one; empty hides it.
+  void setSkyNote(const QString &note);
+  QString skyNote() const;
   // A stem or branch with its ten god and relation symbols (drawJi adds hidden stems and stage)
   // into a natal column.
   void drawGan(const Tgan &g, int column);
@@ -104,6 +107,7 @@ private:
 
   QWidget *header_ = nullptr;
   QLabel *lName_ = nullptr, *lYear_ = nullptr, *lYang_ = nullptr, *lUm_ = nullptr;
+  QLabel *lSky_ = nullptr;
   QPushButton *btnSave_ = nullptr;
   QToolButton *starToggle_ = nullptr;
   QWidget *starPanel_ = nullptr;

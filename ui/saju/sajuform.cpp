@@ -79,7 +79,7 @@ void TFrmSaju::ActStartExecute() {
 
 bool TFrmSaju::chkBirth() {
   try {
-    daon::chkBirth(request);
+    daon::chkBirth(request, skyChoice_ ? skyChoice_->sky() : meanSky());
     return true;
   } catch (const RequestError &e) {
     seam_.message(this, QString::fromUtf8(e.what()));
@@ -91,7 +91,7 @@ bool TFrmSaju::chkBirth() {
 }
 
 void TFrmSaju::makePalja() {
-  apalja = daon::makePalja(request);
+  apalja = daon::makePalja(request, skyChoice_ ? skyChoice_->sky() : meanSky());
   grid_->clearSymbols(kHourColumn, kYearColumn); // PList: the natal symbols
 }
 
@@ -109,6 +109,8 @@ void TFrmSaju::fillHeader() {
       s.mid(0, 4) + "년 " + s.mid(4, 2) + "월 " + s.mid(6, 2) + "일(양)",
       l.mid(0, 4) + "년 " + l.mid(4, 2) + "월 " + l.mid(6, 2) + "일" +
           (c.LunaYun ? "(음.윤)" : "(음.평)"));
+  grid_->setSkyNote(c.sky().kind() == SkyKind::Precise ? QStringLiteral("절입 기준: 천문(정밀)")
+                                                       : QString());
 }
 
 void TFrmSaju::drawWonguk() {

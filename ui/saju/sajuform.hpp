@@ -10,6 +10,7 @@
 
 #include "ganji/request.hpp"
 #include "ui/saju/chartgrid.hpp"
+#include "ui/saju/skychoice.hpp"
 #include "ui/saju/uiseam.hpp"
 
 namespace daon {
@@ -28,6 +29,8 @@ public:
   ~TFrmSaju() override;
 
   ChartRequest request; // Name, Birth, SBirth, Sex, Yaja, Jungjong, Yangum, Dosi
+  // The sky the charts follow (the mean one when none is set); it must outlive the window.
+  void setSkyChoice(SkyChoice *choice) { skyChoice_ = choice; }
   const Tpalja *chart() const { return apalja.get(); }
 
   // Capture: the whole content at the screen scale; returns the file written, or empty.
@@ -79,6 +82,7 @@ private:
   QString dataDir_;
   std::unique_ptr<Tpalja> apalja;
   double scaleOverride_ = 0;
+  SkyChoice *skyChoice_ = nullptr;
   ChartGrid *grid_ = nullptr;
   QPoint dragOffset_;
   bool dragging_ = false;
