@@ -1,0 +1,33 @@
+#!/usr/bin/env node
+// Compares the lunar dates of `daon calendar --sky precise` for every day of a range of years
+// with the official Korean lunar calendar (the data of the national astronomy institute, as the
+// npm package korean-lunar-calendar carries it). Not part of the test suite.
+//
+//   npm install --prefix /tmp/kasi korean-lunar-calendar
+//   NODE_PATH=/tmp/kasi/node_modules node tools/compare-kasi.js build/app/daon 1912 2050
+//
+// Prints one line per differing day and a summary; exit 0 either way.
+const { execFileSync } = require("child_process");
+const KoreanLunarCalendar = require("korean-lunar-calendar");
+
+const [daon = "build/app/daon", from = "1912", to = "2050", sky = "precise"] = process.argv.slice(2);
+const cal = new KoreanLunarCalendar();
+let days = 0;
+const differences = [];
+for (let y = Number(from); y <= Number(to); ++y) {
+  for (let m = 1; m <= 12; ++m) {
+    const page = JSON.parse(
+      execFileSync(daon, ["calendar", String(y), String(m), "--sky", sky, "--format", "json"]));
+    for (const d of page.days) {
+      const [yy, mm, dd] = d.date.split("-").map(Number);
+      if (!cal.setSolarDate(yy, mm, dd)) continue;
+      const k = cal.getLunarCalendar();
+      ++days;
+      const ours = `${d.lunar.year}-${d.lunar.month}-${d.lunar.day}${d.lunar.leap ? " leap" : ""}`;
+      const theirs = `${k.year}-${k.month}-${k.day}${k.intercalation ? " leap" : ""}`;
+      if (ours !== theirs) differences.push(`${d.date}: daon ${ours}, official ${theirs}`);
+    }
+  }
+}
+for (const line of differences) console.log(line);
+console.log(`${days} days compared, ${differences.length} differ (${sky} sky, ${from}..${to})`);
