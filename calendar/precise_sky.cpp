@@ -15,9 +15,6 @@ constexpr double kArcsec = kDeg / 3600;
 constexpr double kJ2000 = 2451545.0;
 constexpr double kUnixEpochJd = 2440587.5; // 1970-01-01 00:00 UT
 constexpr double kKst = 9 * 3600.0;        // UTC+9, the clock of the mean model's reference
-// Truncation of the lunar series (radians): 3.7" at worst against the full series, about 7
-// seconds of time, for a twentieth of its cost.
-constexpr double kLunarPrecision = 1e-6;
 
 double wrap180(double a) {
   a = std::fmod(a, 360.0);
@@ -56,9 +53,11 @@ double sunLongitudeOfDate(double jde) {
 }
 
 // The moon's longitude of date without nutation: ELP 2000-82B in the frame of J2000, precessed.
-double moonLongitudeOfDate(double jde) {
+// The series is cut at terms below kLunarPrecision: a few arcseconds against the full series,
+// seconds of time, for a fortieth of its cost (bench/sky_bench measures both).
+double moonLongitudeOfDate(double jde, double precision) {
   ln_lnlat_posn m{};
-  ln_get_lunar_ecl_coords(jde, &m, kLunarPrecision);
+  ln_get_lunar_ecl_coords(jde, &m, precision);
   double lng = m.lng, lat = m.lat;
   precessFromJ2000(centuries(jde), lng, lat);
   return lng;
@@ -153,47 +152,84 @@ double sunApparentLongitude(double jde) {
 }
 
 // Nutation moves both bodies alike and drops out of their difference.
-double moonSunElongation(double jde) {
-  return wrap180(moonLongitudeOfDate(jde) - sunLongitudeOfDate(jde));
+double moonSunElongation(double jde, double lunarPrecision) {
+  return wrap180(moonLongitudeOfDate(jde, lunarPrecision) - sunLongitudeOfDate(jde));
 }
 
-double termSeconds(int32_t solarYear, int k) {
-  // Term k lies about 15.2 days after term k-1, starting near 4 February; the sun's motion
-  // (about 0.9856° a day) corrects the guess in a few steps.
-  const double target = std::fmod(315.0 + 15.0 * k, 360.0);
-  double jde = kUnixEpochJd + static_cast<double>(civilDayNumber(solarYear, 2, 4)) + 15.2184 * k;
-  for (int i = 0; i < 12; ++i) {
-    const double step = wrap180(target - sunApparentLongitude(jde)) / 0.98564736;
-    jde += step;
-    if (std::fabs(step) < 1e-7) break;
-  }
-  return secondsOfJde(jde);
-}
+namespace {
 
-double newMoonSecondsNear(double guessSeconds) {
-  // Secant steps on the elongation, which grows 11.8 to 15.4 degrees a day.
-  double t0 = jdeOfSeconds(guessSeconds);
-  double f0 = moonSunElongation(t0);
-  double t1 = t0 - f0 / 12.19;
+// Secant steps on a function of the TT Julian day that grows at about `rate` a day, from a guess
+// good to an hour or so; done to a tenth of a second.
+template <class F> double solveRising(F f, double guess, double rate) {
+  double t0 = guess, f0 = f(t0);
+  double t1 = t0 - f0 / rate;
   for (int i = 0; i < 20; ++i) {
-    const double f1 = moonSunElongation(t1);
-    const double slope = f1 != f0 && t1 != t0 ? (f1 - f0) / (t1 - t0) : 12.19;
-    const double t2 = t1 - f1 / (slope > 5 && slope < 20 ? slope : 12.19);
+    const double f1 = f(t1);
+    double slope = (t1 != t0 && f1 != f0) ? (f1 - f0) / (t1 - t0) : rate;
+    if (!(slope > rate / 2 && slope < rate * 2)) slope = rate;
+    const double t2 = t1 - f1 / slope;
     t0 = t1;
     f0 = f1;
     t1 = t2;
-    if (std::fabs(t1 - t0) < 1e-7) break;
+    if (std::fabs(t1 - t0) < 1e-6) break;
   }
-  return secondsOfJde(t1);
+  return t1;
+}
+
+// The mean new moon of lunation k (0 = 2000-01-06) with the larger periodic terms of Meeus
+// (Astronomical Algorithms, 49.1 and table 49.A): within a minute or so, a start for the solve.
+double meanNewMoonJde(double k) {
+  const double T = k / 1236.85;
+  const double jde = 2451550.09766 + 29.530588861 * k + 0.00015437 * T * T;
+  const double E = 1 - 0.002516 * T - 0.0000074 * T * T;
+  const double M = (2.5534 + 29.10535670 * k) * kDeg;
+  const double Mp = (201.5643 + 385.81693528 * k + 0.0107582 * T * T) * kDeg;
+  const double F = (160.7108 + 390.67050284 * k - 0.0016118 * T * T) * kDeg;
+  const double Om = (124.7746 - 1.56375588 * k) * kDeg;
+  return jde - 0.40720 * std::sin(Mp) + 0.17241 * E * std::sin(M) + 0.01608 * std::sin(2 * Mp) +
+         0.01039 * std::sin(2 * F) + 0.00739 * E * std::sin(Mp - M) -
+         0.00514 * E * std::sin(Mp + M) + 0.00208 * E * E * std::sin(2 * M) -
+         0.00111 * std::sin(Mp - 2 * F) - 0.00057 * std::sin(Mp + 2 * F) +
+         0.00056 * E * std::sin(2 * Mp + M) - 0.00042 * std::sin(3 * Mp) +
+         0.00042 * E * std::sin(M + 2 * F) + 0.00038 * E * std::sin(M - 2 * F) -
+         0.00024 * E * std::sin(2 * Mp - M) - 0.00017 * std::sin(Om);
+}
+
+} // namespace
+
+double termSeconds(int32_t solarYear, int k) {
+  // The mean model's moment of the term (its year of 525949 minutes from 1996-02-04 22:08) is
+  // within an hour or so of the real one.
+  const double meanMinutes =
+      (static_cast<double>(civilDayNumber(1996, 2, 4)) * 1440 + 22 * 60 + 8) +
+      (static_cast<double>(solarYear) - 1996) * 525949 + jeolgiMinutes[k];
+  const double target = std::fmod(315.0 + 15.0 * k, 360.0);
+  const double jde = solveRising(
+      [target](double t) { return -wrap180(target - sunApparentLongitude(t)); },
+      jdeOfSeconds(meanMinutes * 60), 0.98564736);
+  return secondsOfJde(jde);
+}
+
+int64_t lunationNear(double seconds) {
+  return static_cast<int64_t>(std::llround((jdeOfSeconds(seconds) - 2451550.09766) / 29.530588861));
+}
+
+double newMoonOfLunation(int64_t k, double lunarPrecision) {
+  const double jde = solveRising(
+      [lunarPrecision](double t) { return moonSunElongation(t, lunarPrecision); },
+      meanNewMoonJde(static_cast<double>(k)), 12.19);
+  return secondsOfJde(jde);
+}
+
+double newMoonSecondsNear(double guessSeconds, double lunarPrecision) {
+  return newMoonOfLunation(lunationNear(guessSeconds), lunarPrecision);
 }
 
 } // namespace astro
 
 namespace {
 
-using astro::newMoonSecondsNear;
 
-constexpr double kSynodicMonth = 29.530588861;
 
 int64_t minuteOf(double seconds) {
   return static_cast<int64_t>(std::floor(seconds / 60));
@@ -213,17 +249,6 @@ Moment momentOfMinute(int64_t minute) {
 
 int64_t minuteOfMoment(const Moment &m) {
   return civilDayNumber(m.year, m.month, m.day) * 1440 + int64_t{m.hour} * 60 + m.minute;
-}
-
-// The new moon that opens the month holding `seconds`, found from the mean lunation.
-double newMoonAtOrBefore(double seconds) {
-  double nm = newMoonSecondsNear(seconds);
-  while (nm > seconds) nm = newMoonSecondsNear(nm - kSynodicMonth * 86400);
-  for (;;) {
-    const double next = newMoonSecondsNear(nm + kSynodicMonth * 86400);
-    if (next > seconds) return nm;
-    nm = next;
-  }
 }
 
 } // namespace
@@ -282,19 +307,26 @@ struct PreciseSky::Cache {
     principal[0] = dayOf(year(y - 1).seconds[21]);
     principal[1] = dayOf(year(y - 1).seconds[23]);
     for (int k = 1; k <= 21; k += 2) principal[static_cast<size_t>(2 + k / 2)] = dayOf(year(y).seconds[k]);
-    const double solsticeBefore = year(y - 1).seconds[21];
-    const double solsticeAfter = year(y).seconds[21];
-    // The new moons that start the months, by date: the last one on or before each solstice's
-    // date opens that solstice's month.
+    // The month holding each solstice starts at the last new moon on or before its date.
+    const int64_t beforeDay = dayOf(year(y - 1).seconds[21]);
+    const int64_t afterDay = dayOf(year(y).seconds[21]);
+    int64_t k = astro::lunationNear(static_cast<double>(beforeDay) * 86400);
+    double nm = astro::newMoonOfLunation(k, astro::kLunarPrecision);
+    while (dayOf(nm) > beforeDay) nm = astro::newMoonOfLunation(--k, astro::kLunarPrecision);
+    double next = astro::newMoonOfLunation(k + 1, astro::kLunarPrecision);
+    while (dayOf(next) <= beforeDay) {
+      nm = next;
+      next = astro::newMoonOfLunation(++k + 1, astro::kLunarPrecision);
+    }
     std::array<int64_t, 16> starts{};
     int n = 0;
-    double nm = newMoonAtOrBefore(std::floor(solsticeBefore / 86400) * 86400 + 86399);
-    const int64_t endDay = dayOf(newMoonAtOrBefore(std::floor(solsticeAfter / 86400) * 86400 + 86399));
-    while (dayOf(nm) < endDay && n < 15) {
-      starts[static_cast<size_t>(n++)] = dayOf(nm);
-      nm = newMoonSecondsNear(nm + kSynodicMonth * 86400);
+    starts[static_cast<size_t>(n++)] = dayOf(nm);
+    while (dayOf(next) <= afterDay && n < 15) {
+      starts[static_cast<size_t>(n++)] = dayOf(next);
+      next = astro::newMoonOfLunation(++k + 1, astro::kLunarPrecision);
     }
-    starts[static_cast<size_t>(n)] = endDay;
+    const int64_t endDay = starts[static_cast<size_t>(n - 1)]; // the next span's month 11
+    n -= 1;
     LunarSpan s;
     s.count = n;
     s.endDay = endDay;
@@ -344,9 +376,11 @@ double PreciseSky::termSeconds(int32_t solarYear, int k) const {
 
 std::vector<double> PreciseSky::newMoonSeconds(double from, double to) const {
   std::vector<double> out;
-  double nm = newMoonAtOrBefore(from);
-  if (nm < from) nm = newMoonSecondsNear(nm + kSynodicMonth * 86400);
-  for (; nm < to; nm = newMoonSecondsNear(nm + kSynodicMonth * 86400)) out.push_back(nm);
+  for (int64_t k = astro::lunationNear(from) - 1;; ++k) {
+    const double nm = astro::newMoonOfLunation(k, astro::kLunarPrecision);
+    if (nm >= to) break;
+    if (nm >= from) out.push_back(nm);
+  }
   return out;
 }
 

@@ -52,12 +52,18 @@ namespace astro {
 double deltaT(double year);
 // The apparent geocentric ecliptic longitude of the sun, of date, in degrees, at a TT Julian day.
 double sunApparentLongitude(double jde);
+// The truncation of the lunar series the sky uses (radians; 0 takes every term of ELP 2000-82B).
+inline constexpr double kLunarPrecision = 1e-6;
 // The moon's apparent longitude minus the sun's, in degrees (-180, 180], at a TT Julian day.
-double moonSunElongation(double jde);
+double moonSunElongation(double jde, double lunarPrecision = kLunarPrecision);
 // Exact moment (seconds since 1970-01-01 00:00 UTC+9) of term k of a solar year and of the new
 // moon near a guess, for any year (the range check is the sky's).
 double termSeconds(int32_t solarYear, int k);
-double newMoonSecondsNear(double guessSeconds);
+double newMoonSecondsNear(double guessSeconds, double lunarPrecision = kLunarPrecision);
+// Lunations counted from the new moon of 2000-01-06 (Meeus's k): the one nearest a moment, and
+// the exact moment of lunation k.
+int64_t lunationNear(double seconds);
+double newMoonOfLunation(int64_t k, double lunarPrecision = kLunarPrecision);
 } // namespace astro
 
 } // namespace daon
