@@ -16,7 +16,7 @@ namespace daon {
 // What one phone may hold of this computer. A real phone uses one connection and frames of a few
 // megabytes sent within seconds; these bounds keep a hostile client on the LAN from holding more.
 struct PhoneLinkLimits {
-  int maxConnections = 32;                       // further connections are closed at once
+  int maxConnections = 64;                       // further connections are closed at once
   qint64 maxBufferedBytes = 128LL * 1024 * 1024; // unfinished frames of all connections
   int stallTimeoutMs = 60 * 1000;                // no byte of an unfinished frame for this long
   int frameDeadlineMs = 5 * 60 * 1000;           // a whole frame from its first byte
