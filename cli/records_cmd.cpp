@@ -1,6 +1,8 @@
 #include "cli/records_cmd.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QNetworkInterface>
 #include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include "records/phonelink.hpp"
 #include "records/recordfile.hpp"
 #include "records/tdm.hpp"
+#include "web/webserver.hpp"
 
 namespace daon {
 
@@ -26,11 +29,15 @@ const char *const kRecordsHelp =
     "  export      writes every row to FILE (default: today's yyyyMMdd.daon)\n"
     "  import      merges FILE: rows whose name is already stored are skipped\n"
     "A rejected request or a failed database or file operation prints its message and exits 1.";
-const char *const kServeUsage = "daon serve [--port 6029] [--listen ADDRESS] [--data-dir DIR]";
+const char *const kServeUsage =
+    "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
 const char *const kServeHelp =
-    "Runs the phone link without windows until interrupted (SIGINT or SIGTERM): a phone fetches\n"
-    "the records or pushes rows to merge over TCP on every IPv4 interface (--listen 127.0.0.1:\n"
-    "this computer only). --port 0 picks a free port. See docs/phone-link.md.";
+    "Runs the phone link and the web pages without windows until interrupted (SIGINT or\n"
+    "SIGTERM): a phone fetches the records or pushes rows to merge over TCP, and any phone's\n"
+    "browser opens the saved list and charts over HTTP, on every IPv4 interface (--listen\n"
+    "127.0.0.1: this computer only). Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address\n"
+    "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
+    "See docs/phone-link.md and docs/web.md.";
 const char *const kSyncUsage =
     "daon sync fetch HOST[:PORT] [FILE] | daon sync push HOST[:PORT] FILE";
 const char *const kSyncHelp =
@@ -46,6 +53,18 @@ using cli::parseInt;
 using cli::UsageError;
 
 // Qt's database drivers and sockets want an application object.
+// The web pages draw charts with the chart window's code: a widget application, without a display.
+QCoreApplication &widgetApp() {
+  static int argc = 1;
+  static char name[] = "daon";
+  static char *argv[] = {name, nullptr};
+  if (auto *app = QCoreApplication::instance()) return *app;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return app;
+}
+
 QCoreApplication &qtApp() {
   static int argc = 1;
   static char name[] = "daon";
@@ -80,6 +99,7 @@ const cli::OptionTable<Values> kOrderOption = {{"--order", "NAME|BIRTH|YANGUM", 
 const cli::OptionTable<Values> kNoOptions = {};
 const cli::OptionTable<Values> kDeleteAllOptions = {{"--yes", "", "", "", store}};
 const cli::OptionTable<Values> kServeOptions = {{"--port", "6029", "", "", store},
+                                                {"--http-port", "6030", "", "", store},
                                                 {"--listen", "ADDRESS", "", "", store}};
 
 // Parses a command's options; returns its positional arguments.
@@ -202,6 +222,14 @@ void onSignal(int) {
   [[maybe_unused]] const auto n = ::write(gSignalFd[0], &c, 1);
 }
 
+// The address a phone opens: the one listened on, or this computer's first LAN address.
+QString shownAddress(const QHostAddress &listen) {
+  if (listen != QHostAddress(QHostAddress::AnyIPv4)) return listen.toString();
+  for (const QHostAddress &a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+  return QStringLiteral("127.0.0.1");
+}
+
 std::pair<QString, quint16> hostPort(const std::string &text) {
   const auto colon = text.rfind(':');
   if (colon == std::string::npos)
@@ -227,14 +255,21 @@ int cmdServe(Args args, Context &ctx) {
   const cli::Parsed p = parse(kServeOptions, args, o);
   if (!p.positional.empty()) throw UsageError("serve takes options only");
   const auto port = static_cast<quint16>(parseInt(o.get("--port", "6029"), "--port", 0, 65535));
+  const auto httpPort =
+      static_cast<quint16>(parseInt(o.get("--http-port", "6030"), "--http-port", 0, 65535));
   QHostAddress address(QHostAddress::AnyIPv4);
   if (p.has("--listen") && !address.setAddress(QString::fromStdString(o.get("--listen"))))
     throw UsageError("--listen needs an IP address");
-  QCoreApplication &app = qtApp();
+  QCoreApplication &app = widgetApp();
   TDM dm = openData(ctx);
   PhoneLinkServer server(dm);
   if (!server.start(port, address)) {
     ctx.err << u8(server.errorString()) << '\n';
+    return 1;
+  }
+  WebServer web(&dm, dm.dataDir());
+  if (!web.start(httpPort, address)) {
+    ctx.err << u8(web.errorString()) << '\n';
     return 1;
   }
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) {
@@ -249,8 +284,9 @@ int cmdServe(Args args, Context &ctx) {
   });
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  ctx.out << "phone link listening on port " << server.port() << " (data: " << u8(dm.databasePath())
-          << ")" << std::endl;
+  ctx.out << "phone link listening on port " << server.port()
+          << " (data: " << u8(dm.databasePath()) << ")" << std::endl;
+  ctx.out << "web: " << u8(web.pairingUrl(shownAddress(address))) << std::endl;
   app.exec();
   server.stop();
   std::signal(SIGINT, SIG_DFL);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/chart_json.hpp"
+#include "ganji/chart_json.hpp"
 #include "cli/options.hpp"
 #include "ganji/request.hpp"
 

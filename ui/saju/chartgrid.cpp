@@ -1,5 +1,6 @@
 #include "ui/saju/chartgrid.hpp"
 
+#include <QDate>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -185,6 +186,89 @@ void ChartGrid::build() {
     }
     y += kMonthHeights[r];
   }
+}
+
+void ChartGrid::drawChart(const ChartRequest &request, const Tpalja &chart) {
+  clearSymbols(kHourColumn, kYearColumn); // PList: the natal symbols of the previous chart
+  fillHeader(request, chart);
+  showColumn(kDecadeColumn, false);
+  showColumn(kYearLuckColumn, false);
+  showYears(false);
+  showMonths(false);
+  ActClearDaeExecute();
+  drawWonguk(chart);
+}
+
+void ChartGrid::fillHeader(const ChartRequest &request, const Tpalja &c) {
+  const QString s = qs(c.sSolarDate);
+  const QString l = qs(c.sLunaDate);
+  const int age = QDate::currentDate().year() + 1 - s.mid(0, 4).toInt();
+  QString suffix;
+  if (request.Yaja == 1) suffix += ", 야";
+  if (request.Jungjong == 1) suffix += ", 정";
+  setHeader(qs(request.Name) + "(" + (request.Sex == 1 ? "남" : "여") + ")",
+            QStringLiteral("%1세, %2(%3)%4").arg(age).arg(qs(c.GangYak)).arg(c.TJumsu).arg(suffix),
+            s.mid(0, 4) + "년 " + s.mid(4, 2) + "월 " + s.mid(6, 2) + "일(양)",
+            l.mid(0, 4) + "년 " + l.mid(4, 2) + "월 " + l.mid(6, 2) + "일" +
+                (c.LunaYun ? "(음.윤)" : "(음.평)"));
+  setSkyNote(c.sky().kind() == SkyKind::Precise ? QStringLiteral("절입 기준: 천문(정밀)")
+                                                : QString());
+}
+
+void ChartGrid::drawWonguk(const Tpalja &c) {
+  for (int i = 0; i < 4; ++i) {
+    drawGan(c.stemAt(i), kHourColumn + i);
+    drawJi(c.branchAt(i), kHourColumn + i);
+  }
+  for (int k = 0; k < 10; ++k) drawDaeun(c, k);
+  for (int i = 0; i < 4; ++i) setStars(kHourColumn + i, c.sinsal[i]);
+}
+
+void ChartGrid::drawDaeun(const Tpalja &c, int k) {
+  drawLuck(LuckBlock::Decades, k, QString::number(c.aDaeunNo[k]), *c.Daeun[k]);
+}
+
+void ChartGrid::drawSeun(const Tpalja &c, int k) {
+  drawLuck(LuckBlock::Years, k, QString::number(c.aSeunNo[k]), *c.Seun[k]);
+}
+
+void ChartGrid::drawWalun(const Tpalja &c, int j) {
+  drawMonth(j, *c.walun[j]);
+}
+
+void ChartGrid::ActClearSaeExecute() {
+  clearStars(kYearLuckColumn);
+  highlight(LuckBlock::Years, -1);
+}
+
+void ChartGrid::ActClearDaeExecute() {
+  ActClearSaeExecute();
+  clearStars(kDecadeColumn);
+  highlight(LuckBlock::Decades, -1);
+}
+
+void ChartGrid::drawDecadeSelection(const Tpalja &c, int k) {
+  ActClearDaeExecute();
+  const Tganji &d = *c.Daeun[k];
+  setStars(kDecadeColumn, d.sinsal);
+  drawColumn(kDecadeColumn, d.gan, d.ji); // DList is released and refilled
+  highlight(LuckBlock::Decades, k);
+  showColumn(kDecadeColumn, true);
+  for (int i = 0; i < 10; ++i) drawSeun(c, i);
+  showYears(true);
+  showColumn(kYearLuckColumn, false);
+  showMonths(false);
+}
+
+void ChartGrid::drawYearSelection(const Tpalja &c, int k) {
+  ActClearSaeExecute();
+  const Tganji &s = *c.Seun[k];
+  setStars(kYearLuckColumn, s.sinsal);
+  drawColumn(kYearLuckColumn, s.gan, s.ji); // SList is released and refilled
+  highlight(LuckBlock::Years, k);
+  showColumn(kYearLuckColumn, true);
+  for (int j = 0; j < 12; ++j) drawWalun(c, j);
+  showMonths(true);
 }
 
 void ChartGrid::setHeader(const QString &name, const QString &age, const QString &solar,

@@ -68,13 +68,7 @@ void TFrmSaju::ActStartExecute() {
     seam_.message(this, QString::fromUtf8(e.what()));
     return;
   }
-  fillHeader();
-  showDaeCol(false);
-  showSaeCol(false);
-  showSeunRows(false);
-  showWalunRows(false);
-  ActClearDaeExecute();
-  drawWonguk();
+  grid_->drawChart(request, *apalja);
 }
 
 bool TFrmSaju::chkBirth() {
@@ -92,88 +86,26 @@ bool TFrmSaju::chkBirth() {
 
 void TFrmSaju::makePalja() {
   apalja = daon::makePalja(request, skyChoice_ ? skyChoice_->sky() : meanSky());
-  grid_->clearSymbols(kHourColumn, kYearColumn); // PList: the natal symbols
-}
-
-void TFrmSaju::fillHeader() {
-  const Tpalja &c = *apalja;
-  const QString s = qs(c.sSolarDate);
-  const QString l = qs(c.sLunaDate);
-  const int age = QDate::currentDate().year() + 1 - s.mid(0, 4).toInt();
-  QString suffix;
-  if (request.Yaja == 1) suffix += ", 야";
-  if (request.Jungjong == 1) suffix += ", 정";
-  grid_->setHeader(
-      qs(request.Name) + "(" + (request.Sex == 1 ? "남" : "여") + ")",
-      QStringLiteral("%1세, %2(%3)%4").arg(age).arg(qs(c.GangYak)).arg(c.TJumsu).arg(suffix),
-      s.mid(0, 4) + "년 " + s.mid(4, 2) + "월 " + s.mid(6, 2) + "일(양)",
-      l.mid(0, 4) + "년 " + l.mid(4, 2) + "월 " + l.mid(6, 2) + "일" +
-          (c.LunaYun ? "(음.윤)" : "(음.평)"));
-  grid_->setSkyNote(c.sky().kind() == SkyKind::Precise ? QStringLiteral("절입 기준: 천문(정밀)")
-                                                       : QString());
-}
-
-void TFrmSaju::drawWonguk() {
-  const Tpalja &c = *apalja;
-  for (int i = 0; i < 4; ++i) {
-    grid_->drawGan(c.stemAt(i), kHourColumn + i);
-    grid_->drawJi(c.branchAt(i), kHourColumn + i);
-  }
-  for (int k = 0; k < 10; ++k) drawDaeun(k);
-  for (int i = 0; i < 4; ++i) grid_->setStars(kHourColumn + i, c.sinsal[i]);
-}
-
-void TFrmSaju::drawDaeun(int k) {
-  grid_->drawLuck(LuckBlock::Decades, k, QString::number(apalja->aDaeunNo[k]), *apalja->Daeun[k]);
-}
-
-void TFrmSaju::drawSeun(int k) {
-  grid_->drawLuck(LuckBlock::Years, k, QString::number(apalja->aSeunNo[k]), *apalja->Seun[k]);
-}
-
-void TFrmSaju::drawWalun(int j) {
-  grid_->drawMonth(j, *apalja->walun[j]);
 }
 
 void TFrmSaju::ActClearSaeExecute() {
-  grid_->clearStars(kYearLuckColumn);
-  grid_->highlight(LuckBlock::Years, -1);
+  grid_->ActClearSaeExecute();
 }
 
 void TFrmSaju::ActClearDaeExecute() {
-  ActClearSaeExecute();
-  grid_->clearStars(kDecadeColumn);
-  grid_->highlight(LuckBlock::Decades, -1);
+  grid_->ActClearDaeExecute();
 }
 
 void TFrmSaju::ActClickDaeExecute(int k) {
   if (!apalja || k < 0 || k > 9) return;
-  Tpalja &c = *apalja;
-  c.selectDaeun(k); // SelectedDaeun, the decade's relations and stars, its ten years
-  ActClearDaeExecute();
-  const Tganji &d = *c.Daeun[k];
-  grid_->setStars(kDecadeColumn, d.sinsal);
-  grid_->drawColumn(kDecadeColumn, d.gan, d.ji); // DList is released and refilled
-  grid_->highlight(LuckBlock::Decades, k);
-  showDaeCol(true);
-  for (int i = 0; i < 10; ++i) drawSeun(i);
-  showSeunRows(true);
-  showSaeCol(false);
-  showWalunRows(false);
+  apalja->selectDaeun(k); // SelectedDaeun, the decade's relations and stars, its ten years
+  grid_->drawDecadeSelection(*apalja, k);
 }
 
 void TFrmSaju::ActClickSaeExecute(int k) {
   if (!apalja || k < 0 || k > 9 || !apalja->Seun[k]) return;
-  Tpalja &c = *apalja;
-  c.selectSeun(k); // the year's relations, stars and punishment, its twelve months
-  ActClearSaeExecute();
-  const Tganji &s = *c.Seun[k];
-  grid_->setStars(kYearLuckColumn, s.sinsal);
-  grid_->drawColumn(kYearLuckColumn, s.gan, s.ji); // SList is released and refilled
-  grid_->highlight(LuckBlock::Years, k);
-  showSaeCol(true);
-  for (int j = 0; j < 12; ++j) drawWalun(j);
-  showWalunRows(true);
+  apalja->selectSeun(k); // the year's relations, stars and punishment, its twelve months
+  grid_->drawYearSelection(*apalja, k);
 }
 
 double TFrmSaju::getScreenScale() const {

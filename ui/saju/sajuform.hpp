@@ -65,16 +65,6 @@ private:
   void BtnSaveClick();
   bool chkBirth();
   void makePalja();
-  void fillHeader();
-  // The natal columns, the decades and the natal stars of a new chart.
-  void drawWonguk();
-  void drawDaeun(int k);
-  void drawSeun(int k);
-  void drawWalun(int j);
-  void showDaeCol(bool visible) { grid_->showColumn(kDecadeColumn, visible); }
-  void showSaeCol(bool visible) { grid_->showColumn(kYearLuckColumn, visible); }
-  void showSeunRows(bool visible) { grid_->showYears(visible); }
-  void showWalunRows(bool visible) { grid_->showMonths(visible); }
 
   UiSeam &seam_;
   InputProvider input_;

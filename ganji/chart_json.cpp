@@ -1,4 +1,4 @@
-#include "cli/chart_json.hpp"
+#include "ganji/chart_json.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,148 @@
+// The pages of 다온 in a phone's browser. Every stored text is put in with textContent, never
+// as markup, so a name is shown as the characters it is.
+"use strict";
+
+const KINDS = ["양", "음", "윤"];
+
+function el(tag, text, cls) {
+  const e = document.createElement(tag);
+  if (text !== undefined) e.textContent = text;
+  if (cls) e.className = cls;
+  return e;
+}
+
+function birthText(b) {
+  if (!b || b.length < 12) return b || "";
+  return `${b.slice(0, 4)}년 ${b.slice(4, 6)}월 ${b.slice(6, 8)}일 ${b.slice(8, 10)}시 ${b.slice(10, 12)}분`;
+}
+
+function chartQuery(r) {
+  const q = new URLSearchParams();
+  for (const k of ["name", "birth", "calendar", "sex", "yaja", "method", "region"])
+    if (r[k] !== null && r[k] !== undefined) q.set(k, r[k]);
+  return q;
+}
+
+async function listPage() {
+  const find = document.getElementById("find");
+  const sort = document.getElementById("sort");
+  const list = document.getElementById("records");
+  const status = document.getElementById("status");
+  let rows = [];
+  const compare = {
+    name: (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : a.seq - b.seq),
+    birth: (a, b) => (a.birth < b.birth ? -1 : a.birth > b.birth ? 1 : a.seq - b.seq),
+    calendar: (a, b) => (a.calendar ?? 9) - (b.calendar ?? 9) || a.seq - b.seq,
+  };
+  function show() {
+    list.replaceChildren();
+    const sorted = rows.slice().sort(compare[sort.value]);
+    for (const r of sorted) {
+      const li = el("li");
+      const a = el("a");
+      a.href = "/chart?" + chartQuery(r).toString();
+      a.append(el("span", r.name, "name"));
+      const line = el("span", birthText(r.birth), "birth");
+      line.append(el("span", KINDS[r.calendar] ?? "", "kind"));
+      a.append(line);
+      const del = el("button", "삭제");
+      del.type = "button";
+      del.addEventListener("click", async () => {
+        if (!confirm("정말로 삭제하시겠습니까?")) return;
+        const res = await fetch("/api/records/" + r.seq, { method: "DELETE" });
+        if (res.ok) load();
+        else status.textContent = "삭제하지 못했습니다.";
+      });
+      li.append(a, del);
+      list.append(li);
+    }
+    status.textContent = rows.length ? `${rows.length}개` : "저장된 명식이 없습니다.";
+  }
+  async function load() {
+    const q = find.value ? "?prefix=" + encodeURIComponent(find.value) : "";
+    const res = await fetch("/api/records" + q);
+    if (!res.ok) {
+      status.textContent = (await res.json().catch(() => ({}))).error || "목록을 읽지 못했습니다.";
+      return;
+    }
+    rows = await res.json();
+    show();
+  }
+  find.addEventListener("input", load);
+  sort.addEventListener("change", show);
+  await load();
+}
+
+async function chartPage() {
+  const params = new URLSearchParams(location.search);
+  const img = document.getElementById("chart");
+  const decades = document.getElementById("decades");
+  const years = document.getElementById("years");
+  const yearsTitle = document.getElementById("years-title");
+  const report = document.getElementById("report");
+  const status = document.getElementById("status");
+  document.getElementById("title").textContent = params.get("name") || "명식";
+  async function draw() {
+    const q = params.toString();
+    img.src = "/chart.svg?" + q;
+    const res = await fetch("/api/chart?" + q);
+    const doc = await res.json();
+    if (!res.ok) {
+      status.textContent = doc.error;
+      img.removeAttribute("src");
+      return;
+    }
+    status.textContent = "";
+    decades.replaceChildren();
+    doc.decades.forEach((d, k) => {
+      const b = el("button", `${d.startAge} ${d.pillar}`);
+      b.type = "button";
+      if (String(k) === params.get("decade")) b.className = "chosen";
+      b.addEventListener("click", () => {
+        params.set("decade", k);
+        params.delete("year");
+        draw();
+      });
+      decades.append(b);
+    });
+    years.replaceChildren();
+    yearsTitle.hidden = !doc.years;
+    (doc.years || []).forEach((y, k) => {
+      const b = el("button", `${y.year} ${y.pillar}`);
+      b.type = "button";
+      if (String(k) === params.get("year")) b.className = "chosen";
+      b.addEventListener("click", () => {
+        params.set("year", k);
+        draw();
+      });
+      years.append(b);
+    });
+    const text = await fetch("/api/report?" + q);
+    report.textContent = text.ok ? await text.text() : "";
+  }
+  await draw();
+}
+
+function addPage() {
+  const form = document.getElementById("add");
+  const error = document.getElementById("error");
+  form.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const f = new FormData(form);
+    const body = { name: f.get("name"), birth: f.get("birth") };
+    for (const k of ["calendar", "sex", "yaja", "method", "region"]) body[k] = Number(f.get(k));
+    const res = await fetch("/api/records", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    if (res.status === 201) {
+      location.href = "/";
+      return;
+    }
+    error.textContent = (await res.json().catch(() => ({}))).error || "저장하지 못했습니다.";
+  });
+}
+
+const pages = { list: listPage, chart: chartPage, add: addPage };
+pages[document.body.dataset.page]?.();

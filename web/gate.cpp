@@ -1,0 +1,113 @@
+#include "web/gate.hpp"
+
+#include <QMetaObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace daon {
+namespace {
+
+constexpr const char *kBudget = "daon-budget"; // bytes a request may still send
+
+} // namespace
+
+HttpGate::HttpGate(WebLimits limits, QObject *parent) : QTcpServer(parent), limits_(limits) {}
+
+void HttpGate::refuse(QTcpSocket *socket, int status, const char *reason) {
+  const QByteArray body = QByteArray(reason) + "\n";
+  socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason +
+                "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                QByteArray::number(body.size()) +
+                "\r\nContent-Security-Policy: default-src 'self'\r\nConnection: close\r\n\r\n" +
+                body);
+  socket->disconnectFromHost();
+}
+
+void HttpGate::incomingConnection(qintptr handle) {
+  auto *socket = new QTcpSocket(this);
+  if (!socket->setSocketDescriptor(handle)) {
+    socket->deleteLater();
+    return;
+  }
+  if (connectionCount() >= limits_.maxConnections) {
+    refuse(socket, 503, "Service Unavailable");
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    return;
+  }
+  // Qt reads no further ahead than this: a fast sender waits in the kernel, not in memory.
+  socket->setReadBufferSize(limits_.maxHead + limits_.maxBody + 1);
+  live_.insert(socket);
+  connect(socket, &QObject::destroyed, this, [this, socket] { live_.remove(socket); });
+  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  // A head that never completes, or a connection left idle, is closed.
+  auto *timer = new QTimer(socket);
+  timer->setSingleShot(true);
+  timer->start(limits_.headTimeoutMs);
+  connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+  connect(socket, &QTcpSocket::bytesWritten, timer, [this, timer, socket] {
+    timer->start(limits_.idleTimeoutMs);
+    socket->setProperty(kBudget, QVariant()); // the answer went out: the next request starts
+  });
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket] { inspect(socket); });
+}
+
+// Runs before Qt's HTTP server reads the bytes (its slot is connected later). The first request
+// is held until its head has been checked; later ones on the same connection are held to the
+// same budget of head and body bytes.
+void HttpGate::inspect(QTcpSocket *socket) {
+  const bool handedOver = socket->property("daon-handed").toBool();
+  const QVariant budget = socket->property(kBudget);
+  const QByteArray head = socket->peek(limits_.maxHead + 1);
+  const qsizetype end = head.indexOf("\r\n\r\n");
+  if (handedOver && budget.isValid()) {
+    const qint64 left = budget.toLongLong() - socket->bytesAvailable();
+    if (left < 0) {
+      refuse(socket, 413, "Payload Too Large");
+      socket->readAll();
+      return;
+    }
+    socket->setProperty(kBudget, left);
+    return;
+  }
+  if (end < 0) {
+    if (head.size() > limits_.maxHead) refuse(socket, 431, "Request Header Fields Too Large");
+    return; // wait for the rest of the head
+  }
+  const QByteArray method = head.left(head.indexOf(' '));
+  if (method != "GET" && method != "POST" && method != "DELETE") {
+    refuse(socket, 405, "Method Not Allowed");
+    return;
+  }
+  qint64 length = 0;
+  for (const QByteArray &line : head.left(end).split('\n')) {
+    const QByteArray l = line.trimmed().toLower();
+    if (l.startsWith("transfer-encoding:")) {
+      refuse(socket, 411, "Length Required");
+      return;
+    }
+    if (l.startsWith("content-length:")) {
+      bool ok = false;
+      length = l.mid(15).trimmed().toLongLong(&ok);
+      if (!ok || length < 0) {
+        refuse(socket, 400, "Bad Request");
+        return;
+      }
+    }
+  }
+  if (length > limits_.maxBody) {
+    refuse(socket, 413, "Payload Too Large");
+    return;
+  }
+  // The bytes already here count once: on the readyRead queued below, or right now when the
+  // HTTP server has the connection already and reads them after this slot.
+  const qint64 full = limits_.maxHead + limits_.maxBody;
+  socket->setProperty(kBudget, handedOver ? full - socket->bytesAvailable() : full);
+  if (handedOver) return;
+  socket->setProperty("daon-handed", true);
+  addPendingConnection(socket);
+  emit newConnection();
+  // The bytes are already here: tell the HTTP server, which only reads on readyRead.
+  QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+}
+
+} // namespace daon

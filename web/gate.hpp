@@ -1,0 +1,37 @@
+// The web server's door: a TCP server that looks at each request head before Qt's HTTP server
+// sees it, so that the limits hold without buffering what they refuse.
+#pragma once
+
+#include <QSet>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace daon {
+
+struct WebLimits {
+  int maxConnections = 64;          // further connections get 503 and are closed
+  qint64 maxBody = 64 * 1024;       // a larger body gets 413 before it is read
+  qint64 maxHead = 16 * 1024;       // request line and headers
+  int headTimeoutMs = 10 * 1000;    // a request head must be complete by then
+  int idleTimeoutMs = 60 * 1000;    // a kept-alive connection with nothing to do is closed
+};
+
+class HttpGate : public QTcpServer {
+  Q_OBJECT
+public:
+  explicit HttpGate(WebLimits limits, QObject *parent = nullptr);
+  int connectionCount() const { return static_cast<int>(live_.size()); }
+
+protected:
+  void incomingConnection(qintptr handle) override;
+
+private:
+  void inspect(QTcpSocket *socket);
+  void refuse(QTcpSocket *socket, int status, const char *reason);
+
+  WebLimits limits_;
+  QSet<QTcpSocket *> live_;
+};
+
+} // namespace daon

@@ -1,0 +1,352 @@
+#include "web/webserver.hpp"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include "ganji/chart_json.hpp"
+#include "ganji/request.hpp"
+#include "records/tdm.hpp"
+#include "ui/saju/chartimage.hpp"
+
+// The pages are a resource of this static library: register it before the first use.
+static void initWebResources() {
+  Q_INIT_RESOURCE(web);
+}
+
+namespace daon {
+namespace {
+
+constexpr const char *kSessionCookie = "daon_session";
+
+QByteArray unauthorizedPage() {
+  return QStringLiteral(
+             "<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\">"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+             "<title>다온</title></head><body><h1>연결 키가 필요합니다</h1>"
+             "<p>컴퓨터의 다온에서 \"휴대폰 연결정보\" 화면의 QR 코드를 휴대폰으로 찍어 "
+             "다시 연결해 주세요.</p></body></html>\n")
+      .toUtf8();
+}
+
+QByteArray json(const QJsonValue &v) {
+  return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                     : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+}
+
+QByteArray errorJson(const QString &message) {
+  return json(QJsonObject{{"error", message}});
+}
+
+QJsonValue codeValue(const QString &text) {
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  return ok ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+QByteArray cookieValue(const QHttpServerRequest &r, const QByteArray &name) {
+  for (const QByteArray &part : r.value("Cookie").split(';')) {
+    const QByteArray p = part.trimmed();
+    if (p.startsWith(name + "=")) return p.mid(name.size() + 1);
+  }
+  return {};
+}
+
+// A code given as text (a query parameter) or a JSON number; a reason when it is no integer in
+// range. The texts are those the chart window and the validation use.
+struct CodeField {
+  const char *key;
+  int hi;
+  const char *label;
+};
+constexpr CodeField kCodes[] = {{"calendar", 2, "양력/음력 구분"},
+                                {"sex", 1, "성별"},
+                                {"yaja", 1, "야자시/조자시"},
+                                {"method", 1, "십이운성 적용 방식"},
+                                {"region", 14, "출생 지역"}};
+
+void setCode(ChartRequest &r, const char *key, int v) {
+  const std::string k = key;
+  if (k == "calendar") r.Yangum = static_cast<int16_t>(v);
+  if (k == "sex") r.Sex = static_cast<int16_t>(v);
+  if (k == "yaja") r.Yaja = static_cast<int16_t>(v);
+  if (k == "method") r.Jungjong = static_cast<int16_t>(v);
+  if (k == "region") r.Dosi = v;
+}
+
+QString codeError(const CodeField &f, const QString &given) {
+  return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(QString::fromUtf8(f.label), given);
+}
+
+// The request of a query (the chart's parameters); throws RequestError with the reason.
+ChartRequest requestOfQuery(const QUrlQuery &q) {
+  ChartRequest r;
+  r.Name = q.queryItemValue("name", QUrl::FullyDecoded).toStdString();
+  r.Birth = q.queryItemValue("birth", QUrl::FullyDecoded).toStdString();
+  for (const CodeField &f : kCodes) {
+    const QString text = q.queryItemValue(f.key, QUrl::FullyDecoded);
+    if (text.isEmpty()) continue;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 0 || v > f.hi) throw RequestError(codeError(f, text).toStdString());
+    setCode(r, f.key, v);
+  }
+  return r;
+}
+
+int selection(const QUrlQuery &q, const char *key) {
+  const QString text = q.queryItemValue(key);
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  return ok && v >= 0 && v <= 9 ? v : -1;
+}
+
+QByteArray asset(const QString &name) {
+  QFile f(QStringLiteral(":/web/") + name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+struct WebServer::Reply {
+  int status = 200;
+  QByteArray type = "text/plain; charset=utf-8";
+  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+WebServer::WebServer(TDM *dm, const QString &dataDir, WebLimits limits, QObject *parent)
+    : QAbstractHttpServer(parent), dm_(dm), key_(dataDir) {
+  initWebResources();
+  gate_ = new HttpGate(limits, this);
+}
+
+WebServer::~WebServer() = default;
+
+bool WebServer::start(quint16 port, const QHostAddress &address) {
+  if (!gate_->listen(address, port)) {
+    error_ = QStringLiteral("웹 서버를 시작할 수 없습니다 (%1:%2): %3")
+                 .arg(address.toString())
+                 .arg(port)
+                 .arg(gate_->errorString());
+    return false;
+  }
+  bind(gate_);
+  error_.clear();
+  return true;
+}
+
+quint16 WebServer::port() const {
+  return gate_->serverPort();
+}
+
+QString WebServer::pairingUrl(const QString &address) const {
+  return QStringLiteral("http://%1:%2/?key=%3").arg(address).arg(port()).arg(key_.key());
+}
+
+void WebServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+  send(request, socket, Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}});
+}
+
+bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+  Reply reply;
+  // Runs from the event loop: whatever fails answers 500 and the server goes on.
+  try {
+    reply = dispatch(request);
+  } catch (const std::exception &e) {
+    reply = Reply{500, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+  } catch (...) {
+    reply = Reply{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}};
+  }
+  send(request, socket, reply);
+  return true;
+}
+
+void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &r) {
+  QHttpServerResponder responder = makeResponder(request, socket);
+  responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
+  responder.writeHeader("Content-Type", r.type);
+  responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
+  // Nothing is loaded from outside the program; the key in an address is never sent on.
+  responder.writeHeader("Content-Security-Policy", "default-src 'self'");
+  responder.writeHeader("X-Content-Type-Options", "nosniff");
+  responder.writeHeader("Referrer-Policy", "no-referrer");
+  responder.writeHeader("Cache-Control", "no-store");
+  for (const auto &[k, v] : r.headers) responder.writeHeader(k, v);
+  responder.writeBody(r.body);
+}
+
+WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
+  const QString path = request.url().path();
+  const QUrlQuery query(request.url());
+  const QString address = request.remoteAddress().toString();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const Reply denied{401, "text/html; charset=utf-8", unauthorizedPage(), {}};
+  const Reply tooMany{429, "text/plain; charset=utf-8", "Too Many Requests\n", {{"Retry-After", "60"}}};
+
+  // Pairing: /?key=KEY opens a session and sends the browser on without the key in its address.
+  if (query.hasQueryItem("key")) {
+    if (key_.limited(address, now)) return tooMany;
+    if (!key_.matches(query.queryItemValue("key").toLatin1())) {
+      key_.recordFailure(address, now);
+      return denied;
+    }
+    const QByteArray session = key_.openSession();
+    return Reply{303,
+                 "text/plain; charset=utf-8",
+                 "See Other\n",
+                 {{"Location", "/"},
+                  {"Set-Cookie", QByteArray(kSessionCookie) + "=" + session +
+                                     "; HttpOnly; SameSite=Strict; Path=/"}}};
+  }
+  const QByteArray authorization = request.value("Authorization");
+  bool paired = key_.validSession(cookieValue(request, kSessionCookie));
+  if (!paired && authorization.startsWith("Bearer ")) {
+    if (key_.limited(address, now)) return tooMany;
+    paired = key_.matches(authorization.mid(7).trimmed());
+    if (!paired) key_.recordFailure(address, now);
+  }
+  if (!paired) return denied;
+
+  // A request that changes something must come from these pages (or an API client without a
+  // browser's Origin).
+  if (request.method() != QHttpServerRequest::Method::Get) {
+    const QByteArray origin = request.value("Origin");
+    if (!origin.isEmpty() && origin != "http://" + request.value("Host"))
+      return Reply{403, "application/json", errorJson(QStringLiteral("다른 사이트의 요청입니다.")), {}};
+  }
+
+  if (path.startsWith(QLatin1String("/api/"))) return api(request, path);
+  if (request.method() != QHttpServerRequest::Method::Get)
+    return Reply{405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "GET"}}};
+  static const QHash<QString, QPair<QString, QByteArray>> pages = {
+      {"/", {"index.html", "text/html; charset=utf-8"}},
+      {"/chart", {"chart.html", "text/html; charset=utf-8"}},
+      {"/add", {"add.html", "text/html; charset=utf-8"}},
+      {"/app.js", {"app.js", "text/javascript; charset=utf-8"}},
+      {"/app.css", {"app.css", "text/css; charset=utf-8"}}};
+  if (const auto it = pages.find(path); it != pages.end())
+    return Reply{200, it->second, asset(it->first), {}};
+  if (path == QLatin1String("/chart.svg")) {
+    ChartRequest r;
+    try {
+      r = requestOfQuery(query);
+      const Sky &sky = query.queryItemValue("sky") == QLatin1String("precise")
+                           ? *(precise_ ? precise_ : precise_ = std::make_unique<PreciseSky>())
+                           : meanSky();
+      chkBirth(r, sky);
+      const auto chart = makePalja(r, sky);
+      return Reply{200, "image/svg+xml",
+                   chartSvg(r, *chart, selection(query, "decade"), selection(query, "year")), {}};
+    } catch (const RequestError &e) {
+      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+    }
+  }
+  return Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}};
+}
+
+WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString &path) {
+  const QUrlQuery query(request.url());
+  const auto method = request.method();
+  auto unavailable = [] {
+    return Reply{503, "application/json",
+                 errorJson(QStringLiteral("데이터베이스가 열려 있지 않습니다.")), {}};
+  };
+  if (path == QLatin1String("/api/records") && method == QHttpServerRequest::Method::Get) {
+    if (!dm_) return unavailable();
+    const QString prefix = query.queryItemValue("prefix", QUrl::FullyDecoded);
+    QJsonArray rows;
+    for (const RecordRow &r : dm_->rows(RecordOrder::Name)) {
+      if (!prefix.isEmpty() && !r.NAME.startsWith(prefix, Qt::CaseInsensitive)) continue;
+      rows.append(QJsonObject{{"seq", r.SEQ},
+                              {"name", r.NAME},
+                              {"birth", r.BIRTH},
+                              {"calendar", codeValue(r.YANGUM)},
+                              {"sex", codeValue(r.SEX)},
+                              {"yaja", codeValue(r.YAJA)},
+                              {"method", codeValue(r.JUNGJONG)},
+                              {"region", r.DOSI.isValid() ? QJsonValue(r.DOSI.toInt())
+                                                          : QJsonValue(QJsonValue::Null)},
+                              {"regDate", r.REG_DATE}});
+    }
+    return Reply{200, "application/json", json(rows), {}};
+  }
+  if (path == QLatin1String("/api/records") && method == QHttpServerRequest::Method::Post) {
+    if (!dm_) return unavailable();
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+    auto reject = [](const QString &message) {
+      return Reply{422, "application/json", errorJson(message), {}};
+    };
+    if (!doc.isObject()) return Reply{400, "application/json", errorJson(QStringLiteral("JSON 객체가 아닙니다.")), {}};
+    const QJsonObject o = doc.object();
+    ChartRequest r;
+    if (!o.value("name").isString() || !o.value("birth").isString())
+      return reject(QStringLiteral("성명과 생년월일시를 입력해 주세요."));
+    const QString name = o.value("name").toString();
+    if (name.size() > 20) return reject(QStringLiteral("성명은 20자까지 입력할 수 있습니다."));
+    if (firstUnstorableNameChar(name) >= 0)
+      return reject(QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다."));
+    r.Name = name.toStdString();
+    r.Birth = o.value("birth").toString().toStdString();
+    for (const CodeField &f : kCodes) {
+      const QJsonValue v = o.value(f.key);
+      if (v.isUndefined()) continue;
+      if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || v.toInt() < 0 ||
+          v.toInt() > f.hi)
+        return reject(codeError(f, v.isDouble()   ? QString::number(v.toDouble())
+                                   : v.isString() ? v.toString()
+                                                  : QStringLiteral("?")));
+      setCode(r, f.key, v.toInt());
+    }
+    try {
+      chkBirth(r); // the chart window's validation, with its messages
+    } catch (const RequestError &e) {
+      return reject(QString::fromUtf8(e.what()));
+    }
+    const qint64 seq = dm_->insertRequest(r);
+    emit recordsChanged();
+    return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
+  }
+  if (path.startsWith(QLatin1String("/api/records/")) && method == QHttpServerRequest::Method::Delete) {
+    if (!dm_) return unavailable();
+    bool ok = false;
+    const qint64 seq = path.mid(13).toLongLong(&ok);
+    if (!ok || !dm_->deleteRow(seq)) return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
+    emit recordsChanged();
+    return Reply{204, "text/plain", {}, {}};
+  }
+  if ((path == QLatin1String("/api/chart") || path == QLatin1String("/api/report")) &&
+      method == QHttpServerRequest::Method::Get) {
+    try {
+      ChartRequest r = requestOfQuery(query);
+      const Sky &sky = query.queryItemValue("sky") == QLatin1String("precise")
+                           ? *(precise_ ? precise_ : precise_ = std::make_unique<PreciseSky>())
+                           : meanSky();
+      chkBirth(r, sky);
+      const auto chart = makePalja(r, sky);
+      const int decade = selection(query, "decade");
+      const int year = decade >= 0 ? selection(query, "year") : -1;
+      if (decade >= 0) chart->selectDaeun(decade);
+      if (year >= 0) chart->selectSeun(year);
+      if (path == QLatin1String("/api/report")) {
+        std::string text;
+        chart->appendReport(text);
+        return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
+      }
+      return Reply{200, "application/json",
+                   QByteArray::fromStdString(chartJson(r, *chart, decade, year)), {}};
+    } catch (const RequestError &e) {
+      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+    }
+  }
+  return Reply{404, "application/json", errorJson(QStringLiteral("없는 주소입니다.")), {}};
+}
+
+} // namespace daon

@@ -1,0 +1,57 @@
+// 다온 in a phone's browser: the saved list, charts drawn as the chart window draws them, and an
+// add form, served over HTTP on the LAN to a browser paired by the key (see docs/web.md). It runs
+// on the Qt event loop of the thread that owns the data module, like the phone link.
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <memory>
+
+#include "calendar/precise_sky.hpp"
+#include "web/gate.hpp"
+#include "web/webkey.hpp"
+
+namespace daon {
+
+class TDM;
+
+class WebServer : public QAbstractHttpServer {
+  Q_OBJECT
+public:
+  static constexpr quint16 kDefaultPort = 6030;
+
+  // dm may be null (no database): the list answers with the reason.
+  WebServer(TDM *dm, const QString &dataDir, WebLimits limits = {}, QObject *parent = nullptr);
+  ~WebServer() override;
+
+  // Listens on the address (every IPv4 interface by default); false (see errorString) when the
+  // port is taken. Port 0 picks a free one.
+  bool start(quint16 port = kDefaultPort, const QHostAddress &address = QHostAddress::AnyIPv4);
+  quint16 port() const;
+  QString errorString() const { return error_; }
+  WebKey &key() { return key_; }
+  // The address a phone opens, with the key: http://ADDRESS:PORT/?key=KEY
+  QString pairingUrl(const QString &address) const;
+
+signals:
+  // A record was added or deleted.
+  void recordsChanged();
+
+protected:
+  bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+  void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+  struct Reply;
+  Reply dispatch(const QHttpServerRequest &request);
+  Reply api(const QHttpServerRequest &request, const QString &path);
+  void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
+
+  TDM *dm_;
+  WebKey key_;
+  HttpGate *gate_ = nullptr;
+  QString error_;
+  std::unique_ptr<PreciseSky> precise_;
+};
+
+} // namespace daon
