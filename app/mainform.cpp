@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkInterface>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -26,6 +27,8 @@
 #include "app/listpage.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
+#include "web/qr.hpp"
+#include "web/webserver.hpp"
 #include "ui/saju/sajuform.hpp"
 
 namespace daon {
@@ -111,9 +114,10 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
 
   reloadList();
   Edtbirth->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
-  if (dm_)
+  if (dm_) {
     startPhoneLink(link);
-  else
+    startWeb(link);
+  } else
     setDatabaseError(QString());
 }
 
@@ -255,6 +259,29 @@ QWidget *TMainForm::buildPhonePage() {
   linkStatus->setWordWrap(true);
   linkStatus->hide();
   v->addWidget(linkStatus);
+  // The web pages: any phone's browser, paired once by scanning the code.
+  auto *web = new QGroupBox(QStringLiteral("휴대폰 브라우저로 연결"), page);
+  auto *webBox = new QVBoxLayout(web);
+  webQr = new QLabel(web);
+  webQr->setObjectName(QStringLiteral("webQr"));
+  webQr->setAlignment(Qt::AlignCenter);
+  webAddress = new QLabel(web);
+  webAddress->setObjectName(QStringLiteral("webAddress"));
+  webAddress->setWordWrap(true);
+  webAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  webAddress->setAlignment(Qt::AlignCenter);
+  BtnNewKey = new QPushButton(QStringLiteral("새 키 만들기"), web);
+  BtnNewKey->setObjectName(QStringLiteral("BtnNewKey"));
+  BtnNewKey->setEnabled(false);
+  on(BtnNewKey, [this] {
+    if (!web_) return;
+    web_->key().renew(); // the old key and its sessions stop working
+    showPairing();
+  });
+  webBox->addWidget(webQr);
+  webBox->addWidget(webAddress);
+  webBox->addWidget(BtnNewKey, 0, Qt::AlignCenter);
+  v->addWidget(web, 1);
   return page;
 }
 
@@ -276,6 +303,36 @@ void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
   for (const QHostAddress &a : QNetworkInterface::allAddresses())
     if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
       addresses->addItem(a.toString());
+}
+
+void TMainForm::startWeb(const PhoneLinkConfig &link) {
+  const QHostAddress address =
+      link.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(link.address);
+  try {
+    web_ = std::make_unique<WebServer>(dm_, dataDir_);
+  } catch (const std::exception &e) {
+    webAddress->setText(QString::fromUtf8(e.what())); // the key file cannot be written
+    return;
+  }
+  connect(web_.get(), &WebServer::recordsChanged, this,
+          [this] { seam_.guard(this, [this] { reloadList(); }); });
+  if (!web_->start(link.httpPort, address)) {
+    webAddress->setText(web_->errorString());
+    web_.reset();
+    return;
+  }
+  // The address a phone opens: the one listened on, or this computer's first LAN address.
+  webHost_ = !link.address.isEmpty()   ? link.address
+             : addresses->count() > 0 ? addresses->item(0)->text()
+                                      : QStringLiteral("127.0.0.1");
+  BtnNewKey->setEnabled(true);
+  showPairing();
+}
+
+void TMainForm::showPairing() {
+  const QString url = web_->pairingUrl(webHost_);
+  webAddress->setText(url);
+  webQr->setPixmap(QPixmap::fromImage(qrImage(url, 4)));
 }
 
 void TMainForm::setChartWindow(TFrmSaju *saju) {
@@ -458,6 +515,7 @@ void TMainForm::showEvent(QShowEvent *event) {
 void TMainForm::closeEvent(QCloseEvent *event) {
   saveSettings();
   if (server_) server_->stop();
+  web_.reset();
   if (saju_) saju_->close();
   if (about_) about_->close();
   if (calendar_) calendar_->close();

@@ -25,11 +25,13 @@ namespace daon {
 class TDM;
 class TFrmSaju;
 class PhoneLinkServer;
+class WebServer;
 
 // Where the phone link listens: every IPv4 interface on port 6029 unless told otherwise.
 struct PhoneLinkConfig {
   quint16 port = 6029;
-  QString address; // empty: every IPv4 interface
+  QString address;       // empty: every IPv4 interface
+  quint16 httpPort = 6030; // the web pages, on the same addresses
 };
 
 class TListPage;
@@ -58,6 +60,7 @@ public:
   void restoreSettings();
   QString settingsPath() const;
   PhoneLinkServer *server() const { return server_.get(); }
+  WebServer *webServer() const { return web_.get(); }
   // The sky the chart and the calendar follow ("절입 기준"), kept in daon.ini.
   SkyChoice &skyChoice() { return sky_; }
   // The 만세력 window, made on first use.
@@ -84,6 +87,9 @@ private:
   QWidget *buildDataPage();
   QWidget *buildPhonePage();
   void startPhoneLink(const PhoneLinkConfig &link);
+  void startWeb(const PhoneLinkConfig &link);
+  // The pairing address as text and as a QR code on the phone page.
+  void showPairing();
   // Connects a button to a user action run through the seam's guard.
   void on(QPushButton *button, std::function<void()> action);
   // false (and the user told why) when no database is open.
@@ -95,6 +101,8 @@ private:
   TFrmSaju *saju_ = nullptr;
   QWidget *about_ = nullptr;
   std::unique_ptr<PhoneLinkServer> server_;
+  std::unique_ptr<WebServer> web_;
+  QString webHost_;
   bool settingsRestored_ = false;
   bool returningFromDialog_ = false;
   QString dbError_;
@@ -117,6 +125,9 @@ private:
   TListPage *list_ = nullptr;
   QListWidget *addresses = nullptr;
   QLabel *linkStatus = nullptr;
+  QLabel *webAddress = nullptr;
+  QLabel *webQr = nullptr;
+  QPushButton *BtnNewKey = nullptr;
 };
 
 // Settings key of the address the about and update windows' links open.

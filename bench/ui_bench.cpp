@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
   QTemporaryDir dir;
   SilentSeam seam;
   auto dm = std::make_unique<TDM>(dir.path());
-  TMainForm main(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1"});
+  TMainForm main(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
   TFrmSaju saju(
       seam, [&] { return main.readInput(); }, dm.get(), dir.path());
   main.setChartWindow(&saju);

@@ -6,6 +6,7 @@
 #include "calendar/calendar.hpp"
 #include "cli/args.hpp"
 #include "cli/calendar_cmd.hpp"
+#include "cli/chart_cmd.hpp"
 #include "cli/records_cmd.hpp"
 #include "cli/report_cmd.hpp"
 #include "ganji/ganji.hpp"
@@ -142,6 +143,7 @@ const std::vector<Command> &commands() {
        "and prints \"YYYY-MM-DD HH:MM diffMin\", then each applied reason on a line.",
        5, cmdAdjust},
       {"calendar", kCalendarUsage, kCalendarHelp, SIZE_MAX, cmdCalendar},
+      {"chart", kChartUsage, kChartHelp, SIZE_MAX, cmdChart},
       {"report", kReportUsage, kReportHelp, SIZE_MAX, cmdReport},
       {"records", kRecordsUsage, kRecordsHelp, SIZE_MAX, cmdRecords},
       {"serve", kServeUsage, kServeHelp, SIZE_MAX, cmdServe},

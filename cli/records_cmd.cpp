@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "cli/options.hpp"
+#include "cli/qtapp.hpp"
 #include "ganji/request.hpp"
 #include "records/phonelink.hpp"
 #include "records/recordfile.hpp"
@@ -50,30 +51,11 @@ namespace {
 using cli::Args;
 using cli::Context;
 using cli::parseInt;
+using cli::qtApp;
 using cli::UsageError;
+using cli::widgetApp;
 
 // Qt's database drivers and sockets want an application object.
-// The web pages draw charts with the chart window's code: a widget application, without a display.
-QCoreApplication &widgetApp() {
-  static int argc = 1;
-  static char name[] = "daon";
-  static char *argv[] = {name, nullptr};
-  if (auto *app = QCoreApplication::instance()) return *app;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  return app;
-}
-
-QCoreApplication &qtApp() {
-  static int argc = 1;
-  static char name[] = "daon";
-  static char *argv[] = {name, nullptr};
-  if (auto *app = QCoreApplication::instance()) return *app;
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
 TDM openData(const Context &ctx) {
   qtApp();
   return TDM(resolveDataDir(QString::fromStdString(ctx.dataDir)));

@@ -70,7 +70,7 @@ protected:
   }
   void start() {
     dm = std::make_unique<TDM>(dir.path());
-    main = std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1"});
+    main = std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
     saju = std::make_unique<TFrmSaju>(
         seam, [this] { return main->readInput(); }, dm.get(), dir.path());
     main->setChartWindow(saju.get());
@@ -383,7 +383,7 @@ TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   QTcpServer blocker;
   ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
   ScriptedSeam other;
-  TMainForm second(other, dm.get(), dir.path(), PhoneLinkConfig{blocker.serverPort(), "127.0.0.1"});
+  TMainForm second(other, dm.get(), dir.path(), PhoneLinkConfig{blocker.serverPort(), "127.0.0.1", 0});
   EXPECT_EQ(second.server(), nullptr);
   EXPECT_EQ(other.messages.size(), 1);
 }
@@ -464,7 +464,7 @@ TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
 
 TEST_F(Desktop, NoDatabaseSaysWhy) {
   ScriptedSeam other;
-  TMainForm lone(other, nullptr, dir.path(), PhoneLinkConfig{0, "127.0.0.1"});
+  TMainForm lone(other, nullptr, dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
   lone.setDatabaseError("데이터베이스를 열 수 없습니다 (x): disk I/O error");
   for (const char *button : {"BtnSaveData", "BtnLoadData", "BtnAllDataDelete", "Button2"}) {
     other.messages.clear();

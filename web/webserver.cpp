@@ -198,10 +198,14 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       return denied;
     }
     const QByteArray session = key_.openSession();
+    // The page to go on to: a path of this site only.
+    QString next = query.queryItemValue("next", QUrl::FullyDecoded);
+    if (!next.startsWith('/') || next.startsWith(QLatin1String("//")) || next.contains('\\'))
+      next = QStringLiteral("/");
     return Reply{303,
                  "text/plain; charset=utf-8",
                  "See Other\n",
-                 {{"Location", "/"},
+                 {{"Location", QUrl(next).toEncoded()},
                   {"Set-Cookie", QByteArray(kSessionCookie) + "=" + session +
                                      "; HttpOnly; SameSite=Strict; Path=/"}}};
   }

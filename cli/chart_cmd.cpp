@@ -1,0 +1,106 @@
+#include "cli/chart_cmd.hpp"
+
+#include <QFile>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include "cli/options.hpp"
+#include "cli/qtapp.hpp"
+#include "ui/saju/chartimage.hpp"
+
+namespace daon {
+namespace {
+
+using cli::parseInt;
+using cli::UsageError;
+
+struct ChartOptions {
+  ChartRequest request;
+  int decade = -1;
+  int year = -1;
+  SkyKind sky = SkyKind::Mean;
+  std::string out;
+  double scale = 1;
+};
+
+const cli::OptionTable<ChartOptions> &chartOptions() {
+  static const cli::OptionTable<ChartOptions> table = [] {
+    cli::OptionTable<ChartOptions> t = cli::requestOptions<ChartOptions>();
+    const cli::OptionTable<ChartOptions> own = {
+        {"--decade", "K", "K", "select decade K (0..9), as a click on it in the chart window",
+         [](ChartOptions &o, std::string_view v, std::string_view n) {
+           o.decade = static_cast<int>(parseInt(v, n, 0, 9));
+         }},
+        {"--year", "K", "K", "with --decade, select year K (0..9) of that decade",
+         [](ChartOptions &o, std::string_view v, std::string_view n) {
+           o.year = static_cast<int>(parseInt(v, n, 0, 9));
+         }},
+        {"--sky", "mean|precise", "", "the terms of the mean model (default) or of the real sun",
+         [](ChartOptions &o, std::string_view v, std::string_view) { o.sky = cli::parseSky(v); }},
+        {"--out", "FILE", "FILE", "FILE.svg (vector, crisp at any zoom) or FILE.png",
+         [](ChartOptions &o, std::string_view v, std::string_view) { o.out = v; }},
+        {"--scale", "S", "S", "with a PNG, pixels per unit (default 1: 324 x 752; 0.5..8)",
+         [](ChartOptions &o, std::string_view v, std::string_view) {
+           try {
+             size_t used = 0;
+             o.scale = std::stod(std::string(v), &used);
+             if (used != v.size()) throw std::invalid_argument("");
+           } catch (const std::exception &) {
+             throw UsageError("--scale must be a number, got '" + std::string(v) + "'");
+           }
+           if (!(o.scale >= 0.5 && o.scale <= 8)) throw UsageError("--scale must be 0.5..8");
+         }},
+    };
+    t.insert(t.end(), own.begin(), own.end());
+    return t;
+  }();
+  return table;
+}
+
+bool endsWith(const std::string &s, const char *suffix) {
+  const std::string x = suffix;
+  return s.size() >= x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0;
+}
+
+} // namespace
+
+const std::string kChartUsage = "daon chart --birth YYYYMMDDHHMM [--name N] " +
+                                cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, 5) +
+                                " [--decade K [--year K]] [--sky mean|precise] --out FILE.svg|FILE.png "
+                                "[--scale S]";
+
+const std::string kChartHelp =
+    "Draws the chart as the chart window draws it, without a window, and writes it to FILE\n"
+    "(the format from its extension).\n" +
+    cli::optionHelp(chartOptions()) +
+    "A rejected request prints its message on stderr and exits 1; bad options exit 2.";
+
+int cmdChart(cli::Args args, cli::Context &ctx) {
+  ChartOptions o;
+  const cli::Parsed p = cli::parseOptions(chartOptions(), args, o, false);
+  if (!p.has("--birth")) throw UsageError("--birth is required");
+  if (o.out.empty()) throw UsageError("--out FILE.svg or FILE.png is required");
+  if (o.year >= 0 && o.decade < 0) throw UsageError("--year needs --decade");
+  const bool svg = endsWith(o.out, ".svg");
+  if (!svg && !endsWith(o.out, ".png")) throw UsageError("--out must end in .svg or .png");
+  const Sky &sky = ctx.sky(o.sky);
+  chkBirth(o.request, sky); // a rejection exits 1 with its message
+  cli::widgetApp();
+  const auto chart = makePalja(o.request, sky);
+  const QString path = QString::fromStdString(o.out);
+  if (svg) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+      throw std::runtime_error((path + ": " + f.errorString()).toStdString());
+    f.write(chartSvg(o.request, *chart, o.decade, o.year));
+    if (!f.commit()) throw std::runtime_error((path + ": " + f.errorString()).toStdString());
+  } else {
+    QImageWriter writer(path, "png");
+    if (!writer.write(chartImage(o.request, *chart, o.decade, o.year, o.scale)))
+      throw std::runtime_error((path + ": " + writer.errorString()).toStdString());
+  }
+  ctx.out << "chart written to " << o.out << '\n';
+  return 0;
+}
+
+} // namespace daon

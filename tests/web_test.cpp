@@ -1,0 +1,323 @@
+// The web pages and their API, served for real on 127.0.0.1 with a database in a temp folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "ganji/request.hpp"
+#include "records/tdm.hpp"
+#include "web/webserver.hpp"
+
+using namespace daon;
+
+namespace {
+
+struct Http {
+  int status = 0;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  QByteArray header(const QByteArray &name) const {
+    for (const auto &[k, v] : headers)
+      if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return {};
+  }
+};
+
+// One request on a connection of its own, from a thread of its own while this one serves.
+Http request(quint16 port, const QByteArray &head, const QByteArray &body = {}) {
+  Http out;
+  std::atomic<bool> done{false};
+  std::thread client([&] {
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", port);
+    if (s.waitForConnected(5000)) {
+      s.write(head + body);
+      s.waitForBytesWritten(5000);
+      QByteArray all;
+      while (s.waitForReadyRead(5000)) {
+        all += s.readAll();
+        const qsizetype end = all.indexOf("\r\n\r\n");
+        if (end < 0) continue;
+        qsizetype length = 0;
+        for (const QByteArray &line : all.left(end).split('\n'))
+          if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+        if (all.size() >= end + 4 + length) break;
+      }
+      const qsizetype end = all.indexOf("\r\n\r\n");
+      const QList<QByteArray> lines = all.left(end).split('\n');
+      if (!lines.isEmpty()) out.status = lines[0].split(' ').value(1).toInt();
+      for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0) out.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+      }
+      out.body = all.mid(end + 4);
+    }
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  client.join();
+  return out;
+}
+
+QByteArray get(const QByteArray &path, const QByteArray &extra = {}) {
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
+}
+
+QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray &extra) {
+  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+         "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\n" + extra + "\r\n";
+}
+
+class Web : public testing::Test {
+protected:
+  QTemporaryDir dir;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<WebServer> server;
+  quint16 port = 0;
+  QByteArray bearer;
+
+  void SetUp() override { start({}); }
+  void start(WebLimits limits) {
+    server.reset();
+    dm = std::make_unique<TDM>(dir.path());
+    server = std::make_unique<WebServer>(dm.get(), dir.path(), limits);
+    ASSERT_TRUE(server->start(0, QHostAddress::LocalHost)) << server->errorString().toStdString();
+    port = server->port();
+    bearer = "Authorization: Bearer " + server->key().key().toLatin1() + "\r\n";
+  }
+  Http call(const QByteArray &head, const QByteArray &body = {}) { return request(port, head, body); }
+  void sql(const QString &statement) {
+    {
+      auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+      db.setDatabaseName(dm->databasePath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+    QSqlDatabase::removeDatabase("raw");
+  }
+};
+
+constexpr const char *kXss = "<img src=x onerror=alert(1)>";
+
+} // namespace
+
+TEST_F(Web, WithoutKeyOrSessionEveryPathIs401) {
+  dm->insertRequest([] {
+    ChartRequest r;
+    r.Name = "비밀";
+    r.Birth = "199001011200";
+    return r;
+  }());
+  for (const char *path : {"/", "/chart", "/add", "/app.js", "/api/records", "/api/chart?birth=199001011200",
+                           "/chart.svg?birth=199001011200", "/nothing", "/?key=0123"}) {
+    const Http r = call(get(path));
+    EXPECT_EQ(r.status, 401) << path;
+    EXPECT_TRUE(QString::fromUtf8(r.body).contains("연결 키가 필요합니다")) << path;
+    EXPECT_FALSE(r.body.contains("비밀")) << path;
+    EXPECT_EQ(r.header("Content-Security-Policy"), "default-src 'self'") << path;
+  }
+  EXPECT_EQ(call(get("/api/records", "Authorization: Bearer 00000000000000000000000000000000\r\n")).status, 401);
+  // The key is kept for the owner only.
+  const QFile::Permissions p = QFile::permissions(dir.filePath(WebKey::kFileName));
+  EXPECT_EQ(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+  EXPECT_EQ(server->key().key().size(), 32); // 128 bits in hex
+}
+
+TEST_F(Web, PairingByCookieOrBearerAndANewKey) {
+  const Http paired = call(get("/?key=" + server->key().key().toLatin1()));
+  EXPECT_EQ(paired.status, 303);
+  EXPECT_EQ(paired.header("Location"), "/");
+  const QByteArray cookie = paired.header("Set-Cookie");
+  EXPECT_TRUE(cookie.contains("HttpOnly"));
+  EXPECT_TRUE(cookie.contains("SameSite=Strict"));
+  const QByteArray session = "Cookie: " + cookie.left(cookie.indexOf(';')) + "\r\n";
+  const Http page = call(get("/", session));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(page.body.contains("<script src=\"/app.js\""));
+  EXPECT_FALSE(page.body.contains("<script>")); // nothing inline: the policy forbids it
+  EXPECT_EQ(page.header("Content-Security-Policy"), "default-src 'self'");
+  EXPECT_EQ(call(get("/app.css", session)).status, 200);
+  EXPECT_EQ(call(get("/api/records", bearer)).status, 200);
+  const QByteArray next = call(get("/?key=" + server->key().key().toLatin1() + "&next=/chart%3Fbirth%3D1")).header("Location");
+  EXPECT_EQ(next, "/chart?birth=1");
+  EXPECT_EQ(call(get("/?key=" + server->key().key().toLatin1() + "&next=//evil.example/")).header("Location"), "/");
+
+  const QByteArray oldBearer = bearer;
+  server->key().renew();
+  EXPECT_EQ(call(get("/", session)).status, 401);
+  EXPECT_EQ(call(get("/api/records", oldBearer)).status, 401);
+  EXPECT_EQ(call(get("/api/records", "Authorization: Bearer " + server->key().key().toLatin1() + "\r\n")).status, 200);
+  // The new key is what the next start reads.
+  EXPECT_EQ(WebKey(dir.path()).key(), server->key().key());
+}
+
+TEST_F(Web, WrongKeysAreLimitedPerAddress) {
+  for (int i = 0; i < WebKey::kFailuresPerMinute; ++i)
+    EXPECT_EQ(call(get("/?key=ffffffffffffffffffffffffffffffff")).status, 401);
+  EXPECT_EQ(call(get("/?key=ffffffffffffffffffffffffffffffff")).status, 429);
+  EXPECT_EQ(call(get("/?key=" + server->key().key().toLatin1())).status, 429);
+}
+
+TEST_F(Web, LimitsHoldBeforeAnythingIsBuffered) {
+  // A body over 64 KiB is refused from its head: nothing of it is sent here.
+  const Http big = call(post("/api/records", QByteArray(), bearer).replace("Content-Length: 0", "Content-Length: 70000"));
+  EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(call("PUT /api/records HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 405);
+  EXPECT_EQ(call("GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n").status, 411);
+  EXPECT_EQ(call(get("/" + QByteArray(17000, 'a'))).status, 431);
+  // A body within the limit is read whole.
+  const QByteArray json = R"({"name":"가","birth":"199001011200","sex":1})";
+  EXPECT_EQ(call(post("/api/records", json, bearer), json).status, 201);
+
+  WebLimits two;
+  two.maxConnections = 2;
+  start(two);
+  std::atomic<bool> done{false};
+  int third = 0;
+  std::thread client([&] {
+    QTcpSocket a, b, c;
+    for (QTcpSocket *s : {&a, &b}) {
+      s->connectToHost("127.0.0.1", port);
+      s->waitForConnected(5000);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    c.connectToHost("127.0.0.1", port);
+    c.waitForConnected(5000);
+    if (c.waitForReadyRead(5000)) third = c.readAll().split(' ').value(1).toInt();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  client.join();
+  EXPECT_EQ(third, 503);
+}
+
+TEST_F(Web, RecordsAndChartsThroughTheApi) {
+  auto add = [&](const QByteArray &json, const QByteArray &extra = {}) {
+    return call(post("/api/records", json, bearer + extra), json);
+  };
+  const Http added = add(R"({"name":"홍길동","birth":"199001011200","calendar":0,"sex":1,"yaja":0,"method":0,"region":2})");
+  ASSERT_EQ(added.status, 201) << added.body.toStdString();
+  const qint64 seq = QJsonDocument::fromJson(added.body).object().value("seq").toInteger();
+  EXPECT_GT(seq, 0);
+  const struct {
+    QByteArray json;
+    QString error;
+  } rejected[] = {
+      {R"({"name":"x","birth":"198004310000"})",
+       "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요."},
+      {R"({"name":"x","birth":"199001011200","sex":2})", "성별 값이 잘못되었습니다. (2)"},
+      {R"({"name":"x","birth":"199001011200","region":"서울"})", "출생 지역 값이 잘못되었습니다. (서울)"},
+      {R"({"name":"이름이스무자를넘는아주긴이름입니다요요요요","birth":"199001011200"})",
+       "성명은 20자까지 입력할 수 있습니다."},
+      {R"({"name":"a\u0001b","birth":"199001011200"})", "성명에 쓸 수 없는 문자(제어 문자)가 있습니다."},
+      {R"({"birth":"199001011200"})", "성명과 생년월일시를 입력해 주세요."},
+  };
+  for (const auto &r : rejected) {
+    const Http h = add(r.json);
+    EXPECT_EQ(h.status, 422) << r.json.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(h.body).object().value("error").toString(), r.error);
+  }
+  EXPECT_EQ(add("not json").status, 400);
+  EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://evil.example\r\n").status, 403);
+  EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://127.0.0.1\r\n").status, 201);
+
+  const QJsonArray list = QJsonDocument::fromJson(call(get("/api/records", bearer)).body).array();
+  ASSERT_EQ(list.size(), 2);
+  const QJsonObject first = list[1].toObject(); // ordered by name: y, 홍길동
+  EXPECT_EQ(first.value("name").toString(), "홍길동");
+  EXPECT_EQ(first.value("birth").toString(), "199001011200");
+  EXPECT_EQ(first.value("sex").toInt(), 1);
+  EXPECT_EQ(first.value("region").toInt(), 2);
+  EXPECT_FALSE(first.value("regDate").toString().isEmpty());
+  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records?prefix=%ED%99%8D", bearer)).body).array().size(), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records?prefix=Y", bearer)).body).array().size(), 1);
+
+  const Http chart = call(get("/api/chart?birth=199001011200&sex=1&decade=2&year=3", bearer));
+  ASSERT_EQ(chart.status, 200);
+  const QJsonObject doc = QJsonDocument::fromJson(chart.body).object();
+  EXPECT_EQ(doc.value("pillars").toArray().size(), 4);
+  EXPECT_EQ(doc.value("selectedDecade").toInt(), 2);
+  EXPECT_EQ(doc.value("sky").toString(), "mean");
+  const Http bad = call(get("/api/chart?birth=1990", bearer));
+  EXPECT_EQ(bad.status, 422);
+  EXPECT_FALSE(QJsonDocument::fromJson(bad.body).object().value("error").toString().isEmpty());
+  EXPECT_TRUE(QString::fromUtf8(call(get("/api/report?birth=199001011200&sex=1", bearer)).body).startsWith("1990년 01월 01일"));
+
+  const QByteArray del = "DELETE /api/records/" + QByteArray::number(seq) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + bearer + "\r\n";
+  EXPECT_EQ(call(del).status, 204);
+  EXPECT_EQ(call(del).status, 404);
+  EXPECT_EQ(dm->rowCount(), 1);
+}
+
+TEST_F(Web, TheChartAsSvgHoldsTheNatalStems) {
+  const Http svg = call(get("/chart.svg?birth=199001011200&sex=1", bearer));
+  ASSERT_EQ(svg.status, 200);
+  EXPECT_EQ(svg.header("Content-Type"), "image/svg+xml");
+  QXmlStreamReader xml(svg.body);
+  QString text;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isCharacters()) text += xml.text();
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  for (const char *stem : {"甲", "丙", "己", "午", "寅", "子", "巳"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(stem))) << stem;
+  EXPECT_EQ(call(get("/chart.svg?birth=198004310000", bearer)).status, 422);
+}
+
+// A real browser: the list, a chart and the add form as Chromium renders them.
+TEST_F(Web, PagesInARealBrowser) {
+  const QString chromium = QStandardPaths::findExecutable("chromium");
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed";
+  sql(QStringLiteral("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+                     "('%1','199001011200','0','1','0','0',0)").arg(kXss));
+  auto dom = [&](const QString &next) {
+    QProcess p;
+    p.start(chromium, {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                       "--user-data-dir=" + dir.filePath("chromium"), "--virtual-time-budget=5000",
+                       "--dump-dom",
+                       QStringLiteral("http://127.0.0.1:%1/?key=%2&next=%3").arg(port).arg(server->key().key(), QString::fromLatin1(QUrl::toPercentEncoding(next)))});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (p.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < end)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    p.waitForFinished(1000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  };
+  const QString list = dom("/");
+  // The stored name is shown as those characters, escaped in the document, never as an element.
+  EXPECT_TRUE(list.contains("&lt;img src=x onerror=alert(1)&gt;")) << list.toStdString();
+  EXPECT_FALSE(list.contains("<img src=\"x\"")) << list.toStdString();
+  EXPECT_TRUE(list.contains("1990년 01월 01일")) << list.toStdString();
+  const QString chart = dom("/chart?birth=199001011200&sex=1&name=" + QUrl::toPercentEncoding(kXss));
+  EXPECT_TRUE(chart.contains("src=\"/chart.svg?birth=199001011200")) << chart.toStdString();
+  EXPECT_TRUE(chart.contains("1990년 01월 01일 12시 00분 출생")) << chart.toStdString();
+  EXPECT_TRUE(chart.contains("class=\"luck\"")) << chart.toStdString();
+  const QString add = dom("/add");
+  EXPECT_TRUE(add.contains("name=\"birth\"")) << add.toStdString();
+  EXPECT_TRUE(add.contains("제주(-4)")) << add.toStdString();
+}
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
