@@ -85,7 +85,7 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   if (!svg && !endsWith(o.out, ".png")) throw UsageError("--out must end in .svg or .png");
   const Sky &sky = ctx.sky(o.sky);
   chkBirth(o.request, sky); // a rejection exits 1 with its message
-  cli::widgetApp();
+  const cli::WidgetApp widgets;
   const auto chart = makePalja(o.request, sky);
   const QString path = QString::fromStdString(o.out);
   if (svg) {

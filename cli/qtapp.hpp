@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <optional>
 
 namespace daon::cli {
 
@@ -16,16 +17,24 @@ inline QCoreApplication &qtApp() {
   return app;
 }
 
-inline QCoreApplication &widgetApp() {
-  static int argc = 1;
-  static char name[] = "daon";
-  static char *argv[] = {name, nullptr};
-  if (auto *app = QCoreApplication::instance()) return *app;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  // Charts are drawn in windows never shown; none of them is the last window of anything.
-  QApplication::setQuitOnLastWindowClosed(false);
-  return app;
-}
+// A widget application for the span of one command (a static one would be torn down after Qt's
+// own globals, which crashes at exit). When an application exists already, that one serves.
+class WidgetApp {
+public:
+  WidgetApp() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_.emplace(argc_, argv_);
+    // Charts are drawn in windows never shown; none of them is the last window of anything.
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  QCoreApplication &app() { return *QCoreApplication::instance(); }
+
+private:
+  int argc_ = 1;
+  char name_[5] = "daon";
+  char *argv_[2] = {name_, nullptr};
+  std::optional<QApplication> app_;
+};
 
 } // namespace daon::cli

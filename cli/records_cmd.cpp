@@ -53,7 +53,6 @@ using cli::Context;
 using cli::parseInt;
 using cli::qtApp;
 using cli::UsageError;
-using cli::widgetApp;
 
 // Qt's database drivers and sockets want an application object.
 TDM openData(const Context &ctx) {
@@ -242,7 +241,8 @@ int cmdServe(Args args, Context &ctx) {
   QHostAddress address(QHostAddress::AnyIPv4);
   if (p.has("--listen") && !address.setAddress(QString::fromStdString(o.get("--listen"))))
     throw UsageError("--listen needs an IP address");
-  QCoreApplication &app = widgetApp();
+  cli::WidgetApp widgets; // the web pages draw charts with the chart window's code
+  QCoreApplication &app = widgets.app();
   TDM dm = openData(ctx);
   PhoneLinkServer server(dm);
   if (!server.start(port, address)) {

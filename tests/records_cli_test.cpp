@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -70,11 +72,18 @@ TEST_F(RecordsCli, AddListDeleteExportImport) {
 TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
   daon(data({"records", "add", "--name", "서버", "--birth", "197010210700"}));
   QProcess server;
-  server.start(DAON_BINARY, data({"serve", "--port", "0", "--listen", "127.0.0.1"}));
+  server.start(DAON_BINARY,
+               data({"serve", "--port", "0", "--http-port", "0", "--listen", "127.0.0.1"}));
   ASSERT_TRUE(server.waitForReadyRead(10000));
   const QString banner = QString::fromUtf8(server.readLine());
   const QString port = banner.section(' ', 5, 5);
   ASSERT_TRUE(banner.startsWith("phone link listening on port ")) << banner.toStdString();
+  while (!server.canReadLine()) ASSERT_TRUE(server.waitForReadyRead(10000));
+  const QString web = QString::fromUtf8(server.readLine()).trimmed();
+  EXPECT_TRUE(QRegularExpression("^web: http://127\\.0\\.0\\.1:[0-9]+/\\?key=[0-9a-f]{32}$")
+                  .match(web)
+                  .hasMatch())
+      << web.toStdString();
 
   const QString fetched = dir.filePath("fetched.daon");
   EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:" + port, fetched}).out,
@@ -124,6 +133,30 @@ TEST_F(RecordsCli, WithoutADisplayTheWindowsSayWhatToDo) {
   EXPECT_TRUE(err.contains("xvfb-run daon")) << err.toStdString();
   EXPECT_TRUE(err.contains("daon report --birth")) << err.toStdString();
   EXPECT_FALSE(QFile::exists(dir.filePath("DAON.s3db"))); // nothing was started
+}
+
+TEST_F(RecordsCli, ChartImagesWithoutAWindow) {
+  const QString svg = dir.filePath("c.svg"), png = dir.filePath("c.png");
+  const ProcessRun a = daon({"chart", "--birth", "199001011200", "--sex", "1", "--decade", "3",
+                             "--year", "5", "--out", svg});
+  EXPECT_EQ(a.code, 0) << a.err.toStdString();
+  QFile f(svg);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.startsWith("<?xml"));
+  EXPECT_TRUE(text.contains("甲") && text.contains("己")) << "the natal stems are drawn";
+  EXPECT_EQ(daon({"chart", "--birth", "199001011200", "--out", png, "--scale", "1.5"}).code, 0);
+  EXPECT_EQ(QImage(png).size(), QSize(486, 1128));
+  const ProcessRun rejected = daon({"chart", "--birth", "198004310000", "--out", svg});
+  EXPECT_EQ(rejected.code, 1);
+  EXPECT_EQ(rejected.err.trimmed(),
+            "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
+  for (const QStringList &bad : {QStringList{"chart", "--birth", "199001011200", "--out", "x.gif"},
+                                 QStringList{"chart", "--birth", "199001011200"},
+                                 QStringList{"chart", "--out", svg},
+                                 QStringList{"chart", "--birth", "199001011200", "--out", png,
+                                             "--scale", "100"}})
+    EXPECT_EQ(daon(bad).code, 2) << bad.join(' ').toStdString();
 }
 
 int main(int argc, char **argv) {

@@ -29,6 +29,7 @@
 #include "app/recordsmodel.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
+#include "web/webserver.hpp"
 #include "ui/saju/sajuform.hpp"
 
 using namespace daon;
@@ -626,6 +627,18 @@ TEST_F(Desktop, CalendarWindowPagesChoosesTheSkyAndFillsTheBirthBox) {
   showChart();
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_TRUE(seam.messages[0].contains("1600년부터 2400년까지"));
+}
+
+TEST_F(Desktop, PhonePageShowsThePairingAddressAndMakesANewKey) {
+  ASSERT_NE(main->webServer(), nullptr);
+  const QString before = control<QLabel>(main.get(), "webAddress")->text();
+  EXPECT_EQ(before, main->webServer()->pairingUrl("127.0.0.1"));
+  EXPECT_TRUE(before.contains("/?key="));
+  EXPECT_FALSE(control<QLabel>(main.get(), "webQr")->pixmap().isNull());
+  click(main.get(), "BtnNewKey");
+  const QString after = control<QLabel>(main.get(), "webAddress")->text();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, main->webServer()->pairingUrl("127.0.0.1"));
 }
 
 TEST(ChartSymbols, RelationLabelsMapToTheirPictures) {

@@ -11,7 +11,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev nlohman
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   libqrencode-dev libnova-dev fonts-noto-cjk)
 # The tests also drive the windows under a real X server.
-if [ "$mode" = test ]; then packages+=(xvfb xdotool); fi
+if [ "$mode" = test ]; then packages+=(xvfb xdotool chromium); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
