@@ -1,0 +1,100 @@
+// The web pages' server time and 50 phones at once, over loopback. Prints figures.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "ganji/request.hpp"
+#include "records/tdm.hpp"
+#include "web/webserver.hpp"
+
+using namespace daon;
+
+namespace {
+
+// Sends one request on a connection of its own; the status of the answer, 0 when none came.
+int fetch(quint16 port, const QByteArray &path, const QByteArray &auth) {
+  QTcpSocket s;
+  s.connectToHost("127.0.0.1", port);
+  if (!s.waitForConnected(10000)) return 0;
+  s.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + auth + "\r\n");
+  QByteArray all;
+  // The answer is whole when its body has the length its head gives.
+  while (s.waitForReadyRead(10000)) {
+    all += s.readAll();
+    const qsizetype end = all.indexOf("\r\n\r\n");
+    if (end < 0) continue;
+    qsizetype length = 0;
+    for (const QByteArray &line : all.left(end).split('\n'))
+      if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+    if (all.size() >= end + 4 + length) break;
+  }
+  return all.split(' ').value(1).toInt();
+}
+
+template <class F> void whileServing(F work) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    work();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  t.join();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QTemporaryDir dir;
+  TDM dm(dir.path());
+  for (int i = 0; i < 200; ++i) {
+    ChartRequest r;
+    r.Name = "이름" + std::to_string(i);
+    r.Birth = "199001011200";
+    dm.insertRequest(r);
+  }
+  WebServer server(&dm, dir.path());
+  server.start(0, QHostAddress::LocalHost);
+  const quint16 port = server.port();
+  const QByteArray auth = "Authorization: Bearer " + server.key().key().toLatin1() + "\r\n";
+  const QByteArray query = "birth=199001011200&sex=1&region=1&decade=3&year=5";
+  for (const QByteArray &path :
+       {QByteArray("/chart"), "/api/chart?" + query, "/chart.svg?" + query, "/api/report?" + query,
+        QByteArray("/api/records")}) {
+    std::vector<double> ms;
+    for (int i = 0; i < 40; ++i) {
+      QElapsedTimer t;
+      t.start();
+      int status = 0;
+      whileServing([&] { status = fetch(port, path, auth); });
+      ms.push_back(t.nsecsElapsed() / 1e6);
+      if (status != 200) std::printf("  %s answered %d\n", path.constData(), status);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-70s median %.1f ms, worst %.1f ms (request to last byte)\n", path.constData(),
+                ms[ms.size() / 2], ms.back());
+  }
+  std::atomic<int> served{0};
+  QElapsedTimer t;
+  t.start();
+  whileServing([&] {
+    std::vector<std::thread> phones;
+    for (int i = 0; i < 50; ++i)
+      phones.emplace_back([&, i] {
+        const QByteArray path = i % 2 ? "/chart.svg?" + query : QByteArray("/api/records");
+        if (fetch(port, path, auth) == 200) ++served;
+      });
+    for (auto &p : phones) p.join();
+  });
+  std::printf("50 phones at once (records or chart SVG): %d served in %.0f ms\n", served.load(),
+              t.nsecsElapsed() / 1e6);
+  return 0;
+}
