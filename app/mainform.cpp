@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/calendarform.hpp"
+#include "app/daon_version.hpp"
 #include "app/listpage.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
@@ -65,7 +66,7 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {
   setObjectName(QStringLiteral("MainForm"));
-  setWindowTitle(QStringLiteral("다온 V1.9.0"));
+  setWindowTitle(QStringLiteral("다온 V" DAON_VERSION));
   setFixedSize(kWidth, kHeight);
 
   auto *top = new QWidget(this);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/daon_version.hpp"
 #include "calendar/calendar.hpp"
 #include "cli/args.hpp"
 #include "cli/calendar_cmd.hpp"
@@ -162,6 +163,7 @@ void printUsage(std::ostream &out) {
   out << "다온 — Four Pillars charting\n\nUsage:\n  daon [--data-dir DIR]   (no command: the "
          "desktop program)\n";
   for (const auto &c : commands()) out << "  " << c.usage << '\n';
+  out << "  daon --version\n";
   out << "\nRun 'daon COMMAND --help' for the details of a command.\n";
 }
 
@@ -199,6 +201,10 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
   const std::vector<std::string> &args = g.rest;
   if (args.empty() || isHelp(args[0])) {
     printUsage(out);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    out << "daon " DAON_VERSION "\n";
     return 0;
   }
   const Command *cmd = findCommand(args[0]);

@@ -2,6 +2,7 @@
 # Installs what is missing (Debian 12), builds 다온 in Release, then runs it or its tests.
 #   bash tools/setup.sh run [ARGS...]   build and start daon with ARGS
 #   bash tools/setup.sh test            build and run the whole test suite
+#   bash tools/setup.sh package         build the Debian package build/daon_VERSION_ARCH.deb
 set -euo pipefail
 mode=${1:-run}
 [ $# -gt 0 ] && shift
@@ -9,9 +10,10 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
-  libqrencode-dev libnova-dev fonts-noto-cjk)
+  libqrencode-dev libnova-dev fonts-noto-cjk help2man dpkg-dev)
 # The tests also drive the windows under a real X server.
-if [ "$mode" = test ]; then packages+=(xvfb xdotool chromium); fi
+if [ "$mode" = test ]; then packages+=(xvfb xdotool chromium lintian); fi
+if [ "$mode" = package ]; then packages+=(lintian); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -29,5 +31,6 @@ cmake --build build -j"$(nproc)"
 case "$mode" in
   run) exec ./build/app/daon "$@" ;;
   test) cd build && ctest --output-on-failure -j"$(nproc)" ;;
-  *) echo "usage: bash tools/setup.sh run|test" >&2; exit 2 ;;
+  package) cd build && cpack -G DEB && lintian --tag-display-limit 0 daon_*.deb ;;
+  *) echo "usage: bash tools/setup.sh run|test|package" >&2; exit 2 ;;
 esac

@@ -3,6 +3,7 @@
 # Usage: window_titles.sh DAON_BINARY
 set -euo pipefail
 daon=$1
+version=${2:-1.9.0}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -29,6 +30,6 @@ xdotool mousemove --window "$main" 20 16 click 1
 timeout 20 xdotool search --sync --onlyvisible --name '^프로그램 안내' >/dev/null
 titles=$(xdotool search --onlyvisible --name . getwindowname %@ | sort)
 echo "$titles"
-expected=$(printf '%s\n' "다온 V1.9.0" "명식" "프로그램 안내" | sort)
+expected=$(printf "%s\n" "다온 V$version" "명식" "프로그램 안내" | sort)
 [ "$titles" = "$expected" ] || { echo "FAIL: titles differ from the captions"; exit 1; }
 echo "PASS"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Bash completion of daon: a few completions as bash computes them. Usage: completion_test.sh FILE
+set -uo pipefail
+source "$1"
+complete_words() { # the words typed; the last one is being completed
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _daon
+  echo "${COMPREPLY[*]}"
+}
+fails=0
+expect() {
+  local want=$1
+  shift
+  local got
+  got=$(complete_words "$@")
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: '$*' completes to '$got', not '$want'"
+    fails=$((fails + 1))
+  fi
+}
+expect "report records" daon re
+expect "calendar chart" daon c
+expect "mean precise" daon report --birth 199001011200 --sky ""
+expect "json" daon calendar 2026 2 --format j
+expect "0 1 2" daon report --calendar ""
+expect "export" daon records ex
+expect "--yes" daon records delete-all --y
+expect "--sex --sky --scale" daon chart --s
+expect "fetch push" daon sync ""
+expect "--http-port --help" daon serve --h
+[ $fails -eq 0 ] && echo PASS
+exit $fails

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Debian package: built with cpack, unpacked into a scratch root, run from there; lintian
+# must report no error. Usage: package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$build"
+cpack -G DEB -B "$work/out" >/dev/null
+deb=$(ls "$work"/out/daon_"$version"_*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb -x "$deb" "$work/root"
+daon="$work/root/usr/bin/daon"
+fail() { echo "FAIL: $*"; exit 1; }
+[ "$("$daon" --version)" = "daon $version" ] || fail "--version"
+"$daon" --help | grep -q "daon calendar YEAR MONTH" || fail "--help"
+"$daon" report --birth 199001011200 --sex 1 | head -1 | grep -q "1990년 01월 01일 12시 00분 출생" ||
+  fail "report"
+"$daon" calendar 2026 2 --sky precise | grep -q "입춘 05:02" || fail "calendar"
+for f in usr/share/man/man1/daon.1.gz usr/share/bash-completion/completions/daon \
+         usr/share/doc/daon/guide-ko.html usr/share/doc/daon/copyright \
+         usr/share/applications/daon.desktop usr/share/icons/hicolor/scalable/apps/daon.svg; do
+  [ -f "$work/root/$f" ] || fail "missing $f"
+done
+zcat "$work/root/usr/share/man/man1/daon.1.gz" | grep -q "^\.SS chart" || fail "manual page"
+dpkg-deb -f "$deb" Depends | grep -q "fonts-noto-cjk" || fail "Depends"
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" 2>/dev/null | tee "$work/lintian.txt"
+  ! grep -q "^E:" "$work/lintian.txt" || fail "lintian reports errors"
+fi
+echo PASS
