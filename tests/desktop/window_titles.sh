@@ -22,12 +22,25 @@ QT_QPA_PLATFORM=xcb "$daon" --data-dir "$work" >/dev/null 2>&1 &
 app=$!
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^다온 V')
 sleep 0.5
-# Enter in the input page shows the chart window; "?" (top left) the about window.
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-xdotool key --window "$main" Return
-timeout 20 xdotool search --sync --onlyvisible --name '^명식' >/dev/null
-xdotool mousemove --window "$main" 20 16 click 1
-timeout 20 xdotool search --sync --onlyvisible --name '^프로그램 안내' >/dev/null
+# Enter in the input page shows the chart window; "?" (top left) the about window. A loaded
+# machine may take a while to get there: ask again until the window is up.
+until_window() { # NAME ACTION...
+  local name=$1
+  shift
+  for _ in $(seq 40); do
+    xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 && return 0
+    "$@" >/dev/null 2>&1 || true
+    sleep 0.5
+  done
+  echo "FAIL: no window $name"
+  exit 1
+}
+press_enter() {
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+  xdotool key --window "$main" Return
+}
+until_window '^명식' press_enter
+until_window '^프로그램 안내' xdotool mousemove --window "$main" 20 16 click 1
 titles=$(xdotool search --onlyvisible --name . getwindowname %@ | sort)
 echo "$titles"
 expected=$(printf "%s\n" "다온 V$version" "명식" "프로그램 안내" | sort)
