@@ -28,9 +28,9 @@
 #include "app/listpage.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
+#include "ui/saju/sajuform.hpp"
 #include "web/qr.hpp"
 #include "web/webserver.hpp"
-#include "ui/saju/sajuform.hpp"
 
 namespace daon {
 namespace {
@@ -323,7 +323,7 @@ void TMainForm::startWeb(const PhoneLinkConfig &link) {
     return;
   }
   // The address a phone opens: the one listened on, or this computer's first LAN address.
-  webHost_ = !link.address.isEmpty()   ? link.address
+  webHost_ = !link.address.isEmpty()  ? link.address
              : addresses->count() > 0 ? addresses->item(0)->text()
                                       : QStringLiteral("127.0.0.1");
   BtnNewKey->setEnabled(true);

@@ -30,7 +30,7 @@ class WebServer;
 // Where the phone link listens: every IPv4 interface on port 6029 unless told otherwise.
 struct PhoneLinkConfig {
   quint16 port = 6029;
-  QString address;       // empty: every IPv4 interface
+  QString address;         // empty: every IPv4 interface
   quint16 httpPort = 6030; // the web pages, on the same addresses
 };
 

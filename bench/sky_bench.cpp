@@ -28,8 +28,9 @@ double seconds(int y, int mo, int d, int h, int mi, int s) {
 // The mean model's moment of term k of a solar year, in seconds since 1970 (its own clock).
 double meanTermSeconds(int32_t solarYear, int k) {
   const auto around = getJeolgiAround({solarYear, 3, 1, 0, 0}); // in the 卯 month of that year
-  const Moment ipchun = around[0].index == 2 ? calcMomentFromMinutes(around[0].moment, jeolgiMinutes[2])
-                                             : around[0].moment;
+  const Moment ipchun = around[0].index == 2
+                            ? calcMomentFromMinutes(around[0].moment, jeolgiMinutes[2])
+                            : around[0].moment;
   const Moment m = calcMomentFromMinutes(ipchun, -jeolgiMinutes[k]);
   return seconds(m.year, m.month, m.day, m.hour, m.minute, 0);
 }
@@ -44,8 +45,9 @@ void meanModelDeviation(int from, int to) {
       ++n;
       if (d > worst) worst = d, worstYear = y, worstK = k;
     }
-  std::printf("  %d..%d: mean model vs real sun: average %.1f min, largest %.1f min (term %d of %d)\n",
-              from, to - 1, sum / n, worst, worstK, worstYear);
+  std::printf(
+      "  %d..%d: mean model vs real sun: average %.1f min, largest %.1f min (term %d of %d)\n",
+      from, to - 1, sum / n, worst, worstK, worstYear);
 }
 
 } // namespace
@@ -80,7 +82,8 @@ int main(int argc, char **argv) {
       ++n;
     }
     std::printf("  new moons 1900..2100 (%d): largest difference to the full ELP 2000-82B "
-                "series %.1f s\n", n, worst);
+                "series %.1f s\n",
+                n, worst);
   }
   std::printf("  ΔT used: 1600 %.0f s, 1900 %.1f s, 2000 %.1f s, 2024 %.1f s, 2100 %.0f s, "
               "2400 %.0f s\n",

@@ -31,7 +31,8 @@ int fetch(quint16 port, const QByteArray &path, const QByteArray &auth) {
     if (end < 0) continue;
     qsizetype length = 0;
     for (const QByteArray &line : all.left(end).split('\n'))
-      if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+      if (line.toLower().startsWith("content-length:"))
+        length = line.mid(15).trimmed().toLongLong();
     if (all.size() >= end + 4 + length) break;
   }
   return all.split(' ').value(1).toInt();
@@ -66,9 +67,8 @@ int main(int argc, char **argv) {
   const quint16 port = server.port();
   const QByteArray auth = "Authorization: Bearer " + server.key().key().toLatin1() + "\r\n";
   const QByteArray query = "birth=199001011200&sex=1&region=1&decade=3&year=5";
-  for (const QByteArray &path :
-       {QByteArray("/chart"), "/api/chart?" + query, "/chart.svg?" + query, "/api/report?" + query,
-        QByteArray("/api/records")}) {
+  for (const QByteArray &path : {QByteArray("/chart"), "/api/chart?" + query, "/chart.svg?" + query,
+                                 "/api/report?" + query, QByteArray("/api/records")}) {
     std::vector<double> ms;
     for (int i = 0; i < 40; ++i) {
       QElapsedTimer t;

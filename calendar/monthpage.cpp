@@ -31,7 +31,8 @@ MonthPage buildMonthPage(const Sky &sky, int32_t year, uint16_t month) {
     d.lunar = lunar;
     d.pillars = sky.ganjiOfMoment({year, month, d.date.day, 12, 0});
   }
-  const Date next = month == 12 ? Date{year + 1, 1, 1} : Date{year, static_cast<uint16_t>(month + 1), 1};
+  const Date next =
+      month == 12 ? Date{year + 1, 1, 1} : Date{year, static_cast<uint16_t>(month + 1), 1};
   page.termCount = sky.termsBetween({year, month, 1, 0, 0}, {next.year, next.month, 1, 0, 0},
                                     page.terms.data(), static_cast<int>(page.terms.size()));
   return page;

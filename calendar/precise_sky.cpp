@@ -87,8 +87,8 @@ double deltaT(double y) {
   double t;
   if (y < 500) {
     const double u = y / 100;
-    return 10583.6 - 1014.41 * u + 33.78311 * u * u - 5.952053 * pw(u, 3) -
-           0.1798452 * pw(u, 4) + 0.022174192 * pw(u, 5) + 0.0090316521 * pw(u, 6);
+    return 10583.6 - 1014.41 * u + 33.78311 * u * u - 5.952053 * pw(u, 3) - 0.1798452 * pw(u, 4) +
+           0.022174192 * pw(u, 5) + 0.0090316521 * pw(u, 6);
   }
   if (y < 1600) {
     const double u = (y - 1000) / 100;
@@ -105,14 +105,13 @@ double deltaT(double y) {
   }
   if (y < 1860) {
     t = y - 1800;
-    return 13.72 - 0.332447 * t + 0.0068612 * t * t + 0.0041116 * pw(t, 3) -
-           0.00037436 * pw(t, 4) + 0.0000121272 * pw(t, 5) - 0.0000001699 * pw(t, 6) +
-           0.000000000875 * pw(t, 7);
+    return 13.72 - 0.332447 * t + 0.0068612 * t * t + 0.0041116 * pw(t, 3) - 0.00037436 * pw(t, 4) +
+           0.0000121272 * pw(t, 5) - 0.0000001699 * pw(t, 6) + 0.000000000875 * pw(t, 7);
   }
   if (y < 1900) {
     t = y - 1860;
-    return 7.62 + 0.5737 * t - 0.251754 * t * t + 0.01680668 * pw(t, 3) -
-           0.0004473624 * pw(t, 4) + pw(t, 5) / 233174;
+    return 7.62 + 0.5737 * t - 0.251754 * t * t + 0.01680668 * pw(t, 3) - 0.0004473624 * pw(t, 4) +
+           pw(t, 5) / 233174;
   }
   if (y < 1920) {
     t = y - 1900;
@@ -132,8 +131,8 @@ double deltaT(double y) {
   }
   if (y < 2005) {
     t = y - 2000;
-    return 63.86 + 0.3345 * t - 0.060374 * t * t + 0.0017275 * pw(t, 3) +
-           0.000651814 * pw(t, 4) + 0.00002373599 * pw(t, 5);
+    return 63.86 + 0.3345 * t - 0.060374 * t * t + 0.0017275 * pw(t, 3) + 0.000651814 * pw(t, 4) +
+           0.00002373599 * pw(t, 5);
   }
   if (y < 2050) {
     t = y - 2000;
@@ -204,9 +203,9 @@ double termSeconds(int32_t solarYear, int k) {
       (static_cast<double>(civilDayNumber(1996, 2, 4)) * 1440 + 22 * 60 + 8) +
       (static_cast<double>(solarYear) - 1996) * 525949 + jeolgiMinutes[k];
   const double target = std::fmod(315.0 + 15.0 * k, 360.0);
-  const double jde = solveRising(
-      [target](double t) { return -wrap180(target - sunApparentLongitude(t)); },
-      jdeOfSeconds(meanMinutes * 60), 0.98564736);
+  const double jde =
+      solveRising([target](double t) { return -wrap180(target - sunApparentLongitude(t)); },
+                  jdeOfSeconds(meanMinutes * 60), 0.98564736);
   return secondsOfJde(jde);
 }
 
@@ -215,9 +214,9 @@ int64_t lunationNear(double seconds) {
 }
 
 double newMoonOfLunation(int64_t k, double lunarPrecision) {
-  const double jde = solveRising(
-      [lunarPrecision](double t) { return moonSunElongation(t, lunarPrecision); },
-      meanNewMoonJde(static_cast<double>(k)), 12.19);
+  const double jde =
+      solveRising([lunarPrecision](double t) { return moonSunElongation(t, lunarPrecision); },
+                  meanNewMoonJde(static_cast<double>(k)), 12.19);
   return secondsOfJde(jde);
 }
 
@@ -228,8 +227,6 @@ double newMoonSecondsNear(double guessSeconds, double lunarPrecision) {
 } // namespace astro
 
 namespace {
-
-
 
 int64_t minuteOf(double seconds) {
   return static_cast<int64_t>(std::floor(seconds / 60));
@@ -281,7 +278,8 @@ struct PreciseSky::Cache {
   std::vector<std::optional<LunarSpan>> spans = std::vector<std::optional<LunarSpan>>(kSize);
 
   static void inCache(int32_t y) {
-    if (y < kBase || y >= kBase + kSize) throw SkyRangeError(SkyKind::Precise, kFirstYear, kLastYear);
+    if (y < kBase || y >= kBase + kSize)
+      throw SkyRangeError(SkyKind::Precise, kFirstYear, kLastYear);
   }
 
   const SolarYear &year(int32_t y) {
@@ -306,7 +304,8 @@ struct PreciseSky::Cache {
     std::array<int64_t, 13> principal{};
     principal[0] = dayOf(year(y - 1).seconds[21]);
     principal[1] = dayOf(year(y - 1).seconds[23]);
-    for (int k = 1; k <= 21; k += 2) principal[static_cast<size_t>(2 + k / 2)] = dayOf(year(y).seconds[k]);
+    for (int k = 1; k <= 21; k += 2)
+      principal[static_cast<size_t>(2 + k / 2)] = dayOf(year(y).seconds[k]);
     // The month holding each solstice starts at the last new moon on or before its date.
     const int64_t beforeDay = dayOf(year(y - 1).seconds[21]);
     const int64_t afterDay = dayOf(year(y).seconds[21]);
@@ -332,7 +331,8 @@ struct PreciseSky::Cache {
     s.endDay = endDay;
     auto holdsPrincipal = [&](int i) {
       for (int64_t d : principal)
-        if (d >= starts[static_cast<size_t>(i)] && d < starts[static_cast<size_t>(i + 1)]) return true;
+        if (d >= starts[static_cast<size_t>(i)] && d < starts[static_cast<size_t>(i + 1)])
+          return true;
       return false;
     };
     bool leapFound = n < 13; // twelve months: none is leap
@@ -415,8 +415,8 @@ std::array<JeolgiMoment, 3> PreciseSky::jeolgiAround(const Moment &m) const {
   for (int j = 0; j < 3; ++j) {
     const int k = 2 * i + j;
     out[static_cast<size_t>(j)].index = static_cast<int16_t>(k);
-    out[static_cast<size_t>(j)].moment =
-        momentOfMinute(k < 24 ? terms[static_cast<size_t>(k)] : cache_->year(solarYear + 1).minutes[0]);
+    out[static_cast<size_t>(j)].moment = momentOfMinute(
+        k < 24 ? terms[static_cast<size_t>(k)] : cache_->year(solarYear + 1).minutes[0]);
   }
   return out;
 }

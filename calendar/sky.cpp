@@ -24,7 +24,6 @@ public:
   }
 };
 
-
 } // namespace
 
 std::string_view skyName(SkyKind kind) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <charconv>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <stdexcept>

@@ -91,13 +91,13 @@ std::string json(const MonthPage &page) {
 // One line a day: date, weekday, lunar date (윤 for a leap month), the year, month and day
 // pillars, and the term that falls on the day with its time.
 std::string text(const MonthPage &page) {
-  std::string out = std::to_string(page.year) + "년 " + std::to_string(page.month) + "월  (절입: " +
-                    (page.sky == SkyKind::Precise ? "천문(정밀)" : "평균") + ")\n";
+  std::string out = std::to_string(page.year) + "년 " + std::to_string(page.month) +
+                    "월  (절입: " + (page.sky == SkyKind::Precise ? "천문(정밀)" : "평균") + ")\n";
   for (int i = 0; i < page.dayCount; ++i) {
     const MonthPageDay &d = page.days[static_cast<size_t>(i)];
-    out += dateText(d.date) + " " + kWeekdays[d.weekday] + "  음 " +
-           (d.lunar.leap ? "윤" : "  ") + std::to_string(d.lunar.year) + "." + two(d.lunar.month) +
-           "." + two(d.lunar.day) + "  " + std::string(arrGanji(d.pillars.yearGanji)) + " " +
+    out += dateText(d.date) + " " + kWeekdays[d.weekday] + "  음 " + (d.lunar.leap ? "윤" : "  ") +
+           std::to_string(d.lunar.year) + "." + two(d.lunar.month) + "." + two(d.lunar.day) + "  " +
+           std::string(arrGanji(d.pillars.yearGanji)) + " " +
            std::string(arrGanji(d.pillars.monthGanji)) + " " +
            std::string(arrGanji(d.pillars.dayGanji));
     for (int t = 0; t < page.termCount; ++t) {

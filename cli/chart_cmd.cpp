@@ -64,10 +64,11 @@ bool endsWith(const std::string &s, const char *suffix) {
 
 } // namespace
 
-const std::string kChartUsage = "daon chart --birth YYYYMMDDHHMM [--name N] " +
-                                cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, 5) +
-                                " [--decade K [--year K]] [--sky mean|precise] --out FILE.svg|FILE.png "
-                                "[--scale S]";
+const std::string kChartUsage =
+    "daon chart --birth YYYYMMDDHHMM [--name N] " +
+    cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, 5) +
+    " [--decade K [--year K]] [--sky mean|precise] --out FILE.svg|FILE.png "
+    "[--scale S]";
 
 const std::string kChartHelp =
     "Draws the chart as the chart window draws it, without a window, and writes it to FILE\n"

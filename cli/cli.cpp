@@ -124,7 +124,7 @@ const std::vector<Command> &commands() {
       {"to-lunar", "daon to-lunar Y M D [--sky mean|precise]",
        "Converts the solar date Y-M-D to the Korean lunar calendar and prints\n"
        "\"Y M D L\" (L = 1 for a leap month, else 0). Years 1884..2097 use the month table,\n"
-       "every other year the new-moon search. " 
+       "every other year the new-moon search. "
        "Under --sky precise, months start on the UTC+9 date of\n"
        "the true new moon and are numbered by their principal terms (years 1600..2400).",
        3, cmdToLunar, true},

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QNetworkInterface>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <csignal>
 #include <optional>
@@ -266,8 +266,8 @@ int cmdServe(Args args, Context &ctx) {
   });
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  ctx.out << "phone link listening on port " << server.port()
-          << " (data: " << u8(dm.databasePath()) << ")" << std::endl;
+  ctx.out << "phone link listening on port " << server.port() << " (data: " << u8(dm.databasePath())
+          << ")" << std::endl;
   ctx.out << "web: " << u8(web.pairingUrl(shownAddress(address))) << std::endl;
   app.exec();
   server.stop();

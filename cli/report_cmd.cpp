@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ganji/chart_json.hpp"
 #include "cli/options.hpp"
+#include "ganji/chart_json.hpp"
 #include "ganji/request.hpp"
 
 namespace daon {

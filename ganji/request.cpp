@@ -71,7 +71,8 @@ void chkBirth(ChartRequest &r, const Sky &sky) {
   if (r.Dosi < 0 || r.Dosi >= static_cast<int32_t>(aDosiMin.size()))
     throw RequestError("출생 지역 값이 잘못되었습니다. (" + std::to_string(r.Dosi) + ")");
 
-  if (!sky.covers(year)) throw RequestError(SkyRangeError(sky.kind(), sky.firstYear(), sky.lastYear()).what());
+  if (!sky.covers(year))
+    throw RequestError(SkyRangeError(sky.kind(), sky.firstYear(), sky.lastYear()).what());
   Moment solar{year, static_cast<uint16_t>(month), static_cast<uint16_t>(day),
                static_cast<uint16_t>(hour), static_cast<uint16_t>(minute)};
   const auto kind = static_cast<CalendarKind>(r.Yangum);

@@ -129,11 +129,13 @@ TEST(Cli, CalendarMonthPage) {
   const CliRun j = run({"calendar", "2026", "2", "--format", "json"});
   ASSERT_EQ(j.code, 0) << j.err;
   // The exact shape tools read: keys in this order, one entry a day, the month's terms.
-  EXPECT_EQ(j.out.rfind("{\"year\":2026,\"month\":2,\"sky\":\"mean\",\"days\":[{\"date\":\"2026-02-01\","
-            "\"weekday\":0,\"lunar\":{\"year\":2025,\"month\":12,\"day\":14,\"leap\":false},"
-            "\"pillars\":{\"year\":\"乙巳\",\"month\":\"己丑\",\"day\":\"丙午\"}},{\"date\":\"2026-02-02\"",
-                       0),
-            0u);
+  EXPECT_EQ(
+      j.out.rfind("{\"year\":2026,\"month\":2,\"sky\":\"mean\",\"days\":[{\"date\":\"2026-02-01\","
+                  "\"weekday\":0,\"lunar\":{\"year\":2025,\"month\":12,\"day\":14,\"leap\":false},"
+                  "\"pillars\":{\"year\":\"乙巳\",\"month\":\"己丑\",\"day\":\"丙午\"}},{\"date\":"
+                  "\"2026-02-02\"",
+                  0),
+      0u);
   EXPECT_NE(j.out.find("\"terms\":[{\"index\":0,\"name\":\"입춘\",\"moment\":\"2026-02-04 04:38\"},"
                        "{\"index\":1,\"name\":\"우수\",\"moment\":\"2026-02-19 00:33\"}]}"),
             std::string::npos);

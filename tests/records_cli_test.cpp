@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -151,11 +151,10 @@ TEST_F(RecordsCli, ChartImagesWithoutAWindow) {
   EXPECT_EQ(rejected.code, 1);
   EXPECT_EQ(rejected.err.trimmed(),
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
-  for (const QStringList &bad : {QStringList{"chart", "--birth", "199001011200", "--out", "x.gif"},
-                                 QStringList{"chart", "--birth", "199001011200"},
-                                 QStringList{"chart", "--out", svg},
-                                 QStringList{"chart", "--birth", "199001011200", "--out", png,
-                                             "--scale", "100"}})
+  for (const QStringList &bad :
+       {QStringList{"chart", "--birth", "199001011200", "--out", "x.gif"},
+        QStringList{"chart", "--birth", "199001011200"}, QStringList{"chart", "--out", svg},
+        QStringList{"chart", "--birth", "199001011200", "--out", png, "--scale", "100"}})
     EXPECT_EQ(daon(bad).code, 2) << bad.join(' ').toStdString();
 }
 

@@ -28,9 +28,9 @@ TEST(PreciseSky, TermsAgreeWithPublishedMomentsWithinAMinute) {
     int solarYear, k;
     double published; // UTC+9
   } facts[] = {
-      {1996, 0, seconds(1996, 2, 4, 22, 7, 54)},  {2024, 0, seconds(2024, 2, 4, 17, 27, 7)},
-      {2026, 0, seconds(2026, 2, 4, 5, 2, 8)},    {2000, 21, seconds(2000, 12, 21, 22, 37, 26)},
-      {1950, 9, seconds(1950, 6, 22, 8, 36, 0)},  {1900, 0, seconds(1900, 2, 4, 14, 51, 31)},
+      {1996, 0, seconds(1996, 2, 4, 22, 7, 54)}, {2024, 0, seconds(2024, 2, 4, 17, 27, 7)},
+      {2026, 0, seconds(2026, 2, 4, 5, 2, 8)},   {2000, 21, seconds(2000, 12, 21, 22, 37, 26)},
+      {1950, 9, seconds(1950, 6, 22, 8, 36, 0)}, {1900, 0, seconds(1900, 2, 4, 14, 51, 31)},
       {2100, 0, seconds(2100, 2, 4, 4, 0, 17)},
   };
   for (const auto &f : facts) {
@@ -42,9 +42,8 @@ TEST(PreciseSky, TermsAgreeWithPublishedMomentsWithinAMinute) {
 
 TEST(PreciseSky, NewMoonsAgreeWithPublishedMomentsWithinAMinute) {
   // Published to the minute (UT + 9 h).
-  for (const double published :
-       {seconds(1999, 12, 8, 7, 32, 0), seconds(2000, 1, 7, 3, 14, 0),
-        seconds(2017, 8, 22, 3, 30, 0), seconds(2024, 4, 9, 3, 21, 0)}) {
+  for (const double published : {seconds(1999, 12, 8, 7, 32, 0), seconds(2000, 1, 7, 3, 14, 0),
+                                 seconds(2017, 8, 22, 3, 30, 0), seconds(2024, 4, 9, 3, 21, 0)}) {
     const auto found = sky().newMoonSeconds(published - 3 * 86400, published + 3 * 86400);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_LT(std::fabs(found[0] - published), 60);
@@ -56,7 +55,7 @@ TEST(PreciseSky, PillarsChangeAtTheMinuteOfTheTerm) {
   const GanjiOfMoment before = sky().ganjiOfMoment({2024, 2, 4, 17, 26});
   const GanjiOfMoment at = sky().ganjiOfMoment({2024, 2, 4, 17, 27});
   EXPECT_EQ(before.yearGanji, 39); // 癸卯
-  EXPECT_EQ(before.monthGanji, 1);  // 乙丑
+  EXPECT_EQ(before.monthGanji, 1); // 乙丑
   EXPECT_EQ(at.yearGanji, 40);     // 甲辰
   EXPECT_EQ(at.monthGanji, 2);     // 丙寅
   EXPECT_EQ(at.dayGanji, getGanjiOfMoment({2024, 2, 4, 17, 27}).dayGanji);
@@ -75,8 +74,7 @@ TEST(PreciseSky, LunarMonthsByNewMoonsAndPrincipalTerms) {
       {{2023, 3, 22}, {2023, 2, 1, true}},   // leap second month
       {{2020, 5, 23}, {2020, 4, 1, true}},   // leap fourth month
       {{2033, 12, 22}, {2033, 11, 1, true}}, // leap eleventh month after a 13-month span
-      {{2034, 2, 19}, {2034, 1, 1, false}},
-      {{1985, 2, 20}, {1985, 1, 1, false}},
+      {{2034, 2, 19}, {2034, 1, 1, false}},  {{1985, 2, 20}, {1985, 1, 1, false}},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(sky().solarToLunar(c.solar.year, c.solar.month, c.solar.day), c.lunar)
@@ -126,7 +124,8 @@ TEST(MonthPage, DaysAndTermsEqualDirectAnswers) {
           const Moment &mo = page.terms[static_cast<size_t>(t)].moment;
           EXPECT_EQ(mo.year, y);
           EXPECT_EQ(mo.month, m);
-          if (t > 0) EXPECT_GT(calcMinutesBetween(mo, page.terms[static_cast<size_t>(t - 1)].moment), 0);
+          if (t > 0)
+            EXPECT_GT(calcMinutesBetween(mo, page.terms[static_cast<size_t>(t - 1)].moment), 0);
         }
       }
     }

@@ -29,8 +29,8 @@
 #include "app/recordsmodel.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
-#include "web/webserver.hpp"
 #include "ui/saju/sajuform.hpp"
+#include "web/webserver.hpp"
 
 using namespace daon;
 
@@ -71,7 +71,8 @@ protected:
   }
   void start() {
     dm = std::make_unique<TDM>(dir.path());
-    main = std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
+    main =
+        std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
     saju = std::make_unique<TFrmSaju>(
         seam, [this] { return main->readInput(); }, dm.get(), dir.path());
     main->setChartWindow(saju.get());
@@ -384,7 +385,8 @@ TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   QTcpServer blocker;
   ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
   ScriptedSeam other;
-  TMainForm second(other, dm.get(), dir.path(), PhoneLinkConfig{blocker.serverPort(), "127.0.0.1", 0});
+  TMainForm second(other, dm.get(), dir.path(),
+                   PhoneLinkConfig{blocker.serverPort(), "127.0.0.1", 0});
   EXPECT_EQ(second.server(), nullptr);
   EXPECT_EQ(other.messages.size(), 1);
 }

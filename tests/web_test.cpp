@@ -55,7 +55,8 @@ Http request(quint16 port, const QByteArray &head, const QByteArray &body = {}) 
         if (end < 0) continue;
         qsizetype length = 0;
         for (const QByteArray &line : all.left(end).split('\n'))
-          if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+          if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
         if (all.size() >= end + 4 + length) break;
       }
       const qsizetype end = all.indexOf("\r\n\r\n");
@@ -63,7 +64,8 @@ Http request(quint16 port, const QByteArray &head, const QByteArray &body = {}) 
       if (!lines.isEmpty()) out.status = lines[0].split(' ').value(1).toInt();
       for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0) out.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        if (colon > 0)
+          out.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
       }
       out.body = all.mid(end + 4);
     }
@@ -101,7 +103,9 @@ protected:
     port = server->port();
     bearer = "Authorization: Bearer " + server->key().key().toLatin1() + "\r\n";
   }
-  Http call(const QByteArray &head, const QByteArray &body = {}) { return request(port, head, body); }
+  Http call(const QByteArray &head, const QByteArray &body = {}) {
+    return request(port, head, body);
+  }
   void sql(const QString &statement) {
     {
       auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
@@ -125,15 +129,18 @@ TEST_F(Web, WithoutKeyOrSessionEveryPathIs401) {
     r.Birth = "199001011200";
     return r;
   }());
-  for (const char *path : {"/", "/chart", "/add", "/app.js", "/api/records", "/api/chart?birth=199001011200",
-                           "/chart.svg?birth=199001011200", "/nothing", "/?key=0123"}) {
+  for (const char *path :
+       {"/", "/chart", "/add", "/app.js", "/api/records", "/api/chart?birth=199001011200",
+        "/chart.svg?birth=199001011200", "/nothing", "/?key=0123"}) {
     const Http r = call(get(path));
     EXPECT_EQ(r.status, 401) << path;
     EXPECT_TRUE(QString::fromUtf8(r.body).contains("연결 키가 필요합니다")) << path;
     EXPECT_FALSE(r.body.contains("비밀")) << path;
     EXPECT_EQ(r.header("Content-Security-Policy"), "default-src 'self'") << path;
   }
-  EXPECT_EQ(call(get("/api/records", "Authorization: Bearer 00000000000000000000000000000000\r\n")).status, 401);
+  EXPECT_EQ(call(get("/api/records", "Authorization: Bearer 00000000000000000000000000000000\r\n"))
+                .status,
+            401);
   // The key is kept for the owner only.
   const QFile::Permissions p = QFile::permissions(dir.filePath(WebKey::kFileName));
   EXPECT_EQ(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
@@ -155,15 +162,22 @@ TEST_F(Web, PairingByCookieOrBearerAndANewKey) {
   EXPECT_EQ(page.header("Content-Security-Policy"), "default-src 'self'");
   EXPECT_EQ(call(get("/app.css", session)).status, 200);
   EXPECT_EQ(call(get("/api/records", bearer)).status, 200);
-  const QByteArray next = call(get("/?key=" + server->key().key().toLatin1() + "&next=/chart%3Fbirth%3D1")).header("Location");
+  const QByteArray next =
+      call(get("/?key=" + server->key().key().toLatin1() + "&next=/chart%3Fbirth%3D1"))
+          .header("Location");
   EXPECT_EQ(next, "/chart?birth=1");
-  EXPECT_EQ(call(get("/?key=" + server->key().key().toLatin1() + "&next=//evil.example/")).header("Location"), "/");
+  EXPECT_EQ(call(get("/?key=" + server->key().key().toLatin1() + "&next=//evil.example/"))
+                .header("Location"),
+            "/");
 
   const QByteArray oldBearer = bearer;
   server->key().renew();
   EXPECT_EQ(call(get("/", session)).status, 401);
   EXPECT_EQ(call(get("/api/records", oldBearer)).status, 401);
-  EXPECT_EQ(call(get("/api/records", "Authorization: Bearer " + server->key().key().toLatin1() + "\r\n")).status, 200);
+  EXPECT_EQ(
+      call(get("/api/records", "Authorization: Bearer " + server->key().key().toLatin1() + "\r\n"))
+          .status,
+      200);
   // The new key is what the next start reads.
   EXPECT_EQ(WebKey(dir.path()).key(), server->key().key());
 }
@@ -177,7 +191,8 @@ TEST_F(Web, WrongKeysAreLimitedPerAddress) {
 
 TEST_F(Web, LimitsHoldBeforeAnythingIsBuffered) {
   // A body over 64 KiB is refused from its head: nothing of it is sent here.
-  const Http big = call(post("/api/records", QByteArray(), bearer).replace("Content-Length: 0", "Content-Length: 70000"));
+  const Http big = call(post("/api/records", QByteArray(), bearer)
+                            .replace("Content-Length: 0", "Content-Length: 70000"));
   EXPECT_EQ(big.status, 413);
   EXPECT_EQ(call("PUT /api/records HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 405);
   EXPECT_EQ(call("GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n").status, 411);
@@ -212,7 +227,8 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   auto add = [&](const QByteArray &json, const QByteArray &extra = {}) {
     return call(post("/api/records", json, bearer + extra), json);
   };
-  const Http added = add(R"({"name":"홍길동","birth":"199001011200","calendar":0,"sex":1,"yaja":0,"method":0,"region":2})");
+  const Http added = add(
+      R"({"name":"홍길동","birth":"199001011200","calendar":0,"sex":1,"yaja":0,"method":0,"region":2})");
   ASSERT_EQ(added.status, 201) << added.body.toStdString();
   const qint64 seq = QJsonDocument::fromJson(added.body).object().value("seq").toInteger();
   EXPECT_GT(seq, 0);
@@ -223,10 +239,12 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
       {R"({"name":"x","birth":"198004310000"})",
        "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요."},
       {R"({"name":"x","birth":"199001011200","sex":2})", "성별 값이 잘못되었습니다. (2)"},
-      {R"({"name":"x","birth":"199001011200","region":"서울"})", "출생 지역 값이 잘못되었습니다. (서울)"},
+      {R"({"name":"x","birth":"199001011200","region":"서울"})",
+       "출생 지역 값이 잘못되었습니다. (서울)"},
       {R"({"name":"이름이스무자를넘는아주긴이름입니다요요요요","birth":"199001011200"})",
        "성명은 20자까지 입력할 수 있습니다."},
-      {R"({"name":"a\u0001b","birth":"199001011200"})", "성명에 쓸 수 없는 문자(제어 문자)가 있습니다."},
+      {R"({"name":"a\u0001b","birth":"199001011200"})",
+       "성명에 쓸 수 없는 문자(제어 문자)가 있습니다."},
       {R"({"birth":"199001011200"})", "성명과 생년월일시를 입력해 주세요."},
   };
   for (const auto &r : rejected) {
@@ -235,8 +253,10 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
     EXPECT_EQ(QJsonDocument::fromJson(h.body).object().value("error").toString(), r.error);
   }
   EXPECT_EQ(add("not json").status, 400);
-  EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://evil.example\r\n").status, 403);
-  EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://127.0.0.1\r\n").status, 201);
+  EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://evil.example\r\n").status,
+            403);
+  EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://127.0.0.1\r\n").status,
+            201);
 
   const QJsonArray list = QJsonDocument::fromJson(call(get("/api/records", bearer)).body).array();
   ASSERT_EQ(list.size(), 2);
@@ -246,8 +266,12 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   EXPECT_EQ(first.value("sex").toInt(), 1);
   EXPECT_EQ(first.value("region").toInt(), 2);
   EXPECT_FALSE(first.value("regDate").toString().isEmpty());
-  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records?prefix=%ED%99%8D", bearer)).body).array().size(), 1);
-  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records?prefix=Y", bearer)).body).array().size(), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records?prefix=%ED%99%8D", bearer)).body)
+                .array()
+                .size(),
+            1);
+  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records?prefix=Y", bearer)).body).array().size(),
+            1);
 
   const Http chart = call(get("/api/chart?birth=199001011200&sex=1&decade=2&year=3", bearer));
   ASSERT_EQ(chart.status, 200);
@@ -258,9 +282,11 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   const Http bad = call(get("/api/chart?birth=1990", bearer));
   EXPECT_EQ(bad.status, 422);
   EXPECT_FALSE(QJsonDocument::fromJson(bad.body).object().value("error").toString().isEmpty());
-  EXPECT_TRUE(QString::fromUtf8(call(get("/api/report?birth=199001011200&sex=1", bearer)).body).startsWith("1990년 01월 01일"));
+  EXPECT_TRUE(QString::fromUtf8(call(get("/api/report?birth=199001011200&sex=1", bearer)).body)
+                  .startsWith("1990년 01월 01일"));
 
-  const QByteArray del = "DELETE /api/records/" + QByteArray::number(seq) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + bearer + "\r\n";
+  const QByteArray del = "DELETE /api/records/" + QByteArray::number(seq) +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + bearer + "\r\n";
   EXPECT_EQ(call(del).status, 204);
   EXPECT_EQ(call(del).status, 404);
   EXPECT_EQ(dm->rowCount(), 1);
@@ -287,13 +313,17 @@ TEST_F(Web, PagesInARealBrowser) {
   const QString chromium = QStandardPaths::findExecutable("chromium");
   if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed";
   sql(QStringLiteral("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
-                     "('%1','199001011200','0','1','0','0',0)").arg(kXss));
+                     "('%1','199001011200','0','1','0','0',0)")
+          .arg(kXss));
   auto dom = [&](const QString &next) {
     QProcess p;
-    p.start(chromium, {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                       "--user-data-dir=" + dir.filePath("chromium"), "--virtual-time-budget=5000",
-                       "--dump-dom",
-                       QStringLiteral("http://127.0.0.1:%1/?key=%2&next=%3").arg(port).arg(server->key().key(), QString::fromLatin1(QUrl::toPercentEncoding(next)))});
+    p.start(chromium,
+            {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--user-data-dir=" + dir.filePath("chromium"), "--virtual-time-budget=5000",
+             "--dump-dom",
+             QStringLiteral("http://127.0.0.1:%1/?key=%2&next=%3")
+                 .arg(port)
+                 .arg(server->key().key(), QString::fromLatin1(QUrl::toPercentEncoding(next)))});
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (p.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < end)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -305,7 +335,8 @@ TEST_F(Web, PagesInARealBrowser) {
   EXPECT_TRUE(list.contains("&lt;img src=x onerror=alert(1)&gt;")) << list.toStdString();
   EXPECT_FALSE(list.contains("<img src=\"x\"")) << list.toStdString();
   EXPECT_TRUE(list.contains("1990년 01월 01일")) << list.toStdString();
-  const QString chart = dom("/chart?birth=199001011200&sex=1&name=" + QUrl::toPercentEncoding(kXss));
+  const QString chart =
+      dom("/chart?birth=199001011200&sex=1&name=" + QUrl::toPercentEncoding(kXss));
   EXPECT_TRUE(chart.contains("src=\"/chart.svg?birth=199001011200")) << chart.toStdString();
   EXPECT_TRUE(chart.contains("1990년 01월 01일 12시 00분 출생")) << chart.toStdString();
   EXPECT_TRUE(chart.contains("class=\"luck\"")) << chart.toStdString();

@@ -10,11 +10,11 @@ class QTcpSocket;
 namespace daon {
 
 struct WebLimits {
-  int maxConnections = 64;          // further connections get 503 and are closed
-  qint64 maxBody = 64 * 1024;       // a larger body gets 413 before it is read
-  qint64 maxHead = 16 * 1024;       // request line and headers
-  int headTimeoutMs = 10 * 1000;    // a request head must be complete by then
-  int idleTimeoutMs = 60 * 1000;    // a kept-alive connection with nothing to do is closed
+  int maxConnections = 64;       // further connections get 503 and are closed
+  qint64 maxBody = 64 * 1024;    // a larger body gets 413 before it is read
+  qint64 maxHead = 16 * 1024;    // request line and headers
+  int headTimeoutMs = 10 * 1000; // a request head must be complete by then
+  int idleTimeoutMs = 60 * 1000; // a kept-alive connection with nothing to do is closed
 };
 
 class HttpGate : public QTcpServer {

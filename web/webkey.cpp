@@ -57,7 +57,8 @@ bool WebKey::matches(const QByteArray &candidate) const {
   const QByteArray key = key_.toLatin1();
   if (candidate.size() != key.size()) return false;
   unsigned char diff = 0; // the same time for every wrong key of the right length
-  for (qsizetype i = 0; i < key.size(); ++i) diff |= static_cast<unsigned char>(candidate[i] ^ key[i]);
+  for (qsizetype i = 0; i < key.size(); ++i)
+    diff |= static_cast<unsigned char>(candidate[i] ^ key[i]);
   return diff == 0;
 }
 

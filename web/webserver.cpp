@@ -26,12 +26,11 @@ namespace {
 constexpr const char *kSessionCookie = "daon_session";
 
 QByteArray unauthorizedPage() {
-  return QStringLiteral(
-             "<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\">"
-             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-             "<title>다온</title></head><body><h1>연결 키가 필요합니다</h1>"
-             "<p>컴퓨터의 다온에서 \"휴대폰 연결정보\" 화면의 QR 코드를 휴대폰으로 찍어 "
-             "다시 연결해 주세요.</p></body></html>\n")
+  return QStringLiteral("<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\">"
+                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                        "<title>다온</title></head><body><h1>연결 키가 필요합니다</h1>"
+                        "<p>컴퓨터의 다온에서 \"휴대폰 연결정보\" 화면의 QR 코드를 휴대폰으로 찍어 "
+                        "다시 연결해 주세요.</p></body></html>\n")
       .toUtf8();
 }
 
@@ -188,7 +187,8 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
   const QString address = request.remoteAddress().toString();
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   const Reply denied{401, "text/html; charset=utf-8", unauthorizedPage(), {}};
-  const Reply tooMany{429, "text/plain; charset=utf-8", "Too Many Requests\n", {{"Retry-After", "60"}}};
+  const Reply tooMany{
+      429, "text/plain; charset=utf-8", "Too Many Requests\n", {{"Retry-After", "60"}}};
 
   // Pairing: /?key=KEY opens a session and sends the browser on without the key in its address.
   if (query.hasQueryItem("key")) {
@@ -223,7 +223,8 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
   if (request.method() != QHttpServerRequest::Method::Get) {
     const QByteArray origin = request.value("Origin");
     if (!origin.isEmpty() && origin != "http://" + request.value("Host"))
-      return Reply{403, "application/json", errorJson(QStringLiteral("다른 사이트의 요청입니다.")), {}};
+      return Reply{
+          403, "application/json", errorJson(QStringLiteral("다른 사이트의 요청입니다.")), {}};
   }
 
   if (path.startsWith(QLatin1String("/api/"))) return api(request, path);
@@ -246,8 +247,10 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
                            : meanSky();
       chkBirth(r, sky);
       const auto chart = makePalja(r, sky);
-      return Reply{200, "image/svg+xml",
-                   chartSvg(r, *chart, selection(query, "decade"), selection(query, "year")), {}};
+      return Reply{200,
+                   "image/svg+xml",
+                   chartSvg(r, *chart, selection(query, "decade"), selection(query, "year")),
+                   {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }
@@ -259,8 +262,10 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
   const QUrlQuery query(request.url());
   const auto method = request.method();
   auto unavailable = [] {
-    return Reply{503, "application/json",
-                 errorJson(QStringLiteral("데이터베이스가 열려 있지 않습니다.")), {}};
+    return Reply{503,
+                 "application/json",
+                 errorJson(QStringLiteral("데이터베이스가 열려 있지 않습니다.")),
+                 {}};
   };
   if (path == QLatin1String("/api/records") && method == QHttpServerRequest::Method::Get) {
     if (!dm_) return unavailable();
@@ -268,16 +273,16 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     QJsonArray rows;
     for (const RecordRow &r : dm_->rows(RecordOrder::Name)) {
       if (!prefix.isEmpty() && !r.NAME.startsWith(prefix, Qt::CaseInsensitive)) continue;
-      rows.append(QJsonObject{{"seq", r.SEQ},
-                              {"name", r.NAME},
-                              {"birth", r.BIRTH},
-                              {"calendar", codeValue(r.YANGUM)},
-                              {"sex", codeValue(r.SEX)},
-                              {"yaja", codeValue(r.YAJA)},
-                              {"method", codeValue(r.JUNGJONG)},
-                              {"region", r.DOSI.isValid() ? QJsonValue(r.DOSI.toInt())
-                                                          : QJsonValue(QJsonValue::Null)},
-                              {"regDate", r.REG_DATE}});
+      rows.append(QJsonObject{
+          {"seq", r.SEQ},
+          {"name", r.NAME},
+          {"birth", r.BIRTH},
+          {"calendar", codeValue(r.YANGUM)},
+          {"sex", codeValue(r.SEX)},
+          {"yaja", codeValue(r.YAJA)},
+          {"method", codeValue(r.JUNGJONG)},
+          {"region", r.DOSI.isValid() ? QJsonValue(r.DOSI.toInt()) : QJsonValue(QJsonValue::Null)},
+          {"regDate", r.REG_DATE}});
     }
     return Reply{200, "application/json", json(rows), {}};
   }
@@ -288,7 +293,8 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     auto reject = [](const QString &message) {
       return Reply{422, "application/json", errorJson(message), {}};
     };
-    if (!doc.isObject()) return Reply{400, "application/json", errorJson(QStringLiteral("JSON 객체가 아닙니다.")), {}};
+    if (!doc.isObject())
+      return Reply{400, "application/json", errorJson(QStringLiteral("JSON 객체가 아닙니다.")), {}};
     const QJsonObject o = doc.object();
     ChartRequest r;
     if (!o.value("name").isString() || !o.value("birth").isString())
@@ -318,11 +324,13 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     emit recordsChanged();
     return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
   }
-  if (path.startsWith(QLatin1String("/api/records/")) && method == QHttpServerRequest::Method::Delete) {
+  if (path.startsWith(QLatin1String("/api/records/")) &&
+      method == QHttpServerRequest::Method::Delete) {
     if (!dm_) return unavailable();
     bool ok = false;
     const qint64 seq = path.mid(13).toLongLong(&ok);
-    if (!ok || !dm_->deleteRow(seq)) return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
+    if (!ok || !dm_->deleteRow(seq))
+      return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
     emit recordsChanged();
     return Reply{204, "text/plain", {}, {}};
   }
@@ -344,8 +352,10 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
         chart->appendReport(text);
         return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
       }
-      return Reply{200, "application/json",
-                   QByteArray::fromStdString(chartJson(r, *chart, decade, year)), {}};
+      return Reply{200,
+                   "application/json",
+                   QByteArray::fromStdString(chartJson(r, *chart, decade, year)),
+                   {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }
