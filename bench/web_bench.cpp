@@ -11,6 +11,7 @@
 
 #include "ganji/request.hpp"
 #include "records/tdm.hpp"
+#include "tests/http_client.hpp"
 #include "web/webserver.hpp"
 
 using namespace daon;
@@ -19,23 +20,8 @@ namespace {
 
 // Sends one request on a connection of its own; the status of the answer, 0 when none came.
 int fetch(quint16 port, const QByteArray &path, const QByteArray &auth) {
-  QTcpSocket s;
-  s.connectToHost("127.0.0.1", port);
-  if (!s.waitForConnected(10000)) return 0;
-  s.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + auth + "\r\n");
-  QByteArray all;
-  // The answer is whole when its body has the length its head gives.
-  while (s.waitForReadyRead(10000)) {
-    all += s.readAll();
-    const qsizetype end = all.indexOf("\r\n\r\n");
-    if (end < 0) continue;
-    qsizetype length = 0;
-    for (const QByteArray &line : all.left(end).split('\n'))
-      if (line.toLower().startsWith("content-length:"))
-        length = line.mid(15).trimmed().toLongLong();
-    if (all.size() >= end + 4 + length) break;
-  }
-  return all.split(' ').value(1).toInt();
+  return httpRequest(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "\r\n")
+      .status;
 }
 
 template <class F> void whileServing(F work) {

@@ -384,17 +384,24 @@ std::vector<double> PreciseSky::newMoonSeconds(double from, double to) const {
   return out;
 }
 
-GanjiOfMoment PreciseSky::ganjiOfMoment(const Moment &m) const {
+// The solar year (by its 입춘) and solar month (0 for the 寅 month) a moment lies in: a term
+// counts from the minute it falls in.
+PreciseSky::SolarPosition PreciseSky::position(const Moment &m) const {
   checkYear(m.year, 1);
-  // The day and hour pillars follow the calendar alone; the year and the month change at the
-  // minute their term falls in.
-  GanjiOfMoment g = getGanjiOfMoment(m);
   const int64_t minute = minuteOfMoment(m);
   int32_t solarYear = m.year;
   if (minute < cache_->year(solarYear).minutes[0]) --solarYear;
   const auto &terms = cache_->year(solarYear).minutes;
   int i = 11;
   while (i > 0 && terms[static_cast<size_t>(2 * i)] > minute) --i;
+  return {solarYear, i};
+}
+
+GanjiOfMoment PreciseSky::ganjiOfMoment(const Moment &m) const {
+  // The day and hour pillars follow the calendar alone; the year and the month change at the
+  // minute their term falls in.
+  GanjiOfMoment g = getGanjiOfMoment(m);
+  const auto [solarYear, i] = position(m);
   const int yearGanji = static_cast<int>(floorMod(12 + int64_t{solarYear} - 1996, 60));
   int monthGanji = (yearGanji % 10 % 5) * 12 + 2 + i;
   if (monthGanji > 59) monthGanji -= 60;
@@ -404,13 +411,8 @@ GanjiOfMoment PreciseSky::ganjiOfMoment(const Moment &m) const {
 }
 
 std::array<JeolgiMoment, 3> PreciseSky::jeolgiAround(const Moment &m) const {
-  checkYear(m.year, 1);
-  const int64_t minute = minuteOfMoment(m);
-  int32_t solarYear = m.year;
-  if (minute < cache_->year(solarYear).minutes[0]) --solarYear;
+  const auto [solarYear, i] = position(m);
   const auto &terms = cache_->year(solarYear).minutes;
-  int i = 11;
-  while (i > 0 && terms[static_cast<size_t>(2 * i)] > minute) --i;
   std::array<JeolgiMoment, 3> out{};
   for (int j = 0; j < 3; ++j) {
     const int k = 2 * i + j;

@@ -44,6 +44,12 @@ public:
   struct Cache;
 
 private:
+  struct SolarPosition {
+    int32_t solarYear;
+    int month; // 0 for the 寅 month … 11 for the 丑 month
+  };
+  SolarPosition position(const Moment &m) const;
+
   std::unique_ptr<Cache> cache_;
 };
 

@@ -26,17 +26,9 @@ struct ChartOptions {
 const cli::OptionTable<ChartOptions> &chartOptions() {
   static const cli::OptionTable<ChartOptions> table = [] {
     cli::OptionTable<ChartOptions> t = cli::requestOptions<ChartOptions>();
+    for (auto &o : cli::luckOptions<ChartOptions>()) t.push_back(o);
+    t.push_back(cli::skyOption<ChartOptions>());
     const cli::OptionTable<ChartOptions> own = {
-        {"--decade", "K", "K", "select decade K (0..9), as a click on it in the chart window",
-         [](ChartOptions &o, std::string_view v, std::string_view n) {
-           o.decade = static_cast<int>(parseInt(v, n, 0, 9));
-         }},
-        {"--year", "K", "K", "with --decade, select year K (0..9) of that decade",
-         [](ChartOptions &o, std::string_view v, std::string_view n) {
-           o.year = static_cast<int>(parseInt(v, n, 0, 9));
-         }},
-        {"--sky", "mean|precise", "", "the terms of the mean model (default) or of the real sun",
-         [](ChartOptions &o, std::string_view v, std::string_view) { o.sky = cli::parseSky(v); }},
         {"--out", "FILE", "FILE", "FILE.svg (vector, crisp at any zoom) or FILE.png",
          [](ChartOptions &o, std::string_view v, std::string_view) { o.out = v; }},
         {"--scale", "S", "S", "with a PNG, pixels per unit (default 1: 324 x 752; 0.5..8)",

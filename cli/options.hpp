@@ -132,6 +132,27 @@ template <class Target> OptionTable<Target> requestOptions() {
   };
 }
 
+// Choosing luck and the sky, shared by `report` and `chart`: Target has int members `decade`
+// and `year` and a SkyKind member `sky`.
+template <class Target> OptionTable<Target> luckOptions() {
+  return {
+      {"--decade", "K", "K", "select decade K (0..9): adds the ten years of that decade",
+       [](Target &o, std::string_view v, std::string_view n) {
+         o.decade = static_cast<int>(parseInt(v, n, 0, 9));
+       }},
+      {"--year", "K", "K", "with --decade, select year K (0..9) of that decade",
+       [](Target &o, std::string_view v, std::string_view n) {
+         o.year = static_cast<int>(parseInt(v, n, 0, 9));
+       }},
+  };
+}
+template <class Target> Option<Target> skyOption() {
+  return {"--sky", "mean|precise", "",
+          "mean (default) or precise: the terms and the lunar date from the real sun and\n"
+          "moon (years 1600..2400)",
+          [](Target &o, std::string_view v, std::string_view) { o.sky = parseSky(v); }};
+}
+
 // Index of the first code option (--calendar) in requestOptions: the usage lines list the
 // birth and name apart.
 inline constexpr size_t kRequestCodeOptions = 2;

@@ -33,28 +33,16 @@ struct ReportOptions {
 // The options of one report; `daon report` itself also takes --batch, which a batch line does not.
 OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
   OptionTable<ReportOptions> t = cli::requestOptions<ReportOptions>();
-  const OptionTable<ReportOptions> own = {
-      {"--decade", "K", "K", "select decade K (0..9): adds the ten years of that decade",
-       [](ReportOptions &o, std::string_view v, std::string_view n) {
-         o.decade = static_cast<int>(parseInt(v, n, 0, 9));
-       }},
-      {"--year", "K", "K", "with --decade, select year K (0..9) of that decade",
-       [](ReportOptions &o, std::string_view v, std::string_view n) {
-         o.year = static_cast<int>(parseInt(v, n, 0, 9));
-       }},
-      {"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
-       [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }},
-      {"--sky", "mean|precise", "",
-       "mean (default) or precise: the terms and the lunar date from the real sun and\n"
-       "moon (years 1600..2400)",
-       [](ReportOptions &o, std::string_view v, std::string_view) { o.sky = cli::parseSky(v); }},
-      {"--format", "text|json", "", "text (default) or json: the whole chart as one JSON document",
-       [](ReportOptions &o, std::string_view v, std::string_view) {
-         if (v != "text" && v != "json") throw UsageError("--format must be text or json");
-         o.json = v == "json";
-       }},
-  };
-  t.insert(t.end(), own.begin(), own.end());
+  for (auto &o : cli::luckOptions<ReportOptions>()) t.push_back(o);
+  t.push_back({"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
+               [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }});
+  t.push_back(cli::skyOption<ReportOptions>());
+  t.push_back({"--format", "text|json", "",
+               "text (default) or json: the whole chart as one JSON document",
+               [](ReportOptions &o, std::string_view v, std::string_view) {
+                 if (v != "text" && v != "json") throw UsageError("--format must be text or json");
+                 o.json = v == "json";
+               }});
   if (withBatch)
     t.push_back(
         {"--batch", "FILE", "FILE",

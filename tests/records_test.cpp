@@ -18,6 +18,7 @@
 #include "records/phonelink.hpp"
 #include "records/recordfile.hpp"
 #include "records/tdm.hpp"
+#include "tests/raw_sql.hpp"
 
 using namespace daon;
 
@@ -261,18 +262,6 @@ TEST_F(RecordsTest, BadFilesChangeNothing) {
             "<row SEX=\"1\" colour=\"red\" BIRTH=\"200001011200\" NAME=\"셋\"><child/></row></rows>"
             "</table></daon-records>");
   EXPECT_EQ(dm->importFile(tolerant).added, 1);
-}
-
-// Runs SQL on the database file through a connection of its own, as another program would.
-void rawSql(const QString &databasePath, const QStringList &statements) {
-  {
-    auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-    db.setDatabaseName(databasePath);
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    for (const QString &sql : statements) ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
-  }
-  QSqlDatabase::removeDatabase("raw");
 }
 
 TEST_F(RecordsTest, ExportRefusesATextItCannotCarryAndWritesNothing) {

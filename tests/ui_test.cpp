@@ -29,6 +29,7 @@
 #include "app/recordsmodel.hpp"
 #include "records/phonelink.hpp"
 #include "records/tdm.hpp"
+#include "tests/raw_sql.hpp"
 #include "ui/saju/sajuform.hpp"
 #include "web/webserver.hpp"
 
@@ -107,16 +108,7 @@ protected:
     const QModelIndex i = list()->currentIndex();
     return i.isValid() ? model().row(i.row()).NAME : QString();
   }
-  void sql(const QString &statement) {
-    {
-      auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-      db.setDatabaseName(dm->databasePath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-    }
-    QSqlDatabase::removeDatabase("raw");
-  }
+  void sql(const QString &statement) { rawSql(dm->databasePath(), {statement}); }
   QString natal(NatalRow row, int column) const { return grid()->natalCell(row, column)->text(); }
   QString stems() const {
     return natal(NatalRow::Stem, 2) + natal(NatalRow::Stem, 3) + natal(NatalRow::Stem, 4) +

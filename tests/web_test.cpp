@@ -21,54 +21,22 @@
 
 #include "ganji/request.hpp"
 #include "records/tdm.hpp"
+#include "tests/http_client.hpp"
+#include "tests/raw_sql.hpp"
 #include "web/webserver.hpp"
 
 using namespace daon;
 
 namespace {
 
-struct Http {
-  int status = 0;
-  QList<QPair<QByteArray, QByteArray>> headers;
-  QByteArray body;
-  QByteArray header(const QByteArray &name) const {
-    for (const auto &[k, v] : headers)
-      if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
-    return {};
-  }
-};
+using Http = HttpReply;
 
-// One request on a connection of its own, from a thread of its own while this one serves.
+// One request from a thread of its own while this one serves.
 Http request(quint16 port, const QByteArray &head, const QByteArray &body = {}) {
   Http out;
   std::atomic<bool> done{false};
   std::thread client([&] {
-    QTcpSocket s;
-    s.connectToHost("127.0.0.1", port);
-    if (s.waitForConnected(5000)) {
-      s.write(head + body);
-      s.waitForBytesWritten(5000);
-      QByteArray all;
-      while (s.waitForReadyRead(5000)) {
-        all += s.readAll();
-        const qsizetype end = all.indexOf("\r\n\r\n");
-        if (end < 0) continue;
-        qsizetype length = 0;
-        for (const QByteArray &line : all.left(end).split('\n'))
-          if (line.toLower().startsWith("content-length:"))
-            length = line.mid(15).trimmed().toLongLong();
-        if (all.size() >= end + 4 + length) break;
-      }
-      const qsizetype end = all.indexOf("\r\n\r\n");
-      const QList<QByteArray> lines = all.left(end).split('\n');
-      if (!lines.isEmpty()) out.status = lines[0].split(' ').value(1).toInt();
-      for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-          out.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
-      }
-      out.body = all.mid(end + 4);
-    }
+    out = httpRequest(port, head + body);
     done = true;
   });
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -106,16 +74,7 @@ protected:
   Http call(const QByteArray &head, const QByteArray &body = {}) {
     return request(port, head, body);
   }
-  void sql(const QString &statement) {
-    {
-      auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-      db.setDatabaseName(dm->databasePath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-    }
-    QSqlDatabase::removeDatabase("raw");
-  }
+  void sql(const QString &statement) { rawSql(dm->databasePath(), {statement}); }
 };
 
 constexpr const char *kXss = "<img src=x onerror=alert(1)>";

@@ -288,28 +288,27 @@ QString ChartGrid::skyNote() const {
   return lSky_->isHidden() ? QString() : lSky_->text();
 }
 
-void ChartGrid::drawGan(const Tgan &g, int column) {
-  Cell *cell = natal_[row(NatalRow::Stem)][column];
-  Cell *sipsin = natal_[row(NatalRow::StemTenGod)][column];
-  SymbolStrip *symbols = natalSymbols_[row(NatalRow::StemSymbols)][column];
+// A stem or branch tile: its element's style, bold 32 when yang, regular 28 when yin.
+void ChartGrid::drawTile(Cell *cell, const Tgan &g) {
   cell->setText(qs(g.jaV));
   cell->setStyleName(qs(getOhangStyle(g)));
   if (g.emyangoV == 1)
     cell->setTextFont(true, 32);
   else if (g.emyangoV == 0)
     cell->setTextFont(false, 28);
+}
+
+void ChartGrid::drawGan(const Tgan &g, int column) {
+  Cell *cell = natal_[row(NatalRow::Stem)][column];
+  Cell *sipsin = natal_[row(NatalRow::StemTenGod)][column];
+  SymbolStrip *symbols = natalSymbols_[row(NatalRow::StemSymbols)][column];
+  drawTile(cell, g);
   sipsin->setText(qs(g.sipsinV));
   drawHapChung(symbols, g.Hap, g.Chung);
 }
 
 void ChartGrid::drawJi(const Tji &j, int column) {
-  Cell *cell = natal_[row(NatalRow::Branch)][column];
-  cell->setText(qs(j.jaV));
-  cell->setStyleName(qs(getOhangStyle(j)));
-  if (j.emyangoV == 1)
-    cell->setTextFont(true, 32);
-  else if (j.emyangoV == 0)
-    cell->setTextFont(false, 28);
+  drawTile(natal_[row(NatalRow::Branch)][column], j);
   natal_[row(NatalRow::BranchTenGod)][column]->setText(qs(j.sipsinV));
   drawHapChung(natalSymbols_[row(NatalRow::BranchSymbols)][column], j.Hap, j.Chung);
   natal_[row(NatalRow::HiddenStems)][column]->setText(qs(j.jijanggan));

@@ -120,6 +120,7 @@ signals:
 
 private:
   void drawHapChung(SymbolStrip *symbols, const RelationList &hap, const RelationList &chung);
+  void drawTile(Cell *cell, const Tgan &g);
   void build();
 
   QWidget *header_ = nullptr;
