@@ -47,18 +47,21 @@ QByteArray chartSvg(const ChartRequest &request, Tpalja &chart, int decade, int 
   return out;
 }
 
-QImage chartImage(const ChartRequest &request, Tpalja &chart, int decade, int year, double scale) {
-  const auto grid = drawnGrid(request, chart, decade, year);
-  QImage image(static_cast<int>(std::lround(ChartGrid::kWidth * scale)),
-               static_cast<int>(std::lround(ChartGrid::kHeight * scale)),
+QImage gridImage(const QWidget &grid, double scale, const QColor &background) {
+  QImage image(static_cast<int>(std::lround(grid.width() * scale)),
+               static_cast<int>(std::lround(grid.height() * scale)),
                QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
+  image.fill(background);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.scale(scale, scale);
-  grid->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  grid.render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
   return image;
+}
+
+QImage chartImage(const ChartRequest &request, Tpalja &chart, int decade, int year, double scale) {
+  return gridImage(*drawnGrid(request, chart, decade, year), scale, Qt::white);
 }
 
 } // namespace daon

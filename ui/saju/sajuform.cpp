@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "records/tdm.hpp"
+#include "ui/saju/chartimage.hpp"
 
 namespace daon {
 namespace {
@@ -115,17 +116,7 @@ double TFrmSaju::getScreenScale() const {
 }
 
 QImage TFrmSaju::makeBitmap() const {
-  const double s = getScreenScale();
-  QImage image(static_cast<int>(std::lround(grid_->width() * s)),
-               static_cast<int>(std::lround(grid_->height() * s)),
-               QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.scale(s, s);
-  grid_->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  return image;
+  return gridImage(*grid_, getScreenScale(), Qt::transparent);
 }
 
 QString TFrmSaju::Capture() {
