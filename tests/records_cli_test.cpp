@@ -110,10 +110,12 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
 
 TEST_F(RecordsCli, PortTakenIsReported) {
   QProcess first;
-  first.start(DAON_BINARY, data({"serve", "--port", "0", "--listen", "127.0.0.1"}));
+  first.start(DAON_BINARY,
+              data({"serve", "--port", "0", "--http-port", "0", "--listen", "127.0.0.1"}));
   ASSERT_TRUE(first.waitForReadyRead(10000));
   const QString port = QString::fromUtf8(first.readLine()).section(' ', 5, 5);
-  const ProcessRun second = daon(data({"serve", "--port", port, "--listen", "127.0.0.1"}));
+  const ProcessRun second =
+      daon(data({"serve", "--port", port, "--http-port", "0", "--listen", "127.0.0.1"}));
   EXPECT_EQ(second.code, 1);
   EXPECT_FALSE(second.err.isEmpty());
   ::kill(static_cast<pid_t>(first.processId()), SIGINT);

@@ -20,19 +20,20 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 QT_QPA_PLATFORM=xcb "$daon" --data-dir "$work" >/dev/null 2>&1 &
 app=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^다온 V')
+main=$(timeout 60 xdotool search --sync --onlyvisible --name '^다온 V' | head -1)
 sleep 0.5
 # Enter in the input page shows the chart window; "?" (top left) the about window. A loaded
 # machine may take a while to get there: ask again until the window is up.
 until_window() { # NAME ACTION...
   local name=$1
   shift
-  for _ in $(seq 40); do
+  for _ in $(seq 120); do
     xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 && return 0
     "$@" >/dev/null 2>&1 || true
     sleep 0.5
   done
-  echo "FAIL: no window $name"
+  echo "FAIL: no window $name; visible: $(xdotool search --onlyvisible --name . getwindowname %@ | tr '\n' '|')"
+  [ -n "${DAON_TITLES_SHOT:-}" ] && import -window root "$DAON_TITLES_SHOT"
   exit 1
 }
 press_enter() {
@@ -40,7 +41,11 @@ press_enter() {
   xdotool key --window "$main" Return
 }
 until_window '^명식' press_enter
-until_window '^프로그램 안내' xdotool mousemove --window "$main" 20 16 click 1
+click_about() { # "?" at (20, 16) of the main window, wherever it is now
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove --sync $((X + 20)) $((Y + 16)) click 1
+}
+until_window '^프로그램 안내' click_about
 titles=$(xdotool search --onlyvisible --name . getwindowname %@ | sort)
 echo "$titles"
 expected=$(printf "%s\n" "다온 V$version" "명식" "프로그램 안내" | sort)

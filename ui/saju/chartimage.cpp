@@ -47,7 +47,7 @@ QByteArray chartSvg(const ChartRequest &request, Tpalja &chart, int decade, int 
   return out;
 }
 
-QImage gridImage(const QWidget &grid, double scale, const QColor &background) {
+QImage gridImage(QWidget &grid, double scale, const QColor &background) {
   QImage image(static_cast<int>(std::lround(grid.width() * scale)),
                static_cast<int>(std::lround(grid.height() * scale)),
                QImage::Format_ARGB32_Premultiplied);

@@ -15,6 +15,6 @@ namespace daon {
 QByteArray chartSvg(const ChartRequest &request, Tpalja &chart, int decade, int year);
 QImage chartImage(const ChartRequest &request, Tpalja &chart, int decade, int year, double scale);
 // A drawn grid painted into an image at a scale (pixels per unit) over a background.
-QImage gridImage(const class QWidget &grid, double scale, const class QColor &background);
+QImage gridImage(class QWidget &grid, double scale, const class QColor &background);
 
 } // namespace daon
