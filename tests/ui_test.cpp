@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/aboutform.hpp"
 #include "app/calendarform.hpp"
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
@@ -633,6 +634,15 @@ TEST_F(Desktop, PhonePageShowsThePairingAddressAndMakesANewKey) {
   const QString after = control<QLabel>(main.get(), "webAddress")->text();
   EXPECT_NE(after, before);
   EXPECT_EQ(after, main->webServer()->pairingUrl("127.0.0.1"));
+}
+
+TEST(Windows, AboutAndUpdateCaptions) {
+  TfrmAbout about([] {}, nullptr);
+  TfrmUpdate update([] {}, nullptr);
+  EXPECT_EQ(about.windowTitle(), "프로그램 안내");
+  EXPECT_EQ(update.windowTitle(), "업데이트 안내");
+  // No display name: the platform would append it to every title.
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
 }
 
 TEST(ChartSymbols, RelationLabelsMapToTheirPictures) {
