@@ -42,6 +42,12 @@ void CalendarDay::show(const MonthPageDay &day, const MonthPage &page, bool toda
   day_ = day;
   hasDate_ = true;
   today_ = today;
+  // The day pillar's tiles, worked out once here rather than at every paint.
+  const std::string_view pillar = arrGanji(day.pillars.dayGanji);
+  stem_ = qs(pillar.substr(0, 3));
+  branch_ = qs(pillar.substr(3));
+  stemStyle_ = styleOf(pillar.substr(0, 3));
+  branchStyle_ = styleOf(pillar.substr(3));
   term_.clear();
   for (int i = 0; i < page.termCount; ++i) {
     const JeolgiMoment &t = page.terms[static_cast<size_t>(i)];
@@ -81,12 +87,10 @@ void CalendarDay::paintEvent(QPaintEvent *) {
   p.setPen(dayColour);
   p.drawText(QRect(5, 3, 30, 16), Qt::AlignLeft | Qt::AlignVCenter, QString::number(day_.date.day));
   // The day pillar: stem and branch tiles in their element colours.
-  const std::string_view pillar = arrGanji(day_.pillars.dayGanji);
-  const std::string_view stem = pillar.substr(0, 3), branch = pillar.substr(3);
   const int tile = 20;
   const int x = width() - 2 * tile - 4;
-  paintStyledText(p, QRect(x, 3, tile, tile), styleOf(stem), qs(stem), 14, false);
-  paintStyledText(p, QRect(x + tile, 3, tile, tile), styleOf(branch), qs(branch), 14, false);
+  paintStyledText(p, QRect(x, 3, tile, tile), stemStyle_, stem_, 14, false);
+  paintStyledText(p, QRect(x + tile, 3, tile, tile), branchStyle_, branch_, 14, false);
   f.setBold(false);
   f.setPixelSize(11);
   p.setFont(f);

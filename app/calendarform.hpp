@@ -40,6 +40,7 @@ private:
   bool hasDate_ = false;
   bool today_ = false;
   QString term_;
+  QString stem_, branch_, stemStyle_, branchStyle_;
 };
 
 class TFrmCalendar : public QWidget {

@@ -181,6 +181,17 @@ void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, cons
   responder.writeBody(r.body);
 }
 
+// The chart of a query's request under its sky (`sky=precise`, else the mean one); throws
+// RequestError with the validation's message.
+std::unique_ptr<Tpalja> WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
+  request = requestOfQuery(query);
+  const bool precise = query.queryItemValue("sky") == QLatin1String("precise");
+  if (precise && !precise_) precise_ = std::make_unique<PreciseSky>();
+  const Sky &sky = precise ? *precise_ : meanSky();
+  chkBirth(request, sky);
+  return makePalja(request, sky);
+}
+
 WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
   const QString path = request.url().path();
   const QUrlQuery query(request.url());
@@ -239,14 +250,9 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
   if (const auto it = pages.find(path); it != pages.end())
     return Reply{200, it->second, asset(it->first), {}};
   if (path == QLatin1String("/chart.svg")) {
-    ChartRequest r;
     try {
-      r = requestOfQuery(query);
-      const Sky &sky = query.queryItemValue("sky") == QLatin1String("precise")
-                           ? *(precise_ ? precise_ : precise_ = std::make_unique<PreciseSky>())
-                           : meanSky();
-      chkBirth(r, sky);
-      const auto chart = makePalja(r, sky);
+      ChartRequest r;
+      const auto chart = chartOf(query, r);
       return Reply{200,
                    "image/svg+xml",
                    chartSvg(r, *chart, selection(query, "decade"), selection(query, "year")),
@@ -337,12 +343,8 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
   if ((path == QLatin1String("/api/chart") || path == QLatin1String("/api/report")) &&
       method == QHttpServerRequest::Method::Get) {
     try {
-      ChartRequest r = requestOfQuery(query);
-      const Sky &sky = query.queryItemValue("sky") == QLatin1String("precise")
-                           ? *(precise_ ? precise_ : precise_ = std::make_unique<PreciseSky>())
-                           : meanSky();
-      chkBirth(r, sky);
-      const auto chart = makePalja(r, sky);
+      ChartRequest r;
+      const auto chart = chartOf(query, r);
       const int decade = selection(query, "decade");
       const int year = decade >= 0 ? selection(query, "year") : -1;
       if (decade >= 0) chart->selectDaeun(decade);

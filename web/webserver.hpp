@@ -5,9 +5,11 @@
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QUrlQuery>
 #include <memory>
 
 #include "calendar/precise_sky.hpp"
+#include "ganji/request.hpp"
 #include "web/gate.hpp"
 #include "web/webkey.hpp"
 
@@ -46,6 +48,7 @@ private:
   Reply dispatch(const QHttpServerRequest &request);
   Reply api(const QHttpServerRequest &request, const QString &path);
   void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
+  std::unique_ptr<Tpalja> chartOf(const QUrlQuery &query, ChartRequest &request);
 
   TDM *dm_;
   WebKey key_;
