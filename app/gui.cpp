@@ -34,7 +34,7 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
   main.setChartWindow(&saju);
   auto openGuide = [&] {
     QSettings s(main.settingsPath(), QSettings::IniFormat);
-    seam.open(s.value(kGuideUrlKey, defaultGuideUrl()).toString());
+    seam.open(&main, s.value(kGuideUrlKey, defaultGuideUrl()).toString());
   };
   TfrmUpdate update(openGuide, &main);
   TfrmAbout about(openGuide, &main);

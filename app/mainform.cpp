@@ -26,7 +26,9 @@
 #include "app/calendarform.hpp"
 #include "app/daon_version.hpp"
 #include "app/listpage.hpp"
+#include "records/pairingkey.hpp"
 #include "records/phonelink.hpp"
+#include "records/safefile.hpp"
 #include "records/tdm.hpp"
 #include "ui/saju/sajuform.hpp"
 #include "web/qr.hpp"
@@ -116,8 +118,15 @@ TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig lin
   reloadList();
   Edtbirth->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
   if (dm_) {
-    startPhoneLink(link);
-    startWeb(link);
+    try {
+      key_ = std::make_unique<PairingKey>(dataDir_); // one key for the link and the pages
+    } catch (const std::exception &e) {
+      webAddress->setText(QString::fromUtf8(e.what())); // the key file cannot be written
+    }
+    if (key_) {
+      startPhoneLink(link);
+      startWeb(link);
+    }
   } else
     setDatabaseError(QString());
 }
@@ -256,6 +265,7 @@ QWidget *TMainForm::buildPhonePage() {
   v->addWidget(box);
   // Why the link is not running, when it is not.
   linkStatus = new QLabel(page);
+  linkStatus->setTextFormat(Qt::PlainText);
   linkStatus->setObjectName(QStringLiteral("linkStatus"));
   linkStatus->setWordWrap(true);
   linkStatus->hide();
@@ -267,6 +277,7 @@ QWidget *TMainForm::buildPhonePage() {
   webQr->setObjectName(QStringLiteral("webQr"));
   webQr->setAlignment(Qt::AlignCenter);
   webAddress = new QLabel(web);
+  webAddress->setTextFormat(Qt::PlainText);
   webAddress->setObjectName(QStringLiteral("webAddress"));
   webAddress->setWordWrap(true);
   webAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -288,7 +299,7 @@ QWidget *TMainForm::buildPhonePage() {
 
 void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
   if (!dm_) return;
-  server_ = std::make_unique<PhoneLinkServer>(*dm_);
+  server_ = std::make_unique<PhoneLinkServer>(*dm_, *key_);
   connect(server_.get(), &PhoneLinkServer::recordsChanged, this,
           [this] { seam_.guard(this, [this] { reloadList(); }); });
   const QHostAddress address =
@@ -309,12 +320,7 @@ void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
 void TMainForm::startWeb(const PhoneLinkConfig &link) {
   const QHostAddress address =
       link.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(link.address);
-  try {
-    web_ = std::make_unique<WebServer>(dm_, dataDir_);
-  } catch (const std::exception &e) {
-    webAddress->setText(QString::fromUtf8(e.what())); // the key file cannot be written
-    return;
-  }
+  web_ = std::make_unique<WebServer>(dm_, *key_);
   connect(web_.get(), &WebServer::recordsChanged, this,
           [this] { seam_.guard(this, [this] { reloadList(); }); });
   if (!web_->start(link.httpPort, address)) {
@@ -406,7 +412,8 @@ void TMainForm::BtnSaveDataClick() {
   const QString path = seam_.saveFileName(this, defaultExportName(), QString());
   if (path.isEmpty()) return;
   try {
-    dm_->exportToFile(path);
+    const int rows = dm_->exportToFile(path);
+    seam_.message(this, QStringLiteral("%1개의 명식을 저장하였습니다.\n%2").arg(rows).arg(path));
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
   }
@@ -417,7 +424,10 @@ void TMainForm::BtnLoadDataClick() {
   const QString path = seam_.openFileName(this, QStringLiteral("daon file (*.daon)"));
   if (path.isEmpty()) return;
   try {
-    dm_->importFile(path);
+    const MergeResult m = dm_->importFile(path);
+    seam_.message(this, QStringLiteral("%1개의 명식을 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
+                            .arg(m.added)
+                            .arg(m.skipped));
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
   }
@@ -440,17 +450,18 @@ QString TMainForm::settingsPath() const {
 }
 
 void TMainForm::saveSettings() const {
-  QSettings s(settingsPath(), QSettings::IniFormat);
-  s.setValue("MainForm/Left", pos().x());
-  s.setValue("MainForm/Top", pos().y());
-  s.setValue("MainForm/EdiName", EdiName->text());
-  s.setValue("MainForm/CBYangum", CBYangum->currentIndex());
-  s.setValue("MainForm/CBSex", CBSex->currentIndex());
-  s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
-  s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
-  s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
-  s.setValue(kSkySettingsKey, QString::fromUtf8(skyName(sky_.kind()).data()));
-  if (!s.contains(kGuideUrlKey)) s.setValue(kGuideUrlKey, defaultGuideUrl());
+  updateSettingsSafely(settingsPath(), [this](QSettings &s) {
+    s.setValue("MainForm/Left", pos().x());
+    s.setValue("MainForm/Top", pos().y());
+    s.setValue("MainForm/EdiName", EdiName->text());
+    s.setValue("MainForm/CBYangum", CBYangum->currentIndex());
+    s.setValue("MainForm/CBSex", CBSex->currentIndex());
+    s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
+    s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
+    s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
+    s.setValue(kSkySettingsKey, QString::fromUtf8(skyName(sky_.kind()).data()));
+    if (!s.contains(kGuideUrlKey)) s.setValue(kGuideUrlKey, defaultGuideUrl());
+  });
 }
 
 void TMainForm::restoreSettings() {
@@ -514,7 +525,7 @@ void TMainForm::showEvent(QShowEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-  saveSettings();
+  seam_.guard(this, [this] { saveSettings(); }); // a failure is said; the program still closes
   if (server_) server_->stop();
   web_.reset();
   if (saju_) saju_->close();

@@ -24,6 +24,7 @@ namespace daon {
 
 class TDM;
 class TFrmSaju;
+class PairingKey;
 class PhoneLinkServer;
 class WebServer;
 
@@ -100,6 +101,7 @@ private:
   QString dataDir_;
   TFrmSaju *saju_ = nullptr;
   QWidget *about_ = nullptr;
+  std::unique_ptr<PairingKey> key_; // before the servers that use it
   std::unique_ptr<PhoneLinkServer> server_;
   std::unique_ptr<WebServer> web_;
   QString webHost_;

@@ -72,13 +72,18 @@ int main(int argc, char **argv) {
 
   TDM small(dir.filePath("b"));
   small.merge(makeRows(10000, "폰"));
-  PhoneLinkServer server(small);
+  PairingKey key(dir.filePath("b"));
+  PhoneLinkServer server(small, key);
+  // The 50 clients below stand for 50 phones, which would come from 50 addresses.
+  PhoneLinkLimits limits;
+  limits.maxPerAddress = limits.maxConnections;
+  server.setLimits(limits);
   if (!server.start(0, QHostAddress::LocalHost)) return 1;
   const quint16 port = server.port();
   for (int round = 0; round < 3; ++round) {
     size_t rows = 0;
     t0 = Clock::now();
-    whileServing([&] { rows = readRecordDocument(fetchRecords("127.0.0.1", port), "f").size(); });
+    whileServing([&] { rows = readRecordDocument(fetchRecords("127.0.0.1", port, key.key()), "f").size(); });
     t1 = Clock::now();
     std::printf("fetch of %zu rows over loopback, end to end: %.0f ms\n", rows, ms(t0, t1));
   }
@@ -90,7 +95,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 50; ++i)
       clients.emplace_back([&] {
         try {
-          if (readRecordDocument(fetchRecords("127.0.0.1", port), "f").size() == 10000) ++correct;
+          if (readRecordDocument(fetchRecords("127.0.0.1", port, key.key()), "f").size() == 10000) ++correct;
         } catch (...) {
         }
       });

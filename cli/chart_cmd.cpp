@@ -1,11 +1,12 @@
 #include "cli/chart_cmd.hpp"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
+#include "records/safefile.hpp"
 #include "ui/saju/chartimage.hpp"
 
 namespace daon {
@@ -81,17 +82,17 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const cli::WidgetApp widgets;
   const auto chart = makePalja(o.request, sky);
   const QString path = QString::fromStdString(o.out);
+  QByteArray bytes;
   if (svg) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-      throw std::runtime_error((path + ": " + f.errorString()).toStdString());
-    f.write(chartSvg(o.request, *chart, o.decade, o.year));
-    if (!f.commit()) throw std::runtime_error((path + ": " + f.errorString()).toStdString());
+    bytes = chartSvg(o.request, *chart, o.decade, o.year);
   } else {
-    QImageWriter writer(path, "png");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(chartImage(o.request, *chart, o.decade, o.year, o.scale)))
       throw std::runtime_error((path + ": " + writer.errorString()).toStdString());
   }
+  writeFileSafely(path, bytes); // a chart names a person: the owner's only
   ctx.out << "chart written to " << o.out << '\n';
   return 0;
 }

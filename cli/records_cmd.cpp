@@ -15,6 +15,7 @@
 #include "ganji/request.hpp"
 #include "records/phonelink.hpp"
 #include "records/recordfile.hpp"
+#include "records/safefile.hpp"
 #include "records/tdm.hpp"
 #include "web/webserver.hpp"
 
@@ -23,12 +24,15 @@ namespace daon {
 const char *const kRecordsHelp =
     "The saved charts in DATA_DIR/DAON.s3db (DATA_DIR: --data-dir, else $DAON_DATA_DIR, else the\n"
     "working folder; a missing database is created).\n"
-    "  list        the list page: name, birth and calendar texts, tab-separated, one row a line\n"
+    "  list        the list page: SEQ, name, birth and calendar texts, tab-separated, one row a\n"
+    "              line\n"
     "  find        the first row of that order whose name begins with PREFIX, ignoring case\n"
     "  add         validates the request like the chart window, then saves it; prints its SEQ\n"
     "  delete SEQ  deletes one row; delete-all --yes deletes every row\n"
-    "  export      writes every row to FILE (default: today's yyyyMMdd.daon)\n"
-    "  import      merges FILE: rows whose name is already stored are skipped\n"
+    "  export      writes every row to FILE (default: today's yyyyMMdd.daon), readable by you\n"
+    "              only; a failed write leaves an existing FILE as it was\n"
+    "  import      merges FILE: a row equal to a stored one (name, birth and every code) is\n"
+    "              skipped; one row that cannot be stored refuses the whole file\n"
     "A rejected request or a failed database or file operation prints its message and exits 1.";
 const char *const kServeUsage =
     "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
@@ -40,11 +44,13 @@ const char *const kServeHelp =
     "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
     "See docs/phone-link.md and docs/web.md.";
 const char *const kSyncUsage =
-    "daon sync fetch HOST[:PORT] [FILE] | daon sync push HOST[:PORT] FILE";
+    "daon sync fetch HOST[:PORT] --key KEY [FILE] | daon sync push HOST[:PORT] --key KEY FILE";
 const char *const kSyncHelp =
-    "The phone's side of the link. fetch asks a running daon for its records and writes the\n"
-    "record document to FILE (or stdout); push sends the rows of a record file to be merged\n"
-    "(rows whose name is already stored there are skipped). PORT defaults to 6029.";
+    "The phone's side of the link. Both first show the pairing key (the key of the phone page,\n"
+    "also in the web address that `daon serve` prints). fetch asks a running daon for its\n"
+    "records and writes the record document to FILE (readable by you only) or stdout; push\n"
+    "sends the rows of a record file to be merged and prints the computer's reply,\n"
+    "{\"added\": N, \"skipped\": M} or {\"error\": \"...\"} (exit 1). PORT defaults to 6029.";
 
 namespace {
 
@@ -79,6 +85,7 @@ void store(Values &o, std::string_view v, std::string_view n) {
 const cli::OptionTable<Values> kOrderOption = {{"--order", "NAME|BIRTH|YANGUM", "", "", store}};
 const cli::OptionTable<Values> kNoOptions = {};
 const cli::OptionTable<Values> kDeleteAllOptions = {{"--yes", "", "", "", store}};
+const cli::OptionTable<Values> kSyncOptions = {{"--key", "KEY", "", "", store}};
 const cli::OptionTable<Values> kServeOptions = {{"--port", "6029", "", "", store},
                                                 {"--http-port", "6030", "", "", store},
                                                 {"--listen", "ADDRESS", "", "", store}};
@@ -93,7 +100,7 @@ struct AddOptions {
 };
 
 std::string listLine(const RecordRow &r) {
-  return u8(r.NAME) + '\t' + u8(birthDisplayText(r.BIRTH)) + '\t' +
+  return std::to_string(r.SEQ) + '\t' + u8(r.NAME) + '\t' + u8(birthDisplayText(r.BIRTH)) + '\t' +
          u8(yangumDisplayText(r.YANGUM)) + '\n';
 }
 
@@ -144,7 +151,8 @@ int add(Args args, Context &ctx) {
     throw UsageError("--name must not contain control characters");
   chkBirth(r); // a rejection exits 1 with its message
   TDM dm = openData(ctx);
-  ctx.out << "saved SEQ " << dm.insertRequest(r) << '\n';
+  const qint64 seq = dm.insertRequest(r); // refused rows print nothing on stdout
+  ctx.out << "saved SEQ " << seq << '\n';
   return 0;
 }
 
@@ -244,12 +252,13 @@ int cmdServe(Args args, Context &ctx) {
   cli::WidgetApp widgets; // the web pages draw charts with the chart window's code
   QCoreApplication &app = widgets.app();
   TDM dm = openData(ctx);
-  PhoneLinkServer server(dm);
+  PairingKey key(dm.dataDir()); // one key for the link and the pages
+  PhoneLinkServer server(dm, key);
   if (!server.start(port, address)) {
     ctx.err << u8(server.errorString()) << '\n';
     return 1;
   }
-  WebServer web(&dm, dm.dataDir());
+  WebServer web(&dm, key);
   if (!web.start(httpPort, address)) {
     ctx.err << u8(web.errorString()) << '\n';
     return 1;
@@ -281,38 +290,44 @@ int cmdServe(Args args, Context &ctx) {
 
 int cmdSync(Args args, Context &ctx) {
   Values o;
-  const auto p = parse(kNoOptions, args, o).positional;
+  const cli::Parsed parsed = parse(kSyncOptions, args, o);
+  const auto &p = parsed.positional;
   if (p.empty()) throw UsageError("sync fetch or sync push?");
+  if (p[0] != "fetch" && p[0] != "push") throw UsageError("unknown sync command '" + p[0] + "'");
+  if (!parsed.has("--key"))
+    throw UsageError("--key KEY is required: the pairing key of the computer's phone page");
+  const QString key = QString::fromStdString(o.get("--key"));
   qtApp();
   if (p[0] == "fetch") {
-    if (p.size() < 2 || p.size() > 3) throw UsageError("usage: daon sync fetch HOST[:PORT] [FILE]");
+    if (p.size() < 2 || p.size() > 3)
+      throw UsageError("usage: daon sync fetch HOST[:PORT] --key KEY [FILE]");
     const auto [host, port] = hostPort(p[1]);
-    const QByteArray doc = fetchRecords(host, port);
+    const QByteArray doc = fetchRecords(host, port, key);
     const size_t rows = readRecordDocument(doc, QStringLiteral("응답")).size();
     if (p.size() == 2) {
       ctx.out.write(doc.constData(), doc.size());
       return 0;
     }
-    QFile f(QString::fromStdString(p[2]));
-    if (!f.open(QIODevice::WriteOnly) || f.write(doc) != doc.size())
-      throw RecordsError(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+    writeFileSafely(QString::fromStdString(p[2]), doc);
     ctx.out << rows << " rows written to " << p[2] << '\n';
     return 0;
   }
-  if (p[0] == "push") {
-    if (p.size() != 3) throw UsageError("usage: daon sync push HOST[:PORT] FILE");
-    const auto [host, port] = hostPort(p[1]);
-    QFile f(QString::fromStdString(p[2]));
-    if (!f.exists()) throw RecordsError(QStringLiteral("파일이 존재하지 않습니다."));
-    if (!f.open(QIODevice::ReadOnly))
-      throw RecordsError(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
-    const QByteArray doc = f.readAll();
-    const size_t rows = readRecordDocument(doc, f.fileName()).size();
-    pushRecords(host, port, doc);
-    ctx.out << rows << " rows pushed\n";
-    return 0;
+  if (p.size() != 3) throw UsageError("usage: daon sync push HOST[:PORT] --key KEY FILE");
+  const auto [host, port] = hostPort(p[1]);
+  QFile f(QString::fromStdString(p[2]));
+  if (!f.exists()) throw RecordsError(QStringLiteral("파일이 존재하지 않습니다."));
+  if (!f.open(QIODevice::ReadOnly))
+    throw RecordsError(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+  const QByteArray doc = f.readAll();
+  readRecordDocument(doc, f.fileName()); // a file that is no record document is not sent
+  const PushReply reply = pushRecords(host, port, key, doc);
+  ctx.out.write(reply.json.constData(), reply.json.size());
+  ctx.out << '\n';
+  if (!reply.ok) {
+    ctx.err << "daon: sync push: " << u8(reply.error) << '\n';
+    return 1;
   }
-  throw UsageError("unknown sync command '" + p[0] + "'");
+  return 0;
 }
 
 } // namespace daon

@@ -221,19 +221,34 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   LunaYun = lunar.leap;
 
   const GanjiOfMoment g = sky.ganjiOfMoment(correctedMoment);
+  // The year and month turn at a term's real instant. The mean model judges them, as always, by
+  // the corrected moment. The precise sky's terms are real instants in UTC+9: the birth's instant
+  // is its clock time corrected to the 127.5° meridian (summer time and standard-meridian
+  // periods, without the region's minutes) plus 30 minutes.
+  int yearGanji = g.yearGanji;
+  int monthGanji = g.monthGanji;
+  Moment termBasis = shifted; // where the start age of the luck is counted from
+  if (sky.kind() == SkyKind::Precise) {
+    const TAdjDate clock(static_cast<uint16_t>(entered.year), entered.month, entered.day,
+                         entered.hour, entered.minute);
+    termBasis = addMinutes(clock.corrected(), 30);
+    const GanjiOfMoment real = sky.ganjiOfMoment(termBasis);
+    yearGanji = real.yearGanji;
+    monthGanji = real.monthGanji;
+  }
   int dayIndex = g.dayGanji;
   // 야자시: the day pillar stays that of the calendar day; the hour keeps the next day's 子.
   if (joja == YajaRule::Applied && correctedMoment.hour == 23) dayIndex = (dayIndex + 59) % 60;
 
   gongNo = dayIndex / 10;
-  gongNoYear = g.yearGanji / 10;
-  Mganji = std::string(arrGanji(g.monthGanji));
+  gongNoYear = yearGanji / 10;
+  Mganji = std::string(arrGanji(monthGanji));
   paljaV = std::string(arrGanji(g.hourGanji)) + std::string(arrGanji(dayIndex)) + Mganji +
-           std::string(arrGanji(g.yearGanji));
+           std::string(arrGanji(yearGanji));
   sex = static_cast<int8_t>(aSex);
   for (auto &l : sinsal) l.clear();
   ArrStrganji = {std::string(arrGanji(g.hourGanji)), std::string(arrGanji(dayIndex)), Mganji,
-                 std::string(arrGanji(g.yearGanji))};
+                 std::string(arrGanji(yearGanji))};
   auto ch = [&](int i) { return std::string_view(paljaV).substr(3 * i, 3); };
   Hgan = Tgan(ch(0));
   Hji = Tji(ch(1));
@@ -245,11 +260,11 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   Yji = Tji(ch(7));
 
   direction = Ygan.emyangV == sex ? 1 : 0;
-  const auto terms = sky.jeolgiAround(shifted);
+  const auto terms = sky.jeolgiAround(termBasis);
   DaeunNo = direction == 1
                 ? calcDaeunNo(terms[2].moment.year, terms[2].moment.month, terms[2].moment.day,
-                              shifted.year, shifted.month, shifted.day)
-                : calcDaeunNo(shifted.year, shifted.month, shifted.day, terms[0].moment.year,
+                              termBasis.year, termBasis.month, termBasis.day)
+                : calcDaeunNo(termBasis.year, termBasis.month, termBasis.day, terms[0].moment.year,
                               terms[0].moment.month, terms[0].moment.day);
 
   for (Tji *b : branches()) b->unsungV = unsungLabel(Dgan.getUnsung(b->jaV, jungjongI));

@@ -8,7 +8,7 @@ FrameReader::Status FrameReader::next(std::string &payload) {
   const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + consumed_);
   const auto length = static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
                                            (uint32_t{p[2]} << 8) | uint32_t{p[3]});
-  if (length < 0 || length > kMaxPayload) return Status::Bad;
+  if (length < 0 || length > maxPayload_) return Status::Bad;
   if (available - 4 < static_cast<size_t>(length)) return Status::NeedMore;
   payload.assign(buffer_, consumed_ + 4, static_cast<size_t>(length));
   consumed_ += 4 + static_cast<size_t>(length);

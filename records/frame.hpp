@@ -14,6 +14,9 @@ public:
 
   enum class Status { NeedMore, Frame, Bad };
 
+  // A lower bound for frames from a peer that has not yet shown who it is.
+  void setMaxPayload(int64_t bytes) { maxPayload_ = bytes < kMaxPayload ? bytes : kMaxPayload; }
+
   void append(const char *data, size_t size) { buffer_.append(data, size); }
   // Takes the next complete frame's payload out of the buffer.
   Status next(std::string &payload);
@@ -25,6 +28,7 @@ public:
 private:
   std::string buffer_;
   size_t consumed_ = 0;
+  int64_t maxPayload_ = kMaxPayload;
 };
 
 std::string makeFrame(const std::string &payload);

@@ -1,46 +1,112 @@
 #include "records/phonelink.hpp"
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "records/frame.hpp"
 #include "records/recordfile.hpp"
 
 namespace daon {
 
-// One phone connection: its frame buffer and its timers.
+namespace {
+
+constexpr const char kKeyPrefix[] = "KEY ";
+constexpr const char kKeyAccepted[] = "OK";
+
+QByteArray frameHeader(qint64 size) {
+  QByteArray h(4, '\0');
+  for (int i = 0; i < 4; ++i) h[i] = static_cast<char>((static_cast<quint32>(size) >> (24 - 8 * i)));
+  return h;
+}
+
+QByteArray json(const QJsonObject &o) {
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// One phone connection: its frame buffer, the reply going out and its timers.
 class PhoneConnection : public QObject {
 public:
-  PhoneConnection(QTcpSocket *socket, const PhoneLinkLimits &limits, QObject *parent)
-      : QObject(parent), socket(socket) {
+  PhoneConnection(QTcpSocket *socket, PhoneLinkServer &server)
+      : QObject(&server), socket(socket), address(socket->peerAddress().toString()),
+        server_(server) {
     socket->setParent(this);
     // Qt reads no further than this ahead of us, so the kernel holds back a fast sender.
     socket->setReadBufferSize(kReadAhead);
-    for (QTimer *t : {&stall, &deadline}) {
+    frames.setMaxPayload(PhoneLinkServer::kKeyFrameMaxBytes);
+    for (QTimer *t : {&quiet, &deadline}) {
       t->setSingleShot(true);
       connect(t, &QTimer::timeout, this, [this] { close(); });
     }
-    stall.setInterval(limits.stallTimeoutMs);
-    deadline.setInterval(limits.frameDeadlineMs);
+    // The key must be shown this soon after connecting, however the bytes trickle in.
+    quiet.start(server.limits().handshakeTimeoutMs);
+    touch();
   }
   void close() {
     if (closing) return;
     closing = true;
-    stall.stop();
+    quiet.stop();
     deadline.stop();
+    reply = QByteArray();
     socket->abort();
     deleteLater();
   }
+  void touch() { lastActivity = ++server_.clock_; }
+
+  // A reply goes out a slice at a time from the shared bytes, so that many readers that never
+  // read hold one copy of a large reply between them, not one each.
+  void send(QByteArray bytes) {
+    header = frameHeader(bytes.size());
+    reply = std::move(bytes);
+    sent = 0;
+    pump();
+  }
+  void pump() {
+    if (!header.isEmpty()) {
+      socket->write(header);
+      header.clear();
+    }
+    while (sent < reply.size() && socket->bytesToWrite() < kSlice) {
+      const qint64 n = std::min<qint64>(kSlice, reply.size() - sent);
+      socket->write(reply.constData() + sent, n);
+      sent += n;
+    }
+    if (sent >= reply.size()) reply = QByteArray();
+  }
+  // A reply is still going out: the next exchange waits for it.
+  bool busy() const { return !reply.isEmpty() || socket->bytesToWrite() > 0; }
+  // Restarts the quiet timer after activity, once the key has been shown.
+  void rearm() {
+    if (!authenticated || closing) return;
+    const auto &l = server_.limits();
+    quiet.start(frames.midFrame() || busy() ? l.stallTimeoutMs : l.idleTimeoutMs);
+  }
 
   static constexpr qint64 kReadAhead = 1024 * 1024;
+  static constexpr qint64 kSlice = 256 * 1024;
   QTcpSocket *socket;
+  const QString address;
   FrameReader frames;
-  QTimer stall;    // restarted by every byte of an unfinished frame
+  QByteArray header;
+  QByteArray reply;
+  qint64 sent = 0;
+  QTimer quiet;    // the handshake's time, then a stall or an idle time
   QTimer deadline; // started by the first byte of a frame, never restarted by later ones
+  bool authenticated = false;
   bool closing = false;
+  quint64 lastActivity = 0;
+
+private:
+  PhoneLinkServer &server_;
 };
 
-PhoneLinkServer::PhoneLinkServer(TDM &dm, QObject *parent) : QObject(parent), dm_(dm) {
+PhoneLinkServer::PhoneLinkServer(TDM &dm, PairingKey &key, QObject *parent)
+    : QObject(parent), dm_(dm), key_(key) {
   connect(&server_, &QTcpServer::newConnection, this, &PhoneLinkServer::accept);
 }
 
@@ -62,35 +128,68 @@ bool PhoneLinkServer::start(quint16 port, const QHostAddress &address) {
 
 void PhoneLinkServer::stop() {
   server_.close();
-  for (auto *c : findChildren<PhoneConnection *>(Qt::FindDirectChildrenOnly)) c->close();
+  for (auto *c : live()) c->close();
+}
+
+QList<PhoneConnection *> PhoneLinkServer::live() const {
+  QList<PhoneConnection *> out;
+  for (auto *c : findChildren<PhoneConnection *>(Qt::FindDirectChildrenOnly))
+    if (!c->closing) out.append(c);
+  return out;
 }
 
 int PhoneLinkServer::connectionCount() const {
-  int n = 0;
-  for (const auto *c : findChildren<PhoneConnection *>(Qt::FindDirectChildrenOnly))
-    if (!c->closing) ++n;
-  return n;
+  return static_cast<int>(live().size());
 }
 
 qint64 PhoneLinkServer::bufferedBytes() const {
   qint64 n = 0;
-  for (const auto *c : findChildren<PhoneConnection *>(Qt::FindDirectChildrenOnly))
-    if (!c->closing) n += static_cast<qint64>(c->frames.pending());
+  for (const auto *c : live()) n += static_cast<qint64>(c->frames.pending());
   return n;
+}
+
+// Makes room for one more connection from `address`: while a cap is reached, the longest idle
+// connection goes, one that has not shown the key before any that has.
+void PhoneLinkServer::admit(const QString &address) {
+  auto evict = [this](const QString *from) {
+    const auto all = live();
+    PhoneConnection *victim = nullptr;
+    int count = 0;
+    for (auto *c : all) {
+      if (from && c->address != *from) continue;
+      ++count;
+      if (!victim || std::pair(c->authenticated, c->lastActivity) <
+                         std::pair(victim->authenticated, victim->lastActivity))
+        victim = c;
+    }
+    const int cap = from ? limits_.maxPerAddress : limits_.maxConnections;
+    if (count < cap || !victim) return false;
+    victim->close();
+    return true;
+  };
+  while (evict(&address)) {
+  }
+  while (evict(nullptr)) {
+  }
 }
 
 void PhoneLinkServer::accept() {
   while (QTcpSocket *socket = server_.nextPendingConnection()) {
-    if (connectionCount() >= limits_.maxConnections) {
-      socket->abort(); // over the cap: closed before anything is read
+    if (limits_.maxConnections < 1 || limits_.maxPerAddress < 1) {
+      socket->abort();
       socket->deleteLater();
       continue;
     }
-    auto *c = new PhoneConnection(socket, limits_, this);
+    admit(socket->peerAddress().toString());
+    auto *c = new PhoneConnection(socket, *this);
     connect(socket, &QTcpSocket::readyRead, c, [this, c] { serve(c); });
-    // A reply that could not be sent at once holds back the next exchange until it is out.
+    // A reply goes out a slice at a time; once it is all out, the next exchange may start.
     connect(socket, &QTcpSocket::bytesWritten, c, [this, c] {
-      if (c->socket->bytesToWrite() == 0) serve(c);
+      if (c->closing) return;
+      c->touch();
+      c->pump();
+      c->rearm();
+      if (!c->busy()) serve(c);
     });
     connect(socket, &QTcpSocket::disconnected, c, [c] { c->close(); });
     connect(socket, &QTcpSocket::errorOccurred, c, [c] { c->close(); });
@@ -108,6 +207,46 @@ void PhoneLinkServer::serve(PhoneConnection *c) {
   }
 }
 
+// The first frame of a connection must be "KEY " and the pairing key. A wrong or missing key
+// closes the connection and counts against the address, as a wrong key on the web pages does.
+bool PhoneLinkServer::handshake(PhoneConnection *c, const std::string &payload) {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const std::string_view prefix = kKeyPrefix;
+  const bool shown = payload.compare(0, prefix.size(), prefix) == 0;
+  if (key_.limited(c->address, now)) {
+    c->close();
+    return false;
+  }
+  if (!shown || !key_.matches(QByteArray::fromStdString(payload.substr(prefix.size())))) {
+    key_.recordFailure(c->address, now);
+    c->close();
+    return false;
+  }
+  c->authenticated = true;
+  c->frames.setMaxPayload(FrameReader::kMaxPayload);
+  c->send(QByteArray(kKeyAccepted));
+  return true;
+}
+
+// Merges a pushed document and says how it went: {"added": N, "skipped": M} or {"error": "…"}.
+QByteArray PhoneLinkServer::pushReply(const std::string &payload) {
+  try {
+    const RecordRows rows =
+        readRecordDocument(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())),
+                           QStringLiteral("휴대폰 자료"));
+    if (static_cast<qint64>(rows.size()) > limits_.maxPushRows)
+      return json({{"error", QStringLiteral("한 번에 보낼 수 있는 행은 %1개까지입니다 (%2개).")
+                                 .arg(limits_.maxPushRows)
+                                 .arg(rows.size())}});
+    const MergeResult m = dm_.merge(rows);
+    if (m.added > 0) emit recordsChanged();
+    return json({{"added", m.added}, {"skipped", m.skipped}});
+  } catch (const RecordsError &e) {
+    // A malformed document, a refused row or a database that stays locked: nothing is merged.
+    return json({{"error", e.message()}});
+  }
+}
+
 void PhoneLinkServer::serveFrames(PhoneConnection *c) {
   const QByteArray data = c->socket->readAll();
   if (bufferedBytes() + data.size() > limits_.maxBufferedBytes) {
@@ -115,42 +254,37 @@ void PhoneLinkServer::serveFrames(PhoneConnection *c) {
     return;
   }
   const bool wasMidFrame = c->frames.midFrame();
+  if (!data.isEmpty()) c->touch();
   c->frames.append(data.constData(), static_cast<size_t>(data.size()));
   bool frameEnded = false;
   std::string payload;
-  while (c->socket->bytesToWrite() == 0) {
+  while (!c->busy()) {
     const auto status = c->frames.next(payload);
     if (status == FrameReader::Status::Bad) {
-      c->close(); // negative or oversized length: nothing is read or merged
+      // Negative or oversized length: nothing is read or merged. Before the key, it is a
+      // missing key.
+      if (!c->authenticated)
+        key_.recordFailure(c->address, QDateTime::currentMSecsSinceEpoch());
+      c->close();
       return;
     }
     if (status == FrameReader::Status::NeedMore) break;
     frameEnded = true;
-    if (payload.size() <= kRequestMaxBytes) {
-      const QByteArray reply = dm_.exportDocument();
-      c->socket->write(QByteArray::fromStdString(
-          makeFrame(std::string(reply.constData(), static_cast<size_t>(reply.size())))));
-      continue;
-    }
-    try {
-      const RecordRows rows =
-          readRecordDocument(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())),
-                             QStringLiteral("휴대폰 자료"));
-      if (dm_.merge(rows).added > 0) emit recordsChanged();
-    } catch (const RecordsError &) {
-      c->close(); // a malformed push merges nothing and ends this connection only
-      return;
+    if (!c->authenticated) {
+      if (!handshake(c, payload)) return;
+    } else if (payload.size() <= kRequestMaxBytes) {
+      c->send(dm_.sharedExportDocument());
+    } else {
+      c->send(pushReply(payload));
     }
   }
-  // Only an unfinished frame is timed: an idle connection between exchanges may stay open, and
-  // one whose reply is still going out waits for its reader.
-  if (c->frames.midFrame() && c->socket->bytesToWrite() == 0) {
-    if (!data.isEmpty() || !c->stall.isActive()) c->stall.start();
-    if (!wasMidFrame || frameEnded || !c->deadline.isActive()) c->deadline.start();
+  // Only a frame of a connection that showed the key has a deadline; the handshake has its own.
+  if (c->authenticated && c->frames.midFrame() && !c->busy()) {
+    if (!wasMidFrame || frameEnded || !c->deadline.isActive()) c->deadline.start(limits_.frameDeadlineMs);
   } else {
-    c->stall.stop();
     c->deadline.stop();
   }
+  if (!data.isEmpty() || frameEnded) c->rearm();
 }
 
 namespace {
@@ -164,42 +298,77 @@ QTcpSocket &connected(QTcpSocket &s, const QString &host, quint16 port, int time
 }
 
 void sendFrame(QTcpSocket &s, const QByteArray &payload, int timeoutMs) {
-  s.write(QByteArray::fromStdString(
-      makeFrame(std::string(payload.constData(), static_cast<size_t>(payload.size())))));
+  s.write(frameHeader(payload.size()));
+  s.write(payload);
   while (s.bytesToWrite() > 0)
     if (!s.waitForBytesWritten(timeoutMs))
       throw RecordsError(QStringLiteral("보내지 못했습니다: %1").arg(s.errorString()));
 }
 
-} // namespace
-
-QByteArray fetchRecords(const QString &host, quint16 port, int timeoutMs) {
-  QTcpSocket s;
-  connected(s, host, port, timeoutMs);
-  sendFrame(s, QByteArray(), timeoutMs);
-  FrameReader frames;
+QByteArray receiveFrame(QTcpSocket &s, FrameReader &frames, int timeoutMs, const QString &closed) {
   std::string payload;
   for (;;) {
     const auto status = frames.next(payload);
     if (status == FrameReader::Status::Frame) break;
     if (status == FrameReader::Status::Bad) throw RecordsError(QStringLiteral("잘못된 응답입니다"));
     if (!s.waitForReadyRead(timeoutMs))
-      throw RecordsError(QStringLiteral("응답을 받지 못했습니다: %1").arg(s.errorString()));
+      throw RecordsError(s.state() == QAbstractSocket::ConnectedState
+                             ? QStringLiteral("응답을 받지 못했습니다: %1").arg(s.errorString())
+                             : closed);
     const QByteArray data = s.readAll();
     frames.append(data.constData(), static_cast<size_t>(data.size()));
   }
-  s.disconnectFromHost();
   return QByteArray(payload.data(), static_cast<qsizetype>(payload.size()));
 }
 
-void pushRecords(const QString &host, quint16 port, const QByteArray &document, int timeoutMs) {
+// Connects and shows the key; the computer answers OK or closes the connection.
+void openPaired(QTcpSocket &s, FrameReader &frames, const QString &host, quint16 port,
+                const QString &key, int timeoutMs) {
+  connected(s, host, port, timeoutMs);
+  sendFrame(s, QByteArray(kKeyPrefix) + key.toUtf8(), timeoutMs);
+  const QByteArray answer = receiveFrame(
+      s, frames, timeoutMs,
+      QStringLiteral("연결 키가 맞지 않아 컴퓨터가 연결을 끊었습니다. 휴대폰 연결정보 화면의 키를 "
+                     "확인해 주세요."));
+  if (answer != kKeyAccepted) throw RecordsError(QStringLiteral("잘못된 응답입니다"));
+}
+
+} // namespace
+
+QByteArray fetchRecords(const QString &host, quint16 port, const QString &key, int timeoutMs) {
+  QTcpSocket s;
+  FrameReader frames;
+  openPaired(s, frames, host, port, key, timeoutMs);
+  sendFrame(s, QByteArray(), timeoutMs);
+  const QByteArray reply = receiveFrame(
+      s, frames, timeoutMs, QStringLiteral("컴퓨터가 응답하기 전에 연결을 끊었습니다."));
+  s.disconnectFromHost();
+  return reply;
+}
+
+PushReply pushRecords(const QString &host, quint16 port, const QString &key,
+                      const QByteArray &document, int timeoutMs) {
   if (document.size() <= PhoneLinkServer::kRequestMaxBytes)
     throw RecordsError(QStringLiteral("보낼 자료가 너무 짧습니다"));
   QTcpSocket s;
-  connected(s, host, port, timeoutMs);
+  FrameReader frames;
+  openPaired(s, frames, host, port, key, timeoutMs);
   sendFrame(s, document, timeoutMs);
+  PushReply r;
+  r.json = receiveFrame(
+      s, frames, timeoutMs,
+      QStringLiteral("컴퓨터가 응답하기 전에 연결을 끊었습니다. 아무것도 저장되지 않았을 수 "
+                     "있습니다."));
   s.disconnectFromHost();
-  if (s.state() != QAbstractSocket::UnconnectedState) s.waitForDisconnected(timeoutMs);
+  const QJsonObject o = QJsonDocument::fromJson(r.json).object();
+  if (o.value("added").isDouble() && o.value("skipped").isDouble()) {
+    r.ok = true;
+    r.merged = {o.value("added").toInt(), o.value("skipped").toInt()};
+  } else {
+    r.error = o.value("error").isString() ? o.value("error").toString()
+                                          : QStringLiteral("잘못된 응답입니다");
+  }
+  return r;
 }
 
 } // namespace daon

@@ -1,6 +1,6 @@
-// The phone link: a TCP server through which a phone fetches the records or pushes rows to merge.
-// It serves every connection from the event loop of the thread that owns the data module, so its
-// database work never overlaps the user interface's.
+// The phone link: a TCP server through which a paired phone fetches the records or pushes rows to
+// merge. It serves every connection from the event loop of the thread that owns the data module,
+// so its database work never overlaps the user interface's.
 #pragma once
 
 #include <QByteArray>
@@ -9,17 +9,32 @@
 #include <QString>
 #include <QTcpServer>
 
+#include "records/pairingkey.hpp"
 #include "records/tdm.hpp"
 
 namespace daon {
 
 // What one phone may hold of this computer. A real phone uses one connection and frames of a few
 // megabytes sent within seconds; these bounds keep a hostile client on the LAN from holding more.
+// When a cap on connections is reached, the longest idle connection (one that has not shown the
+// key before one that has) is closed to admit the new one, so idle sockets cannot lock anyone out.
 struct PhoneLinkLimits {
-  int maxConnections = 64;                       // further connections are closed at once
+  int maxConnections = 64;                       // in all
+  int maxPerAddress = 16;                        // from one peer address
   qint64 maxBufferedBytes = 128LL * 1024 * 1024; // unfinished frames of all connections
-  int stallTimeoutMs = 60 * 1000;                // no byte of an unfinished frame for this long
+  int stallTimeoutMs = 60 * 1000;                // no byte in or out in the middle of a frame
   int frameDeadlineMs = 5 * 60 * 1000;           // a whole frame from its first byte
+  int handshakeTimeoutMs = 10 * 1000;            // the key frame from the connection's start
+  int idleTimeoutMs = 2 * 60 * 1000;             // nothing to do between exchanges
+  int maxPushRows = 200000;                      // rows of one push
+};
+
+// What the computer answered to a push: the reply frame's JSON as received, and what it says.
+struct PushReply {
+  QByteArray json;
+  bool ok = false;
+  MergeResult merged; // when ok
+  QString error;      // otherwise
 };
 
 class PhoneLinkServer : public QObject {
@@ -27,8 +42,10 @@ class PhoneLinkServer : public QObject {
 public:
   static constexpr quint16 kDefaultPort = 6029;
   static constexpr int kRequestMaxBytes = 10; // a payload this short asks for the records
+  static constexpr int kKeyFrameMaxBytes = 256;
 
-  explicit PhoneLinkServer(TDM &dm, QObject *parent = nullptr);
+  // `key` is the pairing key of the web pages; it must outlive the server.
+  PhoneLinkServer(TDM &dm, PairingKey &key, QObject *parent = nullptr);
   ~PhoneLinkServer() override;
 
   // Listens on every IPv4 interface by default; false (see errorString) when the port is taken.
@@ -37,8 +54,6 @@ public:
   bool isListening() const { return server_.isListening(); }
   quint16 port() const { return server_.serverPort(); }
   QString errorString() const { return error_; }
-  // A connection that sends part of a frame and then nothing for this long is closed.
-  void setStallTimeout(int milliseconds) { limits_.stallTimeoutMs = milliseconds; }
   void setLimits(const PhoneLinkLimits &limits) { limits_ = limits; }
   const PhoneLinkLimits &limits() const { return limits_; }
   // Connections being served now.
@@ -49,20 +64,29 @@ signals:
   void recordsChanged();
 
 private:
+  friend class PhoneConnection;
   void accept();
+  void admit(const QString &address);
   void serve(class PhoneConnection *connection);
   void serveFrames(class PhoneConnection *connection);
+  bool handshake(class PhoneConnection *connection, const std::string &payload);
+  QByteArray pushReply(const std::string &payload);
   qint64 bufferedBytes() const;
+  QList<class PhoneConnection *> live() const;
 
   TDM &dm_;
+  PairingKey &key_;
   QTcpServer server_;
   QString error_;
   PhoneLinkLimits limits_;
+  quint64 clock_ = 0; // orders the connections' last activity
 };
 
 // The phone's side, blocking; for the command line and tests. HOST may be a name or address.
-QByteArray fetchRecords(const QString &host, quint16 port, int timeoutMs = 30000);
-void pushRecords(const QString &host, quint16 port, const QByteArray &document,
-                 int timeoutMs = 30000);
+// Both first show the pairing key; a wrong key, or any failure, throws RecordsError.
+QByteArray fetchRecords(const QString &host, quint16 port, const QString &key,
+                        int timeoutMs = 30000);
+PushReply pushRecords(const QString &host, quint16 port, const QString &key,
+                      const QByteArray &document, int timeoutMs = 30000);
 
 } // namespace daon

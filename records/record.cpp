@@ -1,5 +1,7 @@
 #include "records/record.hpp"
 
+#include <algorithm>
+
 namespace daon {
 
 qsizetype firstUnwritableChar(const QString &text) {
@@ -25,6 +27,38 @@ qsizetype firstUnstorableNameChar(const QString &name) {
     if (c < 0x20 || c == 0x7F) return i;
   }
   return firstUnwritableChar(name);
+}
+
+QString rowProblem(const RecordRow &r) {
+  if (r.NAME.isNull()) return QStringLiteral("성명이 없습니다.");
+  if (r.NAME.size() > kMaxNameLength)
+    return QStringLiteral("성명은 %1자까지 입력할 수 있습니다.").arg(kMaxNameLength);
+  if (firstUnstorableNameChar(r.NAME) >= 0)
+    return QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다.");
+  const bool twelveDigits =
+      r.BIRTH.size() == 12 &&
+      std::all_of(r.BIRTH.begin(), r.BIRTH.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+  if (!twelveDigits)
+    return QStringLiteral("생년월일시는 198010100700과 같이 숫자 12자리여야 합니다. ('%1')")
+        .arg(r.BIRTH);
+  const struct {
+    const char *label;
+    const QString &text;
+    int last;
+  } codes[] = {{"양력/음력 구분", r.YANGUM, 2},
+               {"성별", r.SEX, 1},
+               {"야자시/조자시", r.YAJA, 1},
+               {"십이운성 적용 방식", r.JUNGJONG, 1}};
+  for (const auto &c : codes) {
+    const bool ok = c.text.size() == 1 && c.text[0] >= '0' && c.text[0] <= QChar('0' + c.last);
+    if (!ok)
+      return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(QString::fromUtf8(c.label), c.text);
+  }
+  bool isInt = false;
+  const int dosi = r.DOSI.isValid() && !r.DOSI.isNull() ? r.DOSI.toInt(&isInt) : -1;
+  if (!isInt || dosi < 0 || dosi > 14)
+    return QStringLiteral("출생 지역 값이 잘못되었습니다. (%1)").arg(r.DOSI.toString());
+  return {};
 }
 
 const char *orderColumn(RecordOrder order) {

@@ -43,6 +43,15 @@ qsizetype firstUnwritableChar(const QString &text);
 // there is none.
 qsizetype firstUnstorableNameChar(const QString &name);
 
+// The longest name the name box takes, in UTF-16 units as the box counts them.
+inline constexpr int kMaxNameLength = 20;
+
+// Why a row may not enter the table, or an empty text when it may: every row that is stored
+// (saved, imported, pushed, posted) passes here. The name as the name box takes it (at most 20
+// characters, none a name cannot hold), a birth of exactly 12 digits, and every code within its
+// list: YANGUM 0..2, SEX, YAJA and JUNGJONG 0..1, DOSI 0..14.
+QString rowProblem(const RecordRow &row);
+
 // Column the list is ordered by.
 enum class RecordOrder { Name, Birth, Yangum };
 const char *orderColumn(RecordOrder order);

@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
+#include <cstring>
 
 namespace daon {
 namespace {
@@ -33,6 +35,41 @@ void checkWritable(const RecordRow &r) {
             .arg(QLatin1String(column))
             .arg(QString::number(text->at(at).unicode(), 16).rightJustified(4, '0').toUpper()));
   }
+}
+
+// The most attributes any start tag of the document holds, counted in one pass over the bytes:
+// an '=' outside quotes inside a tag. Comments, processing instructions and declarations are
+// passed over whole, so that what they hold is not counted.
+int mostAttributes(const QByteArray &bytes) {
+  const char *p = bytes.constData();
+  const char *end = p + bytes.size();
+  int most = 0;
+  while (p < end) {
+    p = static_cast<const char *>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    if (!p) break;
+    ++p;
+    if (p < end && (*p == '!' || *p == '?')) {
+      const char *close = std::search(p, end, "-->", "-->" + 3);
+      const char *gt = static_cast<const char *>(std::memchr(p, '>', static_cast<size_t>(end - p)));
+      p = (*p == '!' && end - p >= 3 && p[1] == '-' && p[2] == '-') ? close : (gt ? gt : end);
+      continue;
+    }
+    int count = 0;
+    char quote = 0;
+    for (; p < end; ++p) {
+      if (quote) {
+        if (*p == quote) quote = 0;
+      } else if (*p == '"' || *p == '\'') {
+        quote = *p;
+      } else if (*p == '=') {
+        ++count;
+      } else if (*p == '>') {
+        break;
+      }
+    }
+    most = std::max(most, count);
+  }
+  return most;
 }
 
 } // namespace
@@ -75,10 +112,13 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
 }
 
 RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
-  QXmlStreamReader x(bytes);
   auto fail = [&](const QString &what) -> RecordsError {
     return RecordsError(QStringLiteral("%1: %2").arg(source, what));
   };
+  if (mostAttributes(bytes) > kMaxAttributesPerElement)
+    throw fail(QStringLiteral("레코드 파일이 아닙니다 (한 요소의 속성이 %1개를 넘습니다)")
+                   .arg(kMaxAttributesPerElement));
+  QXmlStreamReader x(bytes);
   auto notADocument = [&](const QString &why) {
     return fail(QStringLiteral("레코드 파일이 아닙니다 (줄 %1: %2)").arg(x.lineNumber()).arg(why));
   };

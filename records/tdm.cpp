@@ -4,17 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include "ganji/request.hpp"
 #include "records/recordfile.hpp"
+#include "records/safefile.hpp"
 
 namespace daon {
 namespace {
@@ -31,12 +33,15 @@ constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaj
 constexpr const char *kSelectColumns =
     "select NAME,BIRTH,SEQ,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from MyungSik";
 
-// The merge: a row is added when its NAME occurs nowhere in the table as it stood before the
-// statement. Stored NULL names are left out of the test: with them NOT IN would reject every row.
+// The merge: a row is added unless a row equal to it in every stored column but SEQ and REG_DATE
+// is already in the table as it stood before the statement; so re-importing a backup adds
+// nothing, and another person of the same name is kept. IS compares NULLs as equal.
 constexpr const char *kMerge =
     "INSERT INTO MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE) "
-    "select NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from rMyungSik "
-    "WHERE NAME NOT IN (select name from  MyungSik WHERE name IS NOT NULL)";
+    "select NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from rMyungSik r "
+    "WHERE NOT EXISTS (select 1 from MyungSik m WHERE m.NAME IS r.NAME AND m.BIRTH IS r.BIRTH "
+    "AND m.YANGUM IS r.YANGUM AND m.SEX IS r.SEX AND m.YAJA IS r.YAJA "
+    "AND m.JUNGJONG IS r.JUNGJONG AND m.DOSI IS r.DOSI)";
 
 std::atomic<int> gConnectionCounter{0};
 
@@ -76,6 +81,12 @@ TDM::TDM(const QString &dataDir)
       connectionName_(QStringLiteral("daon-records-%1").arg(++gConnectionCounter)) {
   if (!QDir().mkpath(dataDir_))
     throw RecordsError(QStringLiteral("데이터 폴더를 만들 수 없습니다: %1").arg(dataDir_));
+  // People's birth data: a new database is readable by its owner only (SQLite gives its journal
+  // the same mode). An existing file keeps the mode its owner chose.
+  if (const QByteArray path = QFile::encodeName(databasePath()); !QFileInfo::exists(databasePath())) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
   db.setDatabaseName(databasePath());
   // Another program may hold a short lock on the same file: wait for it instead of failing.
@@ -114,7 +125,25 @@ QString TDM::databasePath() const {
   return QDir(dataDir_).filePath(QString::fromLatin1(kDatabaseFile));
 }
 
+namespace {
+
+RecordRow recordOfRequest(const ChartRequest &r) {
+  RecordRow row;
+  row.NAME = nonNull(QString::fromStdString(r.Name));
+  row.BIRTH = nonNull(QString::fromStdString(r.Birth));
+  row.YANGUM = QString::number(r.Yangum);
+  row.SEX = QString::number(r.Sex);
+  row.YAJA = QString::number(r.Yaja);
+  row.JUNGJONG = QString::number(r.Jungjong);
+  row.DOSI = r.Dosi;
+  return row;
+}
+
+} // namespace
+
 qint64 TDM::insertRequest(const ChartRequest &r) {
+  if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
+    throw RecordsError(QStringLiteral("저장할 수 없습니다: ") + problem);
   QSqlQuery q(QSqlDatabase::database(connectionName_));
   q.prepare(QString::fromLatin1(kInsert));
   q.bindValue(QStringLiteral(":name"), nonNull(QString::fromStdString(r.Name)));
@@ -293,6 +322,15 @@ int TDM::deleteAll() {
 }
 
 MergeResult TDM::merge(const RecordRows &rows) {
+  // All or nothing: one row that may not be stored refuses the whole set.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const QString problem = rowProblem(rows[i]);
+    if (problem.isEmpty()) continue;
+    throw RecordsError(QStringLiteral("%1번째 행(성명 '%2')을 받아들일 수 없어 아무것도 병합하지 "
+                                      "않았습니다: %3")
+                           .arg(i + 1)
+                           .arg(rows[i].NAME.left(kMaxNameLength), problem));
+  }
   QSqlDatabase db = QSqlDatabase::database(connectionName_);
   if (!db.transaction()) fail(QStringLiteral("병합을 시작할 수 없습니다"), db.lastError());
   MergeResult result;
@@ -337,13 +375,30 @@ QByteArray TDM::exportDocument() const {
   return writeRecordDocument(rows(RecordOrder::Name));
 }
 
+QByteArray TDM::sharedExportDocument() const {
+  const TableState state = tableState();
+  if (!exportCache_.isNull() && state == exportState_) return exportCache_;
+  exportCache_ = QByteArray(); // the old one goes before the new one is built
+  exportCache_ = exportDocument();
+  exportState_ = state;
+  return exportCache_;
+}
+
+TDM::TableState TDM::tableState() const {
+  QSqlQuery q(QSqlDatabase::database(connectionName_));
+  TableState s;
+  if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+    fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
+  s.otherConnections = q.value(0).toLongLong();
+  if (!q.exec(QStringLiteral("select total_changes()")) || !q.next())
+    fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
+  s.thisConnection = q.value(0).toLongLong();
+  return s;
+}
+
 int TDM::exportToFile(const QString &path) const {
   const RecordRows all = rows(RecordOrder::Name);
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly))
-    throw RecordsError(QStringLiteral("%1: %2").arg(path, f.errorString()));
-  f.write(writeRecordDocument(all));
-  if (!f.commit()) throw RecordsError(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  writeFileSafely(path, writeRecordDocument(all));
   return static_cast<int>(all.size());
 }
 

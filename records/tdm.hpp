@@ -33,7 +33,8 @@ public:
   QString dataDir() const { return dataDir_; }
   QString databasePath() const;
 
-  // The save of the chart window: the request's fields as they stand; returns the new SEQ.
+  // The save of the chart window: the request's fields as they stand; returns the new SEQ. A
+  // request whose row fails rowProblem() is refused with RecordsError.
   qint64 insertRequest(const ChartRequest &request);
   RecordRows rows(RecordOrder order = RecordOrder::Name) const;
   qint64 rowCount() const;
@@ -42,11 +43,16 @@ public:
   // "delete from Myungsik"; returns the number of rows removed.
   int deleteAll();
 
-  // Adds each row whose NAME occurs nowhere in the table as it stood before; all or nothing.
+  // Adds each row unless a row equal in NAME, BIRTH and every code is already stored (in the table
+  // as it stood before); all or nothing: a row that fails rowProblem() refuses the whole set.
   MergeResult merge(const RecordRows &rows);
 
   QByteArray exportDocument() const;
-  // Writes the whole table to a record file; returns the number of rows written.
+  // The same document, built once for each state of the table and shared by every caller until
+  // the table changes (through this connection or any other).
+  QByteArray sharedExportDocument() const;
+  // Writes the whole table to a record file (readable by the owner only); returns the number of
+  // rows written. A failed write leaves an existing file as it was.
   int exportToFile(const QString &path) const;
   // Reads a record file and merges it in one transaction; a bad file changes nothing.
   MergeResult importFile(const QString &path);
@@ -58,7 +64,16 @@ public:
   void setDirectAccess(bool allowed);
 
 private:
+  struct TableState {
+    qint64 otherConnections = -1;
+    qint64 thisConnection = -1;
+    bool operator==(const TableState &) const = default;
+  };
+  TableState tableState() const;
+
   QString dataDir_;
+  mutable QByteArray exportCache_;
+  mutable TableState exportState_;
   QString connectionName_;
   bool direct_ = false;
 };

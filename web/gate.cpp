@@ -13,14 +13,48 @@ constexpr const char *kBudget = "daon-budget"; // bytes a request may still send
 
 HttpGate::HttpGate(WebLimits limits, QObject *parent) : QTcpServer(parent), limits_(limits) {}
 
+// The same security headers as every reply of the pages (see WebServer::send).
 void HttpGate::refuse(QTcpSocket *socket, int status, const char *reason) {
   const QByteArray body = QByteArray(reason) + "\n";
   socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason +
                 "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                 QByteArray::number(body.size()) +
-                "\r\nContent-Security-Policy: default-src 'self'\r\nConnection: close\r\n\r\n" +
+                "\r\nContent-Security-Policy: default-src 'self'"
+                "\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer"
+                "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" +
                 body);
   socket->disconnectFromHost();
+}
+
+void HttpGate::touch(QTcpSocket *socket) {
+  if (auto it = live_.find(socket); it != live_.end()) it->lastActivity = ++clock_;
+}
+
+// Makes room for one more connection from `address`: while a cap is reached, the connection
+// whose last byte in or out is the oldest goes (of that address for the address's cap).
+void HttpGate::admit(const QString &address) {
+  auto evict = [this](const QString *from) {
+    QTcpSocket *victim = nullptr;
+    quint64 oldest = 0;
+    int count = 0;
+    for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
+      if (from && it->address != *from) continue;
+      ++count;
+      if (!victim || it->lastActivity < oldest) {
+        victim = it.key();
+        oldest = it->lastActivity;
+      }
+    }
+    const int cap = from ? limits_.maxPerAddress : limits_.maxConnections;
+    if (count < cap || !victim) return false;
+    live_.remove(victim); // counted out now; the socket goes on the event loop
+    victim->abort();
+    return true;
+  };
+  while (evict(&address)) {
+  }
+  while (evict(nullptr)) {
+  }
 }
 
 void HttpGate::incomingConnection(qintptr handle) {
@@ -29,14 +63,16 @@ void HttpGate::incomingConnection(qintptr handle) {
     socket->deleteLater();
     return;
   }
-  if (connectionCount() >= limits_.maxConnections) {
+  const QString address = socket->peerAddress().toString();
+  if (limits_.maxConnections < 1 || limits_.maxPerAddress < 1) {
     refuse(socket, 503, "Service Unavailable");
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     return;
   }
+  admit(address);
   // Qt reads no further ahead than this: a fast sender waits in the kernel, not in memory.
   socket->setReadBufferSize(limits_.maxHead + limits_.maxBody + 1);
-  live_.insert(socket);
+  live_.insert(socket, Live{address, ++clock_});
   connect(socket, &QObject::destroyed, this, [this, socket] { live_.remove(socket); });
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   // A head that never completes, or a connection left idle, is closed.
@@ -45,10 +81,14 @@ void HttpGate::incomingConnection(qintptr handle) {
   timer->start(limits_.headTimeoutMs);
   connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
   connect(socket, &QTcpSocket::bytesWritten, timer, [this, timer, socket] {
+    touch(socket);
     timer->start(limits_.idleTimeoutMs);
     socket->setProperty(kBudget, QVariant()); // the answer went out: the next request starts
   });
-  connect(socket, &QTcpSocket::readyRead, this, [this, socket] { inspect(socket); });
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+    touch(socket);
+    inspect(socket);
+  });
 }
 
 // Runs before Qt's HTTP server reads the bytes (its slot is connected later). The first request

@@ -120,8 +120,8 @@ struct WebServer::Reply {
   QList<QPair<QByteArray, QByteArray>> headers;
 };
 
-WebServer::WebServer(TDM *dm, const QString &dataDir, WebLimits limits, QObject *parent)
-    : QAbstractHttpServer(parent), dm_(dm), key_(dataDir) {
+WebServer::WebServer(TDM *dm, PairingKey &key, WebLimits limits, QObject *parent)
+    : QAbstractHttpServer(parent), dm_(dm), key_(key) {
   initWebResources();
   gate_ = new HttpGate(limits, this);
 }
@@ -168,17 +168,24 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 }
 
 void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &r) {
-  QHttpServerResponder responder = makeResponder(request, socket);
-  responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
-  responder.writeHeader("Content-Type", r.type);
-  responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
-  // Nothing is loaded from outside the program; the key in an address is never sent on.
-  responder.writeHeader("Content-Security-Policy", "default-src 'self'");
-  responder.writeHeader("X-Content-Type-Options", "nosniff");
-  responder.writeHeader("Referrer-Policy", "no-referrer");
-  responder.writeHeader("Cache-Control", "no-store");
-  for (const auto &[k, v] : r.headers) responder.writeHeader(k, v);
-  responder.writeBody(r.body);
+  // A refused request ends its connection: a client without the key cannot keep a slot by
+  // asking again and again on it.
+  const bool refused = r.status >= 400 && r.status < 500;
+  {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
+    responder.writeHeader("Content-Type", r.type);
+    responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
+    // Nothing is loaded from outside the program; the key in an address is never sent on.
+    responder.writeHeader("Content-Security-Policy", "default-src 'self'");
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    responder.writeHeader("Referrer-Policy", "no-referrer");
+    responder.writeHeader("Cache-Control", "no-store");
+    if (refused) responder.writeHeader("Connection", "close");
+    for (const auto &[k, v] : r.headers) responder.writeHeader(k, v);
+    responder.writeBody(r.body);
+  }
+  if (refused) socket->disconnectFromHost(); // after the reply has gone out
 }
 
 // The chart of a query's request under its sky (`sky=precise`, else the mean one); throws

@@ -11,7 +11,7 @@
 #include "calendar/precise_sky.hpp"
 #include "ganji/request.hpp"
 #include "web/gate.hpp"
-#include "web/webkey.hpp"
+#include "records/pairingkey.hpp"
 
 namespace daon {
 
@@ -22,8 +22,9 @@ class WebServer : public QAbstractHttpServer {
 public:
   static constexpr quint16 kDefaultPort = 6030;
 
-  // dm may be null (no database): the list answers with the reason.
-  WebServer(TDM *dm, const QString &dataDir, WebLimits limits = {}, QObject *parent = nullptr);
+  // dm may be null (no database): the list answers with the reason. `key` is shared with the
+  // phone link and must outlive the server.
+  WebServer(TDM *dm, PairingKey &key, WebLimits limits = {}, QObject *parent = nullptr);
   ~WebServer() override;
 
   // Listens on the address (every IPv4 interface by default); false (see errorString) when the
@@ -31,7 +32,7 @@ public:
   bool start(quint16 port = kDefaultPort, const QHostAddress &address = QHostAddress::AnyIPv4);
   quint16 port() const;
   QString errorString() const { return error_; }
-  WebKey &key() { return key_; }
+  PairingKey &key() { return key_; }
   // The address a phone opens, with the key: http://ADDRESS:PORT/?key=KEY
   QString pairingUrl(const QString &address) const;
 
@@ -51,7 +52,7 @@ private:
   std::unique_ptr<Tpalja> chartOf(const QUrlQuery &query, ChartRequest &request);
 
   TDM *dm_;
-  WebKey key_;
+  PairingKey &key_;
   HttpGate *gate_ = nullptr;
   QString error_;
   std::unique_ptr<PreciseSky> precise_;

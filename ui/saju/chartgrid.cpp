@@ -78,6 +78,8 @@ void ChartGrid::build() {
       QStringLiteral("#Rectangle1 { background: #F0FFFF; border: 1px solid white; }"));
   auto label = [&](const char *name, int x, int y, int w, int h, int px) {
     auto *l = new QLabel(header_);
+    // The header shows stored data (the name): never laid out as rich text.
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(x, y, w, h);
     QFont f = l->font();

@@ -1,5 +1,6 @@
 #include "ui/saju/sajuform.hpp"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "records/safefile.hpp"
 #include "records/tdm.hpp"
 #include "ui/saju/chartimage.hpp"
 
@@ -123,9 +125,20 @@ QString TFrmSaju::Capture() {
   const QImage image = makeBitmap();
   const QString path = seam_.saveFileName(this, grid_->nameLine() + ".bmp", QString());
   if (path.isEmpty()) return {};
-  QImageWriter writer(path); // the extension picks the format
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  // The extension picks the format, as the proposed ".bmp" does.
+  const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+  QImageWriter writer(&buffer, format.isEmpty() ? QByteArray("bmp") : format);
   if (!writer.write(image)) {
     seam_.message(this, QStringLiteral("%1: %2").arg(path, writer.errorString()));
+    return {};
+  }
+  try {
+    writeFileSafely(path, bytes); // the image shows the name and birth: the owner's only
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
     return {};
   }
   return path;
@@ -138,22 +151,19 @@ QString TFrmSaju::ShowDisable() {
                                     QDateTime::currentDateTime().toString("yyyyMMddhhmm") + ".txt");
   // The desktop opens the report by an absolute path, whatever the data folder was given as.
   const QString path = QFileInfo(QDir(dataDir_).filePath(name)).absoluteFilePath();
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    seam_.message(this, QStringLiteral("%1: %2").arg(path, f.errorString()));
-    return {};
-  }
   QByteArray text;
   for (const auto &line : apalja->Alltext) {
     text += QByteArray::fromStdString(line);
     text += "\r\n";
   }
-  if (f.write(text) != text.size()) {
-    seam_.message(this, QStringLiteral("%1: %2").arg(path, f.errorString()));
+  try {
+    writeFileSafely(path, text);
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
     return {};
   }
-  f.close();
-  seam_.open(path);
+  seam_.open(this, path); // says so itself when no program can open it
+  seam_.message(this, QStringLiteral("명식을 텍스트 파일로 저장하였습니다.\n%1").arg(path));
   return path;
 }
 

@@ -1,20 +1,26 @@
 #include "ui/saju/uiseam.hpp"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QUrl>
 
 namespace daon {
 
+// Messages quote stored values (names, paths): they are shown as plain text, never as markup.
 void UiSeam::message(QWidget *parent, const QString &text) {
-  QMessageBox::information(parent, QStringLiteral("다온"), text);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("다온"), text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 bool UiSeam::confirm(QWidget *parent, const QString &text) {
-  return QMessageBox::question(parent, QStringLiteral("다온"), text,
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("다온"), text,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Yes;
 }
 
 QString UiSeam::saveFileName(QWidget *parent, const QString &proposed, const QString &filter) {
@@ -42,10 +48,38 @@ void UiSeam::guard(QWidget *parent, const std::function<void()> &action) noexcep
   }
 }
 
-void UiSeam::open(const QString &pathOrUrl) {
+// The desktop's opener (xdg-open) is watched until it ends: a handler it cannot start (a terminal
+// editor without a terminal, say) is otherwise only written to a log nobody reads.
+void UiSeam::open(QWidget *parent, const QString &pathOrUrl) {
   const QUrl url =
       pathOrUrl.contains(QStringLiteral("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
-  QDesktopServices::openUrl(url);
+  // No parent: the opener may outlive the window, and must not be killed with it.
+  auto *process = new QProcess;
+  process->setProgram(QStringLiteral("xdg-open"));
+  process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
+  process->setProcessChannelMode(QProcess::SeparateChannels);
+  QPointer<QWidget> owner(parent);
+  auto report = [this, owner, pathOrUrl](const QString &why) {
+    guard(owner, [&] {
+      message(owner, QStringLiteral("%1을(를) 열 프로그램을 실행하지 못했습니다.\n%2")
+                         .arg(pathOrUrl, why.trimmed()));
+    });
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, report](QProcess::ProcessError e) {
+                     if (e != QProcess::FailedToStart) return;
+                     report(process->errorString());
+                     process->deleteLater();
+                   });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, report](int code, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || code != 0) {
+                       const QString said = QString::fromLocal8Bit(process->readAllStandardError());
+                       report(said.isEmpty() ? QStringLiteral("종료 코드 %1").arg(code) : said);
+                     }
+                     process->deleteLater();
+                   });
+  process->start();
 }
 
 } // namespace daon

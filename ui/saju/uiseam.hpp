@@ -19,8 +19,9 @@ public:
   // Empty when cancelled.
   virtual QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter);
   virtual QString openFileName(QWidget *parent, const QString &filter);
-  // Opens a file or address with the desktop's default program, without waiting.
-  virtual void open(const QString &pathOrUrl);
+  // Opens a file or address with the desktop's default program, without waiting; when that
+  // program cannot be found or started, says so with its own words (a message over `parent`).
+  virtual void open(QWidget *parent, const QString &pathOrUrl);
 
   // Runs one user action, timer or event from the event loop, where nothing may escape: whatever
   // it throws is shown once as a message and the action ends there.

@@ -1,10 +1,10 @@
-#include "web/webkey.hpp"
+#include "records/pairingkey.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
-#include <stdexcept>
+
+#include "records/safefile.hpp"
 
 namespace daon {
 namespace {
@@ -24,7 +24,7 @@ bool isKey(const QByteArray &text) {
 
 } // namespace
 
-WebKey::WebKey(QString dataDir) : path_(QDir(dataDir).filePath(QLatin1String(kFileName))) {
+PairingKey::PairingKey(QString dataDir) : path_(QDir(dataDir).filePath(QLatin1String(kFileName))) {
   QFile f(path_);
   if (f.open(QIODevice::ReadOnly)) {
     const QByteArray stored = f.readAll().trimmed();
@@ -36,24 +36,15 @@ WebKey::WebKey(QString dataDir) : path_(QDir(dataDir).filePath(QLatin1String(kFi
   renew();
 }
 
-void WebKey::renew() {
-  key_ = QString::fromLatin1(randomHex(16)); // 128 bits
+void PairingKey::renew() {
+  // The new key takes effect only once it is on disk.
+  const QString fresh = QString::fromLatin1(randomHex(16)); // 128 bits
+  writeFileSafely(path_, fresh.toLatin1() + '\n');
+  key_ = fresh;
   sessions_.clear();
-  store();
 }
 
-void WebKey::store() {
-  QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly))
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(path_, f.errorString()).toStdString());
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  f.write(key_.toLatin1() + '\n');
-  if (!f.commit())
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(path_, f.errorString()).toStdString());
-  QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-bool WebKey::matches(const QByteArray &candidate) const {
+bool PairingKey::matches(const QByteArray &candidate) const {
   const QByteArray key = key_.toLatin1();
   if (candidate.size() != key.size()) return false;
   unsigned char diff = 0; // the same time for every wrong key of the right length
@@ -62,24 +53,24 @@ bool WebKey::matches(const QByteArray &candidate) const {
   return diff == 0;
 }
 
-QByteArray WebKey::openSession() {
+QByteArray PairingKey::openSession() {
   const QByteArray s = randomHex(32);
   sessions_.insert(s);
   return s;
 }
 
-bool WebKey::validSession(const QByteArray &session) const {
+bool PairingKey::validSession(const QByteArray &session) const {
   return !session.isEmpty() && sessions_.contains(session);
 }
 
-bool WebKey::limited(const QString &address, qint64 now) {
+bool PairingKey::limited(const QString &address, qint64 now) {
   auto it = failures_.find(address);
   if (it == failures_.end()) return false;
   while (!it->empty() && now - it->front() > 60000) it->pop_front();
   return static_cast<int>(it->size()) >= kFailuresPerMinute;
 }
 
-void WebKey::recordFailure(const QString &address, qint64 now) {
+void PairingKey::recordFailure(const QString &address, qint64 now) {
   failures_[address].push_back(now);
 }
 
