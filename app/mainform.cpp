@@ -425,9 +425,13 @@ void TMainForm::BtnLoadDataClick() {
   if (path.isEmpty()) return;
   try {
     const MergeResult m = dm_->importFile(path);
-    seam_.message(this, QStringLiteral("%1개의 명식을 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
-                            .arg(m.added)
-                            .arg(m.skipped));
+    QString text = QStringLiteral("%1개의 명식을 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
+                       .arg(m.added)
+                       .arg(m.skipped);
+    if (m.refused > 0)
+      text += QStringLiteral("\n저장할 수 없는 %1개는 추가하지 않았습니다:\n").arg(m.refused) +
+              m.problems.join('\n');
+    seam_.message(this, text);
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
   }

@@ -99,6 +99,16 @@ struct AddOptions {
   ChartRequest request;
 };
 
+// "N rows added, M skipped" (", K refused" and each refused row on stderr, exit 1, when some
+// rows could not be stored).
+int reportMerge(const MergeResult &m, Context &ctx, const char *who) {
+  ctx.out << m.added << " rows added, " << m.skipped << " skipped";
+  if (m.refused > 0) ctx.out << ", " << m.refused << " refused";
+  ctx.out << '\n';
+  for (const QString &problem : m.problems) ctx.err << "daon: " << who << ": refused " << u8(problem) << '\n';
+  return m.refused > 0 ? 1 : 0;
+}
+
 std::string listLine(const RecordRow &r) {
   return std::to_string(r.SEQ) + '\t' + u8(r.NAME) + '\t' + u8(birthDisplayText(r.BIRTH)) + '\t' +
          u8(yangumDisplayText(r.YANGUM)) + '\n';
@@ -197,8 +207,7 @@ int records(Args args, Context &ctx) {
     if (p.positional.size() != 1) throw UsageError("import takes one FILE");
     TDM dm = openData(ctx);
     const MergeResult m = dm.importFile(QString::fromStdString(p.positional[0]));
-    ctx.out << m.added << " rows added, " << m.skipped << " skipped\n";
-    return 0;
+    return reportMerge(m, ctx, "records: import");
   }
   throw UsageError("unknown records command '" + sub + "'");
 }
@@ -327,7 +336,9 @@ int cmdSync(Args args, Context &ctx) {
     ctx.err << "daon: sync push: " << u8(reply.error) << '\n';
     return 1;
   }
-  return 0;
+  for (const QString &problem : reply.merged.problems)
+    ctx.err << "daon: sync push: refused " << u8(problem) << '\n';
+  return reply.merged.refused > 0 ? 1 : 0;
 }
 
 } // namespace daon

@@ -1,6 +1,7 @@
 #include "records/phonelink.hpp"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -240,7 +241,12 @@ QByteArray PhoneLinkServer::pushReply(const std::string &payload) {
                                  .arg(rows.size())}});
     const MergeResult m = dm_.merge(rows);
     if (m.added > 0) emit recordsChanged();
-    return json({{"added", m.added}, {"skipped", m.skipped}});
+    QJsonObject reply{{"added", m.added}, {"skipped", m.skipped}};
+    if (m.refused > 0) {
+      reply.insert("refused", m.refused);
+      reply.insert("problems", QJsonArray::fromStringList(m.problems));
+    }
+    return json(reply);
   } catch (const RecordsError &e) {
     // A malformed document, a refused row or a database that stays locked: nothing is merged.
     return json({{"error", e.message()}});
@@ -261,10 +267,8 @@ void PhoneLinkServer::serveFrames(PhoneConnection *c) {
   while (!c->busy()) {
     const auto status = c->frames.next(payload);
     if (status == FrameReader::Status::Bad) {
-      // Negative or oversized length: nothing is read or merged. Before the key, it is a
-      // missing key.
-      if (!c->authenticated)
-        key_.recordFailure(c->address, QDateTime::currentMSecsSinceEpoch());
+      // Negative or oversized length: nothing is read or merged. Not counted as a wrong key: it
+      // would let a flood of half frames lock a real phone of the same address out.
       c->close();
       return;
     }
@@ -363,7 +367,10 @@ PushReply pushRecords(const QString &host, quint16 port, const QString &key,
   const QJsonObject o = QJsonDocument::fromJson(r.json).object();
   if (o.value("added").isDouble() && o.value("skipped").isDouble()) {
     r.ok = true;
-    r.merged = {o.value("added").toInt(), o.value("skipped").toInt()};
+    r.merged.added = o.value("added").toInt();
+    r.merged.skipped = o.value("skipped").toInt();
+    r.merged.refused = o.value("refused").toInt();
+    for (const QJsonValue &p : o.value("problems").toArray()) r.merged.problems << p.toString();
   } else {
     r.error = o.value("error").isString() ? o.value("error").toString()
                                           : QStringLiteral("잘못된 응답입니다");

@@ -125,8 +125,6 @@ QString TDM::databasePath() const {
   return QDir(dataDir_).filePath(QString::fromLatin1(kDatabaseFile));
 }
 
-namespace {
-
 RecordRow recordOfRequest(const ChartRequest &r) {
   RecordRow row;
   row.NAME = nonNull(QString::fromStdString(r.Name));
@@ -138,8 +136,6 @@ RecordRow recordOfRequest(const ChartRequest &r) {
   row.DOSI = r.Dosi;
   return row;
 }
-
-} // namespace
 
 qint64 TDM::insertRequest(const ChartRequest &r) {
   if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
@@ -321,19 +317,25 @@ int TDM::deleteAll() {
   return q.numRowsAffected();
 }
 
-MergeResult TDM::merge(const RecordRows &rows) {
-  // All or nothing: one row that may not be stored refuses the whole set.
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const QString problem = rowProblem(rows[i]);
-    if (problem.isEmpty()) continue;
-    throw RecordsError(QStringLiteral("%1번째 행(성명 '%2')을 받아들일 수 없어 아무것도 병합하지 "
-                                      "않았습니다: %3")
-                           .arg(i + 1)
-                           .arg(rows[i].NAME.left(kMaxNameLength), problem));
+MergeResult TDM::merge(const RecordRows &given) {
+  MergeResult result;
+  RecordRows accepted;
+  accepted.reserve(given.size());
+  for (size_t i = 0; i < given.size(); ++i) {
+    const QString problem = rowProblem(given[i]);
+    if (problem.isEmpty()) {
+      accepted.push_back(given[i]);
+      continue;
+    }
+    ++result.refused;
+    if (result.problems.size() < kProblemsListed)
+      result.problems << QStringLiteral("%1번째 행(성명 '%2'): %3")
+                             .arg(i + 1)
+                             .arg(given[i].NAME.left(kMaxNameLength), problem);
   }
+  const RecordRows &rows = accepted;
   QSqlDatabase db = QSqlDatabase::database(connectionName_);
   if (!db.transaction()) fail(QStringLiteral("병합을 시작할 수 없습니다"), db.lastError());
-  MergeResult result;
   try {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "records/record.hpp"
 
@@ -13,7 +14,9 @@ struct ChartRequest;
 
 struct MergeResult {
   int added = 0;
-  int skipped = 0;
+  int skipped = 0; // equal to a stored row
+  int refused = 0; // may not be stored (rowProblem); never merged
+  QStringList problems; // "N번째 행(성명 'X'): why" for the first refused rows
 };
 
 // Where the database and the settings live: --data-dir, else $DAON_DATA_DIR, else the working
@@ -23,6 +26,7 @@ QString resolveDataDir(const QString &commandLineDir);
 class TDM {
 public:
   static constexpr const char *kDatabaseFile = "DAON.s3db";
+  static constexpr int kProblemsListed = 20; // refused rows named in a MergeResult
 
   // Opens (and if need be creates) DATA_DIR/DAON.s3db; throws RecordsError.
   explicit TDM(const QString &dataDir);
@@ -44,7 +48,8 @@ public:
   int deleteAll();
 
   // Adds each row unless a row equal in NAME, BIRTH and every code is already stored (in the table
-  // as it stood before); all or nothing: a row that fails rowProblem() refuses the whole set.
+  // as it stood before) or the row may not be stored (rowProblem(): refused and named). The rows
+  // that are added go in one transaction: all of them or, on a database error, none.
   MergeResult merge(const RecordRows &rows);
 
   QByteArray exportDocument() const;
@@ -77,6 +82,9 @@ private:
   QString connectionName_;
   bool direct_ = false;
 };
+
+// The row that saving a request stores (SEQ and REG_DATE are the database's).
+RecordRow recordOfRequest(const ChartRequest &request);
 
 // The proposed export name: today's date yyyyMMdd + ".daon".
 QString defaultExportName();

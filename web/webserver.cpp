@@ -333,6 +333,9 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     } catch (const RequestError &e) {
       return reject(QString::fromUtf8(e.what()));
     }
+    // The one check of every stored row; a database failure is the server's (500).
+    if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
+      return reject(problem);
     const qint64 seq = dm_->insertRequest(r);
     emit recordsChanged();
     return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
