@@ -28,7 +28,7 @@ class SilentSeam : public UiSeam {
 public:
   void message(QWidget *, const QString &) override {}
   bool confirm(QWidget *, const QString &) override { return true; }
-  void open(const QString &) override {}
+  void open(QWidget *, const QString &) override {}
 };
 
 double median(std::vector<double> v) {

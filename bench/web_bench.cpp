@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ganji/request.hpp"
+#include "records/pairingkey.hpp"
 #include "records/tdm.hpp"
 #include "tests/http_client.hpp"
 #include "web/webserver.hpp"
@@ -48,7 +49,8 @@ int main(int argc, char **argv) {
     r.Birth = "199001011200";
     dm.insertRequest(r);
   }
-  WebServer server(&dm, dir.path());
+  PairingKey key(dir.path());
+  WebServer server(&dm, key);
   server.start(0, QHostAddress::LocalHost);
   const quint16 port = server.port();
   const QByteArray auth = "Authorization: Bearer " + server.key().key().toLatin1() + "\r\n";

@@ -192,6 +192,14 @@ void PhoneLinkServer::accept() {
       c->rearm();
       if (!c->busy()) serve(c);
     });
+    // A phone sends its key as soon as it connects: what is already here is served now, so that
+    // a flood of connections accepted after this one cannot push it out before it is read.
+    socket->waitForReadyRead(0);
+    if (c->closing) continue;
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+      c->close();
+      continue;
+    }
     connect(socket, &QTcpSocket::disconnected, c, [c] { c->close(); });
     connect(socket, &QTcpSocket::errorOccurred, c, [c] { c->close(); });
   }

@@ -24,6 +24,20 @@ ProcessRun daon(const QStringList &args) {
           QString::fromUtf8(p.readAllStandardError())};
 }
 
+// Runs daon under a limit on the size of the files it writes, with SIGXFSZ ignored: its writes
+// come back short, as on a full disk.
+ProcessRun daonOnAFullDisk(const QStringList &args, int kibibytes) {
+  QStringList quoted;
+  for (const QString &a : QStringList{DAON_BINARY} + args) quoted << "'" + a + "'";
+  QProcess p;
+  p.start("bash", {"-c", QStringLiteral("trap '' XFSZ; ulimit -f %1; exec %2")
+                             .arg(kibibytes)
+                             .arg(quoted.join(' '))});
+  p.waitForFinished(60000);
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
 class RecordsCli : public testing::Test {
 protected:
   QTemporaryDir dir;
@@ -43,10 +57,18 @@ TEST_F(RecordsCli, AddListDeleteExportImport) {
   EXPECT_EQ(rejected.code, 1);
   EXPECT_EQ(rejected.err.trimmed(),
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
+  // A birth the chart window reads the first 12 digits of is not stored as typed; a refused
+  // row prints nothing on stdout.
+  const ProcessRun long17 =
+      daon(data({"records", "add", "--name", "x", "--birth", "19900101120000999"}));
+  EXPECT_EQ(long17.code, 1);
+  EXPECT_EQ(long17.out, "");
+  EXPECT_TRUE(long17.err.contains("12자리")) << long17.err.toStdString();
+  // SEQ first, as `records delete` needs it.
   EXPECT_EQ(daon(data({"records", "list"})).out,
-            "윤달\t2023년 02월 01일 15시 30분 \t윤\n홍길동\t1970년 10월 21일 07시 00분 \t양\n");
-  EXPECT_EQ(daon(data({"records", "list", "--order", "BIRTH"})).out.section('\t', 0, 0), "홍길동");
-  EXPECT_EQ(daon(data({"records", "find", "홍"})).out.section('\t', 0, 0), "홍길동");
+            "2\t윤달\t2023년 02월 01일 15시 30분 \t윤\n1\t홍길동\t1970년 10월 21일 07시 00분 \t양\n");
+  EXPECT_EQ(daon(data({"records", "list", "--order", "BIRTH"})).out.section('\t', 1, 1), "홍길동");
+  EXPECT_EQ(daon(data({"records", "find", "홍"})).out.section('\t', 0, 1), "1\t홍길동");
   EXPECT_EQ(daon(data({"records", "find", "박"})).code, 1);
 
   const QString file = dir.filePath("backup.daon");
@@ -85,27 +107,88 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
                   .hasMatch())
       << web.toStdString();
 
+  const QString key = web.section("key=", 1);
+  const QString host = "127.0.0.1:" + port;
+
   const QString fetched = dir.filePath("fetched.daon");
-  EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:" + port, fetched}).out,
+  EXPECT_EQ(daon({"sync", "fetch", host, "--key", key, fetched}).out,
             "1 rows written to " + fetched + "\n");
+  EXPECT_EQ(QFile::permissions(fetched) & (QFile::ReadGroup | QFile::ReadOther), 0);
+  // Fetched onto a full disk: the file that was there stays, and the command fails.
+  const ProcessRun full = daonOnAFullDisk({"sync", "fetch", host, "--key", key, fetched}, 0);
+  EXPECT_EQ(full.code, 1);
+  EXPECT_EQ(daon({"records", "import", fetched, "--data-dir", dir.filePath("copy")}).out,
+            "1 rows added, 0 skipped\n");
+  const ProcessRun noKey = daon({"sync", "fetch", host});
+  EXPECT_EQ(noKey.code, 2);
+  const ProcessRun wrongKey = daon({"sync", "fetch", host, "--key", QString(32, '0')});
+  EXPECT_EQ(wrongKey.code, 1);
+  EXPECT_TRUE(wrongKey.err.contains("연결 키")) << wrongKey.err.toStdString();
+
   QTemporaryDir other;
   daon({"records", "add", "--name", "폰", "--birth", "199001011200", "--data-dir", other.path()});
   const QString phone = other.filePath("phone.daon");
   daon({"records", "export", phone, "--data-dir", other.path()});
-  EXPECT_EQ(daon({"sync", "push", "127.0.0.1:" + port, phone}).out, "1 rows pushed\n");
-  // The push has no reply; a following fetch sees it once the server has merged it.
-  QString listing;
-  for (int i = 0; i < 50 && !listing.contains("폰"); ++i) {
-    listing = daon({"sync", "fetch", "127.0.0.1:" + port}).out;
-  }
-  EXPECT_TRUE(listing.contains("NAME=\"폰\""));
-  EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:1"}).code, 1);
+  const ProcessRun pushed = daon({"sync", "push", host, "--key", key, phone});
+  EXPECT_EQ(pushed.out, "{\"added\":1,\"skipped\":0}\n");
+  EXPECT_EQ(pushed.code, 0);
+  EXPECT_EQ(daon({"sync", "push", host, "--key", key, phone}).out,
+            "{\"added\":0,\"skipped\":1}\n");
+  // The reply came after the merge: the next fetch sees the row.
+  EXPECT_TRUE(daon({"sync", "fetch", host, "--key", key}).out.contains("NAME=\"폰\""));
+  EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:1", "--key", key}).code, 1);
+
+  // A push the server refuses: the reply is printed and the exit code says so.
+  QFile bad(other.filePath("bad.daon"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("<daon-records><table><rows><row NAME=\"x\" BIRTH=\"1\"/></rows></table></daon-records>");
+  bad.close();
+  const ProcessRun refused = daon({"sync", "push", host, "--key", key, bad.fileName()});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_TRUE(refused.out.contains("\"refused\":1")) << refused.out.toStdString();
 
   ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
   ASSERT_TRUE(server.waitForFinished(10000));
   EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(server.exitCode(), 0);
   EXPECT_TRUE(QString::fromUtf8(server.readAllStandardOutput()).contains("phone link stopped"));
+}
+
+// On a full disk a good backup stays as it was, and the command says it failed.
+TEST_F(RecordsCli, AFullDiskLeavesTheOldFileAndFails) {
+  QString rows;
+  for (int i = 0; i < 2000; ++i)
+    rows += QStringLiteral("<row NAME=\"사람%1\" BIRTH=\"199001011200\" YANGUM=\"0\" SEX=\"1\" "
+                           "YAJA=\"0\" JUNGJONG=\"0\" DOSI=\"0\"/>")
+                .arg(i);
+  QFile in(dir.filePath("in.daon"));
+  ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+  in.write(("<daon-records><table><rows>" + rows + "</rows></table></daon-records>").toUtf8());
+  in.close();
+  ASSERT_EQ(daon(data({"records", "import", in.fileName()})).out, "2000 rows added, 0 skipped\n");
+  const QString backup = dir.filePath("backup.daon");
+  ASSERT_EQ(daon(data({"records", "export", backup})).code, 0);
+  QFile b(backup);
+  ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+  const QByteArray good = b.readAll();
+  b.close();
+  ASSERT_GT(good.size(), 200 * 1024);
+  daon(data({"records", "add", "--name", "하나더", "--birth", "199001011200"}));
+  for (int limit : {0, 100}) {
+    const ProcessRun r = daonOnAFullDisk(data({"records", "export", backup}), limit);
+    EXPECT_EQ(r.code, 1) << limit;
+    EXPECT_EQ(r.out, "") << limit;
+    EXPECT_TRUE(r.err.contains("backup.daon")) << r.err.toStdString();
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), good) << limit;
+    b.close();
+  }
+  // A chart image too.
+  const QString png = dir.filePath("c.png");
+  const ProcessRun chart =
+      daonOnAFullDisk({"chart", "--birth", "199001011200", "--out", png}, 0);
+  EXPECT_EQ(chart.code, 1);
+  EXPECT_FALSE(QFile::exists(png));
 }
 
 TEST_F(RecordsCli, PortTakenIsReported) {
@@ -153,6 +236,12 @@ TEST_F(RecordsCli, ChartImagesWithoutAWindow) {
   EXPECT_EQ(rejected.code, 1);
   EXPECT_EQ(rejected.err.trimmed(),
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
+  // A name is drawn as its characters: markup is not laid out, no file is read.
+  QString nested;
+  for (int i = 0; i < 20; ++i) nested += "<table><tr><td>";
+  for (const QString &name : {nested, QStringLiteral("<img src=/dev/zero>")})
+    EXPECT_EQ(daon({"chart", "--birth", "199001011200", "--name", name, "--out", png}).code, 0)
+        << name.toStdString();
   for (const QStringList &bad :
        {QStringList{"chart", "--birth", "199001011200", "--out", "x.gif"},
         QStringList{"chart", "--birth", "199001011200"}, QStringList{"chart", "--out", svg},

@@ -8,15 +8,25 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <deque>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "ganji/request.hpp"
 #include "records/frame.hpp"
+#include "records/pairingkey.hpp"
 #include "records/phonelink.hpp"
 #include "records/recordfile.hpp"
+#include "records/safefile.hpp"
 #include "records/tdm.hpp"
 #include "tests/raw_sql.hpp"
 
@@ -106,7 +116,7 @@ protected:
   QString file(const QString &name) const { return dir.filePath(name); }
 };
 
-const std::string kTricky = "O'Brien \"<&>\" ; drop table MyungSik; --";
+const std::string kTricky = "O'\"<&>\";drop table--"; // the longest name the box takes
 
 } // namespace
 
@@ -173,24 +183,113 @@ TEST_F(RecordsTest, ExistingTableIsUsedAsItIs) {
   EXPECT_EQ(existing.rowCount(), 2);
 }
 
-TEST_F(RecordsTest, MergeByName) {
-  dm->insertRequest(request("있음", "199001011200"));
-  RecordRow same{"있음", "200001011200", 99, "0", "0", "0", "0", 1, "2020-01-01 00:00:00"};
+// A row is skipped only when a stored row equals it in every stored column: another person of
+// the same name is added, and re-importing a backup still adds nothing.
+TEST_F(RecordsTest, MergeSkipsOnlyRowsEqualInEveryColumn) {
+  dm->insertRequest(request("김민준", "199001011200")); // codes 0, 1, 0, 0, region 2
+  const RecordRow stored = dm->rows()[0];
+  RecordRow same = stored;
+  same.SEQ = 99;
+  same.REG_DATE = "2020-01-01 00:00:00"; // neither SEQ nor REG_DATE tells rows apart
+  RecordRow otherBirth = stored;
+  otherBirth.BIRTH = "198505051200";
+  RecordRow otherSex = stored;
+  otherSex.SEX = "0";
+  RecordRow otherRegion = stored;
+  otherRegion.DOSI = 3;
   RecordRow fresh{"새이름", "200101011200", 7, "1", "1", "1", "1", 14, "2019-05-05 05:05:05"};
-  RecordRow twin = fresh;
-  twin.BIRTH = "200202021200";
-  const MergeResult m = dm->merge({same, fresh, twin});
-  EXPECT_EQ(m.added, 2); // both rows with the same new name
+  const MergeResult m = dm->merge({same, otherBirth, otherSex, otherRegion, fresh, fresh});
+  EXPECT_EQ(m.added, 5); // both copies of a new row: the test is against the table as it stood
   EXPECT_EQ(m.skipped, 1);
+  EXPECT_EQ(m.refused, 0);
   const RecordRows rows = dm->rows();
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(names(rows).count("김민준"), 4);
   for (const auto &r : rows) {
     if (r.NAME != "새이름") continue;
     EXPECT_NE(r.SEQ, 7);
     EXPECT_EQ(r.REG_DATE, "2019-05-05 05:05:05");
     EXPECT_EQ(r.DOSI.toInt(), 14);
   }
-  EXPECT_EQ(rows[0].BIRTH, "200101011200");
+  EXPECT_EQ(dm->merge(dm->rows()).added, 0); // the whole table again: nothing new
+}
+
+// Every row that enters the table passes one check, whether saved, imported or pushed.
+TEST_F(RecordsTest, EveryStoredRowPassesOneValidator) {
+  const RecordRow good{"가", "199001011200", 0, "0", "1", "0", "0", 2, ""};
+  auto with = [&](auto change) {
+    RecordRow r = good;
+    change(r);
+    return r;
+  };
+  const struct {
+    const char *what;
+    RecordRow row;
+  } bad[] = {
+      {"5,000-character name", with([](RecordRow &r) { r.NAME = QString(5000, 'x'); })},
+      {"21-character name", with([](RecordRow &r) { r.NAME = QString(21, QChar(0xAC00)); })},
+      {"tab in name", with([](RecordRow &r) { r.NAME = "a\tb"; })},
+      {"line feed in name", with([](RecordRow &r) { r.NAME = "a\nb"; })},
+      {"birth x", with([](RecordRow &r) { r.BIRTH = "x"; })},
+      {"17-digit birth", with([](RecordRow &r) { r.BIRTH = "19900101120000999"; })},
+      {"signed birth", with([](RecordRow &r) { r.BIRTH = "1990+1011200"; })},
+      {"calendar 7", with([](RecordRow &r) { r.YANGUM = "7"; })},
+      {"sex 9", with([](RecordRow &r) { r.SEX = "9"; })},
+      {"no late-rat rule", with([](RecordRow &r) { r.YAJA = QString(); })},
+      {"stage method 2", with([](RecordRow &r) { r.JUNGJONG = "2"; })},
+      {"region -999999", with([](RecordRow &r) { r.DOSI = -999999; })},
+      {"region 15", with([](RecordRow &r) { r.DOSI = 15; })},
+      {"no region", with([](RecordRow &r) { r.DOSI = QVariant(); })},
+  };
+  RecordRows rows{good};
+  for (const auto &b : bad) {
+    EXPECT_FALSE(rowProblem(b.row).isEmpty()) << b.what;
+    rows.push_back(b.row);
+  }
+  EXPECT_TRUE(rowProblem(with([](RecordRow &r) { r.NAME = QString(20, QChar(0xAC00)); })).isEmpty());
+  EXPECT_TRUE(rowProblem(with([](RecordRow &r) { r.NAME = ""; })).isEmpty()); // as the form allows
+
+  const MergeResult m = dm->merge(rows);
+  EXPECT_EQ(m.added, 1);
+  EXPECT_EQ(m.refused, static_cast<int>(std::size(bad)));
+  ASSERT_EQ(m.problems.size(), m.refused);
+  EXPECT_TRUE(m.problems[0].startsWith("2번째 행")) << m.problems[0].toStdString();
+  EXPECT_TRUE(m.problems[7].contains("양력/음력 구분 값이 잘못되었습니다. (7)"));
+  EXPECT_EQ(dm->rowCount(), 1);
+
+  // The save path refuses what the merge refuses, and stores nothing.
+  ChartRequest r = request("나", "19900101120000999");
+  EXPECT_THROW(dm->insertRequest(r), RecordsError);
+  r = request("나", "199001011200");
+  r.Yangum = 7;
+  EXPECT_THROW(dm->insertRequest(r), RecordsError);
+  r.Yangum = 0;
+  r.Dosi = -999999;
+  EXPECT_THROW(dm->insertRequest(r), RecordsError);
+  EXPECT_EQ(dm->rowCount(), 1);
+}
+
+// The XML reader's time grows with the square of an element's attribute count: such a row is
+// refused before it is parsed.
+TEST(RecordFile, AnElementWithTooManyAttributesIsRefusedUnparsed) {
+  auto document = [](int attributes, const QByteArray &where) {
+    QByteArray extra;
+    for (int i = 0; i < attributes; ++i) extra += " a" + QByteArray::number(i) + "=\"1\"";
+    QByteArray doc = "<daon-records><table><rows><row NAME=\"x\" BIRTH=\"199001011200\"" +
+                     (where == "row" ? extra : QByteArray()) +
+                     "/></rows></table><!-- a=\"1\" b=\"2\" -->" + "</daon-records>";
+    if (where == "root") doc.replace("<daon-records>", "<daon-records" + extra + ">");
+    return doc;
+  };
+  EXPECT_EQ(readRecordDocument(document(kMaxAttributesPerElement - 2, "row"), "f").size(), 1u);
+  for (const char *where : {"row", "root"}) {
+    try {
+      readRecordDocument(document(100000, where), "f");
+      ADD_FAILURE() << where;
+    } catch (const RecordsError &e) {
+      EXPECT_TRUE(e.message().contains("속성")) << e.what();
+    }
+  }
 }
 
 TEST_F(RecordsTest, ExportAndImport) {
@@ -198,7 +297,7 @@ TEST_F(RecordsTest, ExportAndImport) {
   dm->insertRequest(request("홍길동", "202302011530", 2));
   dm->insertRequest(request("", "199912312358"));
   EXPECT_EQ(dm->exportToFile(file("all.daon")), 3);
-  EXPECT_EQ(dm->importFile(file("all.daon")).added, 0); // every name is already there
+  EXPECT_EQ(dm->importFile(file("all.daon")).added, 0); // every row is already there
 
   TDM empty(dir.filePath("empty"));
   const MergeResult m = empty.importFile(file("all.daon"));
@@ -259,14 +358,15 @@ TEST_F(RecordsTest, BadFilesChangeNothing) {
   const QString tolerant =
       write("tolerant.daon",
             "<?xml version=\"1.0\"?><daon-records><note/><table><columns/><extra a=\"1\"/><rows>"
-            "<row SEX=\"1\" colour=\"red\" BIRTH=\"200001011200\" NAME=\"셋\"><child/></row></rows>"
+            "<row SEX=\"1\" colour=\"red\" BIRTH=\"200001011200\" NAME=\"셋\" YANGUM=\"0\" "
+            "YAJA=\"0\" DOSI=\"0\" JUNGJONG=\"1\"><child/></row></rows>"
             "</table></daon-records>");
   EXPECT_EQ(dm->importFile(tolerant).added, 1);
 }
 
 TEST_F(RecordsTest, ExportRefusesATextItCannotCarryAndWritesNothing) {
-  dm->insertRequest(request("탭\t줄\n바꿈\r끝 😀", "197010210700"));
-  // Tabs, line breaks and characters beyond the BMP round-trip byte for byte.
+  dm->insertRequest(request("줄 끝 😀", "197010210700"));
+  // Characters beyond the BMP round-trip byte for byte.
   EXPECT_EQ(dm->exportToFile(file("fine.daon")), 1);
   TDM other(dir.filePath("other"));
   other.importFile(file("fine.daon"));
@@ -318,19 +418,33 @@ TEST(RecordText, CharactersARecordFileOrANameCannotHold) {
 // A file written by this version, committed: a change made to the writer and the reader at once
 // would pass every round trip but break the files users keep.
 TEST_F(RecordsTest, ACommittedRecordFileImportsToItsRows) {
+  // Its rows as they are, with the two that may not be stored (codes missing, a tab and line
+  // breaks in the name) refused by name.
+  const RecordRows read = readRecordDocument(
+      [] {
+        QFile f(DAON_TEST_DATA "/records-v1.daon");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+      }(),
+      "v1");
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read[1].NAME, "null codes");
+  EXPECT_TRUE(read[1].YANGUM.isNull());
+  EXPECT_EQ(read[3].NAME, "탭\t줄\n바꿈\r끝");
   const MergeResult m = dm->importFile(DAON_TEST_DATA "/records-v1.daon");
-  EXPECT_EQ(m.added, 6);
+  EXPECT_EQ(m.added, 4);
+  EXPECT_EQ(m.refused, 2);
+  ASSERT_EQ(m.problems.size(), 2);
+  EXPECT_TRUE(m.problems[0].contains("null codes"));
+  EXPECT_TRUE(m.problems[1].contains("제어 문자"));
   const RecordRows rows = dm->rows();
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 4u);
   const RecordRow expected[] = {
       {"O'Brien \"<&>\"", "199001011200", 0, "1", "1", "0", "0", 14, "2026-12-12 16:20:02"},
-      {"null codes", "196001010000", 0, {}, {}, {}, {}, {}, {}},
       {"윤달 아이", "202302011530", 0, "2", "0", "1", "1", 2, "2026-12-12 16:20:01"},
-      {"탭\t줄\n바꿈\r끝", "200012312359", 0, "0", "0", "0", "1", 0, "2026-12-12 16:20:03"},
       {"홍길동", "197010210700", 0, "0", "1", "0", "0", 1, "2026-12-12 16:20:00"},
       {"😀 emoji", "185001010000", 0, "0", "1", "1", "0", 3, {}},
   };
-  for (size_t i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     RecordRow got = rows[i];
     got.SEQ = 0; // new rows get new numbers
     EXPECT_EQ(got.NAME, expected[i].NAME);
@@ -352,7 +466,7 @@ TEST_F(RecordsTest, DirectAndGenericSqliteAgree) {
   }
   for (RecordOrder order : {RecordOrder::Name, RecordOrder::Birth, RecordOrder::Yangum}) {
     RecordRows a = dm->rows(order), b = generic.rows(order);
-    ASSERT_EQ(a.size(), 7u);
+    ASSERT_EQ(a.size(), 5u);
     for (auto *list : {&a, &b})
       for (auto &r : *list) r.REG_DATE = r.REG_DATE.isNull() ? QString() : "set"; // insert time
     EXPECT_EQ(a, b);
@@ -390,20 +504,86 @@ TEST(Frames, SplitNegativeAndOversized) {
   }
 }
 
+// The writer in a child process whose files may grow to `limit` bytes (SIGXFSZ ignored, so the
+// write comes back short): a real short write, as on a full disk. Returns the child's message.
+std::string writeUnderFileSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    std::string said = "written";
+    try {
+      writeFileSafely(path, bytes);
+    } catch (const RecordsError &e) {
+      said = e.what();
+    }
+    [[maybe_unused]] auto n = ::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return said;
+}
+
+TEST_F(RecordsTest, AShortWriteLeavesTheOldFileAndSaysWhy) {
+  const QString path = file("backup.daon");
+  const QByteArray old(523 * 1024, 'o');
+  ASSERT_EQ(writeUnderFileSizeLimit(path, old, RLIM_INFINITY), "written");
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{100 * 1024}}) {
+    const std::string said = writeUnderFileSizeLimit(path, QByteArray(600 * 1024, 'n'), limit);
+    EXPECT_NE(said, "written") << limit;
+    EXPECT_NE(said.find("backup.daon"), std::string::npos) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old) << limit;
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList({"backup.daon.*"}, QDir::Files), QStringList{})
+      << "the cut file is removed";
+}
+
+// What holds people's birth data is the owner's only: the database, exports and the key.
+TEST_F(RecordsTest, FilesOfBirthDataAreTheOwnersOnly) {
+  const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  auto mode = [](const QString &p) {
+    return QFile::permissions(p) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                     QFileDevice::ExeUser);
+  };
+  dm->insertRequest(request("가", "199001011200"));
+  dm->exportToFile(file("out.daon"));
+  PairingKey key(dir.path());
+  for (const QString &p : {dm->databasePath(), file("out.daon"), dir.filePath(PairingKey::kFileName)})
+    EXPECT_EQ(mode(p), ownerOnly) << p.toStdString();
+}
+
 class PhoneLinkTest : public RecordsTest {
 protected:
+  std::unique_ptr<PairingKey> key;
   std::unique_ptr<PhoneLinkServer> server;
   quint16 port = 0;
   void SetUp() override {
     RecordsTest::SetUp();
     dm->insertRequest(request(kTricky, "197010210700"));
     dm->insertRequest(request("홍길동", "202302011530", 2));
-    server = std::make_unique<PhoneLinkServer>(*dm);
-    server->setStallTimeout(400);
+    key = std::make_unique<PairingKey>(dir.path());
+    server = std::make_unique<PhoneLinkServer>(*dm, *key);
+    PhoneLinkLimits limits;
+    limits.stallTimeoutMs = 400;
+    server->setLimits(limits);
     ASSERT_TRUE(server->start(0, QHostAddress::LocalHost)) << server->errorString().toStdString();
     port = server->port();
   }
   void TearDown() override { server.reset(); }
+  QString keyText() const { return key->key(); }
 
   // A raw client socket on its own thread.
   void client(const std::function<void(QTcpSocket &)> &work) {
@@ -418,98 +598,180 @@ protected:
     s.write(bytes);
     while (s.bytesToWrite() > 0) s.waitForBytesWritten(5000);
   }
+  // Shows the key, as every client must first.
+  void pair(QTcpSocket &s) const {
+    send(s, frame("KEY " + keyText().toLatin1()));
+    if (readReply(s) != "OK") throw std::runtime_error("key not accepted");
+  }
+  static bool closedWithin(QTcpSocket &s, int ms) {
+    return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(ms);
+  }
+  QByteArray fetch() {
+    QByteArray out;
+    whileServing([&] { out = fetchRecords("127.0.0.1", port, keyText(), 10000); });
+    return out;
+  }
+  PushReply push(const QByteArray &doc) {
+    PushReply out;
+    whileServing([&] { out = pushRecords("127.0.0.1", port, keyText(), doc, 10000); });
+    return out;
+  }
 };
+
+// Nothing is read or written for a client that has not shown the pairing key; wrong keys count
+// against the address like wrong keys on the web pages.
+TEST_F(PhoneLinkTest, TheKeyComesFirst) {
+  const QByteArray wrongKey = "KEY " + QByteArray(32, '0');
+  const struct {
+    const char *what;
+    QByteArray first;
+  } refused[] = {
+      {"a request", frame("")},
+      {"a push", frame(writeRecordDocument({}))},
+      {"a wrong key", frame(wrongKey)},
+      {"the key without its word", frame(keyText().toLatin1())},
+      {"a key frame too long to be one", lengthOnly(100000) + QByteArray(100, 'K')},
+  };
+  for (const auto &r : refused) {
+    QByteArray got;
+    bool closed = false;
+    client([&](QTcpSocket &s) {
+      send(s, r.first);
+      closed = closedWithin(s, 3000);
+      got = s.readAll();
+    });
+    EXPECT_TRUE(closed) << r.what;
+    EXPECT_TRUE(got.isEmpty()) << r.what;
+  }
+  EXPECT_EQ(readRecordDocument(fetch(), "f").size(), 2u); // the right key is served
+  EXPECT_EQ(dm->rowCount(), 2);
+
+  // Ten wrong keys within a minute: now even the right key is refused from this address.
+  for (int i = 0; i < PairingKey::kFailuresPerMinute; ++i)
+    client([&](QTcpSocket &s) {
+      send(s, frame(wrongKey));
+      closedWithin(s, 3000);
+    });
+  EXPECT_THROW(fetch(), RecordsError);
+  try {
+    whileServing([&] { fetchRecords("127.0.0.1", port, QString(32, 'f'), 3000); });
+  } catch (const RecordsError &e) {
+    EXPECT_TRUE(e.message().contains("연결 키")) << e.what();
+  }
+}
 
 TEST_F(PhoneLinkTest, RequestsOfZeroToTenBytesGetTheTable) {
   const QByteArray expected = dm->exportDocument();
   client([&](QTcpSocket &s) {
+    pair(s);
     for (const QByteArray &payload : {QByteArray(), QByteArray("0123456789")}) {
       send(s, frame(payload));
       if (readReply(s) != expected) throw std::runtime_error("reply differs");
     }
   });
-  const QByteArray fetched = [&] {
-    QByteArray out;
-    whileServing([&] { out = fetchRecords("127.0.0.1", port); });
-    return out;
-  }();
-  const RecordRows rows = readRecordDocument(fetched, "fetch");
+  const RecordRows rows = readRecordDocument(fetch(), "fetch");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].NAME.toStdString(), kTricky);
 }
 
-TEST_F(PhoneLinkTest, RequestThenPushOnOneConnection) {
-  const QByteArray push = writeRecordDocument(
+// A push is answered with what it did; a request after it on the same connection sees its rows.
+TEST_F(PhoneLinkTest, APushIsAnsweredWithWhatItDid) {
+  const QByteArray pushed = writeRecordDocument(
       {RecordRow{"새 사람 <&>", "199001011200", 0, "0", "1", "0", "0", 3, "2001-01-01 01:01:01"},
        RecordRow{"홍길동", "199901011200", 0, "0", "1", "0", "0", 3, ""}});
   client([&](QTcpSocket &s) {
+    pair(s);
     send(s, frame("x"));
     readReply(s);
-    send(s, frame(push));
+    send(s, frame(pushed));
+    if (readReply(s) != R"({"added":2,"skipped":0})") throw std::runtime_error("push reply");
     send(s, frame(""));
     const RecordRows after = readRecordDocument(readReply(s), "after");
-    if (after.size() != 3) throw std::runtime_error("push not merged before the next request");
+    if (after.size() != 4) throw std::runtime_error("push not merged before the next request");
   });
-  ASSERT_EQ(dm->rowCount(), 3);
-  EXPECT_EQ(names(dm->rows()).count("새 사람 <&>"), 1);
-  // Pushing names that are all stored changes nothing and gets no reply.
-  whileServing([&] { pushRecords("127.0.0.1", port, push); });
-  serveFor(200);
-  EXPECT_EQ(dm->rowCount(), 3);
+  EXPECT_EQ(dm->rowCount(), 4);
+  EXPECT_EQ(names(dm->rows()).count("홍길동"), 2); // another 홍길동, another birth
+
+  PushReply again = push(pushed);
+  EXPECT_TRUE(again.ok);
+  EXPECT_EQ(again.merged.added, 0);
+  EXPECT_EQ(again.merged.skipped, 2);
+
+  // Rows that may not be stored are refused by name; the good ones go in.
+  const PushReply mixed = push(writeRecordDocument(
+      {RecordRow{"셋", "199001011200", 0, "0", "1", "0", "0", 3, ""},
+       RecordRow{QString(5000, 'x'), "199001011200", 0, "0", "1", "0", "0", 3, ""},
+       RecordRow{"넷", "x", 0, "7", "9", "0", "0", -999999, ""}}));
+  EXPECT_TRUE(mixed.ok);
+  EXPECT_EQ(mixed.merged.added, 1);
+  EXPECT_EQ(mixed.merged.refused, 2);
+  EXPECT_EQ(mixed.merged.problems.size(), 2);
+  EXPECT_EQ(dm->rowCount(), 5);
+
+  // A document that is none, or more rows than one push may hold: an error, nothing stored.
+  PhoneLinkLimits few = server->limits();
+  few.maxPushRows = 2;
+  server->setLimits(few);
+  for (const QByteArray &doc :
+       {QByteArray("0123456789A"), writeRecordDocument({RecordRow{"1", "199001011200", 0, "0", "1", "0", "0", 3, ""},
+                                                        RecordRow{"2", "199001011200", 0, "0", "1", "0", "0", 3, ""},
+                                                        RecordRow{"3", "199001011200", 0, "0", "1", "0", "0", 3, ""}})}) {
+    const PushReply r = push(doc);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.json.startsWith(R"({"error":)")) << r.json.toStdString();
+  }
+  EXPECT_EQ(dm->rowCount(), 5);
+}
+
+// A push into a database another program keeps locked is answered with the error, not silence.
+TEST_F(PhoneLinkTest, APushIntoALockedDatabaseSaysSo) {
+  QSqlDatabase lock = QSqlDatabase::addDatabase("QSQLITE", "lock");
+  lock.setDatabaseName(dm->databasePath());
+  ASSERT_TRUE(lock.open());
+  QSqlQuery q(lock);
+  ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE"));
+  const PushReply r = push(writeRecordDocument({RecordRow{"잠김", "199001011200", 0, "0", "1", "0", "0", 3, ""}}));
+  q.exec("COMMIT");
+  q = QSqlQuery();
+  lock.close();
+  lock = QSqlDatabase();
+  QSqlDatabase::removeDatabase("lock");
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.contains("locked")) << r.error.toStdString();
+  EXPECT_EQ(dm->rowCount(), 2);
 }
 
 TEST_F(PhoneLinkTest, BadFramesCloseTheConnectionAndChangeNothing) {
   const QByteArray valid =
       writeRecordDocument({RecordRow{"셋", "199001011200", 0, "0", "1", "0", "0", 3, ""}});
-  const QByteArray cases[] = {
-      lengthOnly(-5),
-      lengthOnly(64 * 1024 * 1024 + 1),
-      frame("0123456789A"), // 11 bytes of garbage: a push that is no document
-      frame("<daon-records><table><rows><row NAME=\"x\"/></rows></table></daon-records>"),
-      frame(valid.left(valid.size() / 2)), // malformed XML
-  };
-  for (const QByteArray &bytes : cases) {
+  for (const QByteArray &bytes : {lengthOnly(-5), lengthOnly(64 * 1024 * 1024 + 1)}) {
     bool closed = false;
     client([&](QTcpSocket &s) {
+      pair(s);
       send(s, bytes);
-      closed = s.waitForDisconnected(3000) || s.state() == QAbstractSocket::UnconnectedState;
+      closed = closedWithin(s, 3000);
     });
-    EXPECT_TRUE(closed) << bytes.left(20).toHex().toStdString();
-    EXPECT_EQ(dm->rowCount(), 2);
+    EXPECT_TRUE(closed) << bytes.toHex().toStdString();
   }
   // A peer that disconnects mid-payload changes nothing.
   client([&](QTcpSocket &s) {
+    pair(s);
     send(s, frame(valid).left(valid.size() / 2));
     s.disconnectFromHost();
   });
   serveFor(200);
   EXPECT_EQ(dm->rowCount(), 2);
-  // The server goes on serving.
-  QByteArray fetched;
-  whileServing([&] { fetched = fetchRecords("127.0.0.1", port); });
-  EXPECT_EQ(readRecordDocument(fetched, "f").size(), 2u);
-}
-
-TEST_F(PhoneLinkTest, StalledClientIsClosedAndBlocksNoOne) {
-  std::atomic<bool> othersServed{false};
-  bool stalledClosed = false;
-  whileServing([&] {
-    QTcpSocket stalled;
-    stalled.connectToHost("127.0.0.1", port);
-    stalled.waitForConnected(5000);
-    stalled.write(lengthOnly(1000) + QByteArray(10, 'x'));
-    stalled.waitForBytesWritten(5000);
-    std::thread other([&] {
-      try {
-        othersServed = readRecordDocument(fetchRecords("127.0.0.1", port, 5000), "f").size() == 2;
-      } catch (...) {
-      }
-    });
-    other.join();
-    stalledClosed = stalled.waitForDisconnected(5000);
-  });
-  EXPECT_TRUE(othersServed);
-  EXPECT_TRUE(stalledClosed);
+  // A push cut off by the limit on unfinished frames gets no reply: the client says so.
+  PhoneLinkLimits small = server->limits();
+  small.maxBufferedBytes = 1024;
+  server->setLimits(small);
+  try {
+    push(writeRecordDocument(RecordRows(100, RecordRow{"많이", "199001011200", 0, "0", "1", "0", "0", 3, ""})));
+    ADD_FAILURE() << "a dropped push reported success";
+  } catch (const RecordsError &e) {
+    EXPECT_TRUE(e.message().contains("저장되지 않았을")) << e.what();
+  }
   EXPECT_EQ(dm->rowCount(), 2);
 }
 
@@ -518,47 +780,72 @@ TEST_F(PhoneLinkTest, ADatabaseFailureClosesOnlyThatConnection) {
   rawSql(dm->databasePath(), {"drop table MyungSik"});
   bool closed = false;
   client([&](QTcpSocket &s) {
+    pair(s);
     send(s, frame(""));
-    closed = s.waitForDisconnected(3000) || s.state() == QAbstractSocket::UnconnectedState;
+    closed = closedWithin(s, 3000);
   });
   EXPECT_TRUE(closed);
   EXPECT_TRUE(server->isListening());
   TDM(dir.path()).insertRequest(request("다시", "199001011200")); // creates the table again
-  QByteArray fetched;
-  whileServing([&] { fetched = fetchRecords("127.0.0.1", port); });
-  EXPECT_EQ(names(readRecordDocument(fetched, "f")), QStringList{"다시"});
+  EXPECT_EQ(names(readRecordDocument(fetch(), "f")), QStringList{"다시"});
+}
+
+// The reply to a fetch is built once for each state of the table and shared by every reader.
+TEST_F(PhoneLinkTest, OneFetchReplyIsSharedUntilTheTableChanges) {
+  const QByteArray first = dm->sharedExportDocument();
+  EXPECT_EQ(dm->sharedExportDocument().constData(), first.constData());
+  dm->insertRequest(request("셋", "199001011200"));
+  const QByteArray afterOwnChange = dm->sharedExportDocument();
+  EXPECT_EQ(readRecordDocument(afterOwnChange, "f").size(), 3u);
+  TDM(dir.path()).insertRequest(request("넷", "199001011200")); // another connection
+  EXPECT_EQ(readRecordDocument(dm->sharedExportDocument(), "f").size(), 4u);
 }
 
 TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
   PhoneLinkLimits limits;
-  limits.maxConnections = 2;
+  limits.maxConnections = 3;
+  limits.maxPerAddress = 2;
   limits.maxBufferedBytes = 100 * 1024;
   limits.stallTimeoutMs = 5000;
   limits.frameDeadlineMs = 700;
+  limits.handshakeTimeoutMs = 600;
   server->setLimits(limits);
   auto open = [&](QTcpSocket &s) {
     s.connectToHost("127.0.0.1", port);
     if (!s.waitForConnected(5000)) throw std::runtime_error("connect");
   };
-  auto closedWithin = [](QTcpSocket &s, int ms) {
-    return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(ms);
-  };
 
-  // A third connection is closed at once; the first two are served.
-  bool thirdClosed = false, firstServed = false;
+  // A third connection from the address closes its longest idle one, not a paired one; the
+  // newcomer is served.
+  bool idleClosed = false, pairedKept = false, newcomerServed = false;
   whileServing([&] {
-    QTcpSocket a, b, c;
-    open(a);
-    open(b);
+    QTcpSocket paired, idle, newcomer;
+    open(paired);
+    pair(paired);
+    open(idle);
     QThread::msleep(100);
-    open(c);
-    thirdClosed = closedWithin(c, 3000);
-    send(a, frame(""));
-    firstServed = readRecordDocument(readReply(a), "a").size() == 2;
+    open(newcomer);
+    idleClosed = closedWithin(idle, 3000);
+    pair(newcomer);
+    send(newcomer, frame(""));
+    newcomerServed = readRecordDocument(readReply(newcomer), "n").size() == 2;
+    send(paired, frame(""));
+    pairedKept = readRecordDocument(readReply(paired), "p").size() == 2;
   });
-  EXPECT_TRUE(thirdClosed);
-  EXPECT_TRUE(firstServed);
+  EXPECT_TRUE(idleClosed);
+  EXPECT_TRUE(newcomerServed);
+  EXPECT_TRUE(pairedKept);
   serveUntil([&] { return server->connectionCount() == 0; });
+
+  // A connection that never shows the key is closed after the handshake's time.
+  bool silentClosed = false;
+  whileServing([&] {
+    QTcpSocket s;
+    open(s);
+    send(s, lengthOnly(100) + "KEY"); // half a key frame, then nothing
+    silentClosed = closedWithin(s, 3000);
+  });
+  EXPECT_TRUE(silentClosed);
 
   // Unfinished frames may hold 100 KiB in all: the connection that goes past it is closed.
   bool firstKept = false, secondClosed = false;
@@ -566,6 +853,8 @@ TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
     QTcpSocket a, b;
     open(a);
     open(b);
+    pair(a);
+    pair(b);
     send(a, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'x'));
     QThread::msleep(200);
     send(b, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'y'));
@@ -582,6 +871,7 @@ TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
   whileServing([&] {
     QTcpSocket s;
     open(s);
+    pair(s);
     send(s, lengthOnly(1000));
     for (; sentBytes < 40 && s.state() == QAbstractSocket::ConnectedState; ++sentBytes) {
       send(s, "x");
@@ -594,13 +884,69 @@ TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
   EXPECT_EQ(dm->rowCount(), 2);
 }
 
+// 1,100 connections from this machine that send nothing or half a frame, reconnecting when closed,
+// do not keep a real client of the same address from being served.
+TEST_F(PhoneLinkTest, ARealClientIsServedDuringAFloodFromItsAddress) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> opened{0};
+  auto flood = [&](bool half) {
+    std::deque<int> held;
+    while (!stop) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      if (half) {
+        const QByteArray partial = lengthOnly(200) + "KEY 0";
+        [[maybe_unused]] auto n = ::send(fd, partial.constData(), partial.size(), MSG_NOSIGNAL);
+      }
+      held.push_back(fd);
+      ++opened;
+      if (held.size() > 400) {
+        ::close(held.front());
+        held.pop_front();
+      }
+    }
+    for (int fd : held) ::close(fd);
+  };
+  QByteArray fetched;
+  std::string failure;
+  whileServing([&] {
+    std::thread idle(flood, false), halves(flood, true);
+    while (opened < 1100) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+      fetched = fetchRecords("127.0.0.1", port, keyText(), 10000);
+    } catch (const std::exception &e) {
+      failure = e.what();
+    }
+    stop = true;
+    idle.join();
+    halves.join();
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(readRecordDocument(fetched, "f").size(), 2u);
+  EXPECT_LE(server->connectionCount(), server->limits().maxPerAddress);
+}
+
 TEST_F(PhoneLinkTest, PortTakenFailsClearly) {
-  PhoneLinkServer second(*dm);
+  PhoneLinkServer second(*dm, *key);
   EXPECT_FALSE(second.start(port, QHostAddress::LocalHost));
   EXPECT_FALSE(second.errorString().isEmpty());
 }
 
 int main(int argc, char **argv) {
+  // The flood holds more sockets than the usual soft limit of open files.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

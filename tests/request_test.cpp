@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "calendar/precise_sky.hpp"
 #include "ganji/request.hpp"
 
 using namespace daon;
@@ -96,4 +97,60 @@ TEST(Request, AcceptedRequestBuildsItsChart) {
   const auto chart = makePalja(r);
   EXPECT_EQ(chart->birthYear(), 1000);
   EXPECT_EQ(chart->Daeun.size(), 10u);
+}
+
+// Under the precise sky the year and month turn at the term's real instant. A clock time is
+// turned into that instant by the civil time of its period: UTC+9 (1912–1954 and from 1961),
+// UTC+8:30 (1954–1961 and before 1912), an hour more in summer time. A birth one or two minutes
+// either side of each term gets the pillar of its side, and the start age of the luck counts
+// from the term just passed or the one about to come.
+TEST(Request, PreciseSkyJudgesYearAndMonthByTheRealInstant) {
+  const PreciseSky sky;
+  const struct {
+    Moment after;       // a day soon after the term
+    int clockMinusUtc9; // the clock's offset from UTC+9 in minutes, then
+  } cases[] = {
+      {{1910, 3, 8, 12, 0}, -30},  // 경칩; before 1912: the clock as 127.5° time
+      {{1930, 2, 7, 12, 0}, 0},    // 입춘: the year turns too
+      {{1957, 7, 10, 12, 0}, 30},  // 소서; UTC+8:30 with summer time
+      {{1958, 1, 8, 12, 0}, -30},  // 소한; UTC+8:30
+      {{1975, 10, 11, 12, 0}, 0},  // 한로
+      {{1988, 8, 10, 12, 0}, 60},  // 입추; summer time
+      {{2024, 2, 6, 12, 0}, 0},    // 입춘 17:27
+      {{2030, 6, 8, 12, 0}, 0},    // 망종
+  };
+  for (const auto &c : cases) {
+    const JeolgiMoment term = sky.jeolgiAround(c.after)[0];
+    ASSERT_EQ(term.index % 2, 0) << "a month-opening term";
+    const GanjiOfMoment before = sky.ganjiOfMoment(addMinutes(term.moment, -1440));
+    const GanjiOfMoment after = sky.ganjiOfMoment(addMinutes(term.moment, 1440));
+    ASSERT_NE(before.monthGanji, after.monthGanji);
+    for (const int minutes : {-2, -1, 1, 2}) {
+      const Moment clock = addMinutes(term.moment, minutes + c.clockMinusUtc9);
+      const GanjiOfMoment &expected = minutes < 0 ? before : after;
+      for (const int16_t sex : {0, 1}) {
+        ChartRequest r;
+        r.Birth = formatBirth(clock);
+        r.Sex = sex;
+        chkBirth(r, sky);
+        const auto chart = makePalja(r, sky);
+        const std::string at = r.Birth + " sex " + std::to_string(sex);
+        EXPECT_EQ(chart->ArrStrganji[2], arrGanji(expected.monthGanji)) << at;
+        EXPECT_EQ(chart->ArrStrganji[3], arrGanji(expected.yearGanji)) << at;
+        // Backward after the term, or forward before it, counts the minutes to that term.
+        const bool towardTheTerm = (chart->direction == 1) == (minutes < 0);
+        if (towardTheTerm)
+          EXPECT_LE(chart->DaeunNo, 1) << at;
+        else
+          EXPECT_GE(chart->DaeunNo, 8) << at;
+      }
+    }
+  }
+  // The mean model keeps its own: the corrected moment against its terms, as every saved chart.
+  ChartRequest r;
+  r.Birth = "202402041729";
+  chkBirth(r);
+  EXPECT_EQ(makePalja(r)->ArrStrganji[3], "癸卯");
+  chkBirth(r, sky);
+  EXPECT_EQ(makePalja(r, sky)->ArrStrganji[3], "甲辰");
 }

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 
 #include "app/aboutform.hpp"
 #include "app/calendarform.hpp"
@@ -54,7 +55,7 @@ public:
     return saveAnswer;
   }
   QString openFileName(QWidget *, const QString &) override { return openAnswer; }
-  void open(const QString &path) override { opened << path; }
+  void open(QWidget *, const QString &path) override { opened << path; }
 };
 
 class Desktop : public testing::Test {
@@ -274,9 +275,11 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   showChart();
   click(saju.get(), "BtnSave");
   seam.saveAnswer = dir.filePath("backup.daon");
+  seam.messages.clear();
   click(main.get(), "BtnSaveData");
   EXPECT_TRUE(seam.proposed.endsWith(".daon"));
   ASSERT_TRUE(QFile::exists(seam.saveAnswer));
+  EXPECT_EQ(seam.messages, QStringList{"1개의 명식을 저장하였습니다.\n" + seam.saveAnswer});
 
   seam.confirmAnswer = false;
   click(main.get(), "BtnAllDataDelete");
@@ -289,6 +292,25 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   seam.openAnswer = seam.saveAnswer;
   click(main.get(), "BtnLoadData");
   EXPECT_EQ(model().rowCount(), 1);
+  EXPECT_EQ(seam.messages.back(), "1개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다.");
+  // Another 하나 with another birth is another person: added, and said so.
+  QFile twin(dir.filePath("twin.daon"));
+  ASSERT_TRUE(twin.open(QIODevice::WriteOnly));
+  twin.write("<daon-records><table><rows>"
+             "<row NAME=\"하나\" BIRTH=\"199001011200\" YANGUM=\"0\" SEX=\"1\" YAJA=\"0\" "
+             "JUNGJONG=\"0\" DOSI=\"0\"/>"
+             "<row NAME=\"하나\" BIRTH=\"198502021200\" YANGUM=\"0\" SEX=\"1\" YAJA=\"0\" "
+             "JUNGJONG=\"0\" DOSI=\"0\"/>"
+             "<row NAME=\"탭&#9;이름\" BIRTH=\"198502021200\" YANGUM=\"0\" SEX=\"1\" YAJA=\"0\" "
+             "JUNGJONG=\"0\" DOSI=\"0\"/></rows></table></daon-records>");
+  twin.close();
+  seam.openAnswer = twin.fileName();
+  click(main.get(), "BtnLoadData");
+  EXPECT_EQ(model().rowCount(), 2);
+  EXPECT_TRUE(seam.messages.back().startsWith(
+      "1개의 명식을 추가하였습니다. 이미 있는 1개는 건너뛰었습니다.\n저장할 수 없는 1개는 "
+      "추가하지 않았습니다:\n3번째 행"))
+      << seam.messages.back().toStdString();
   seam.messages.clear();
   QFile bad(dir.filePath("bad.daon"));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -301,7 +323,7 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   seam.openAnswer = dir.filePath("missing.daon");
   click(main.get(), "BtnLoadData");
   EXPECT_EQ(seam.messages.back(), "파일이 존재하지 않습니다.");
-  EXPECT_EQ(model().rowCount(), 1);
+  EXPECT_EQ(model().rowCount(), 2);
 }
 
 TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
@@ -310,6 +332,8 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
   QTest::keyClick(control<QLineEdit>(main.get(), "EdiName"), Qt::Key_F1, Qt::ControlModifier);
   ASSERT_EQ(seam.opened.size(), 1);
   const QString path = seam.opened[0];
+  EXPECT_EQ(seam.messages, QStringList{"명식을 텍스트 파일로 저장하였습니다.\n" + path});
+  EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), 0);
   EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
   EXPECT_TRUE(QFileInfo(path).fileName().startsWith("홍길동199001011200_"));
   QFile f(path);
@@ -326,6 +350,45 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
   ASSERT_EQ(seam.opened.size(), 2);
   EXPECT_EQ(QFileInfo(seam.opened[1]).absolutePath(), QDir(dir.path()).absolutePath());
   EXPECT_TRUE(QFile::exists(seam.opened[1]));
+}
+
+// When the desktop's opener cannot start the report's program, the user is told in its words.
+TEST(DesktopOpener, AnOpenerThatFailsIsSaid) {
+  QTemporaryDir bin;
+  QFile opener(bin.filePath("xdg-open"));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\necho \"/usr/bin/xdg-open: 882: x-terminal-emulator: not found\" >&2\n"
+               "exit 3\n");
+  opener.close();
+  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+  class Recording : public UiSeam {
+  public:
+    QStringList messages;
+    void message(QWidget *, const QString &text) override { messages << text; }
+  } seam;
+  seam.open(nullptr, "/tmp/보고서.txt");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seam.messages.isEmpty() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  qputenv("PATH", path);
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_TRUE(seam.messages[0].startsWith("/tmp/보고서.txt을(를) 열 프로그램을 실행하지 못했습니다."));
+  EXPECT_TRUE(seam.messages[0].contains("x-terminal-emulator: not found"));
+}
+
+// Stored names are shown as the characters they hold, never laid out as markup.
+TEST_F(Desktop, ANameIsPlainText) {
+  QString nested;
+  for (int i = 0; i < 20; ++i) nested += "<table><tr><td>";
+  for (const QString &name : {QStringLiteral("<b>굵게</b>"), nested.left(20)}) {
+    type(name, "199001011200");
+    showChart();
+    auto *label = control<QLabel>(grid(), "LName");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->text().startsWith(name)) << label->text().toStdString();
+  }
 }
 
 TEST_F(Desktop, CaptureAtScaleOneAndAHalf) {
@@ -433,7 +496,8 @@ TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
   seam.openAnswer = seam.saveAnswer;
   control<QPushButton>(main.get(), "BtnLoadData")->click();
   EXPECT_EQ(list()->currentIndex().row(), 0);
-  EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join('|').toStdString();
+  EXPECT_EQ(seam.messages, (QStringList{"2개의 명식을 저장하였습니다.\n" + seam.saveAnswer,
+                                        "2개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다."}));
 }
 
 TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
@@ -596,26 +660,26 @@ TEST_F(Desktop, CalendarWindowPagesChoosesTheSkyAndFillsTheBirthBox) {
   control<QSpinBox>(cal, "EdtYear")->setValue(2024);
   control<QComboBox>(cal, "CBMonth")->setCurrentIndex(1);
   click(cal, "BtnGo");
-  control<QLineEdit>(main.get(), "Edtbirth")->setText("199001011750");
+  control<QLineEdit>(main.get(), "Edtbirth")->setText("199001011729");
   control<QComboBox>(main.get(), "CBYangum")->setCurrentIndex(1);
   pages()->setCurrentIndex(2);
   QTest::mouseClick(ipchun, Qt::LeftButton);
-  EXPECT_EQ(control<QLineEdit>(main.get(), "Edtbirth")->text(), "202402041750");
+  EXPECT_EQ(control<QLineEdit>(main.get(), "Edtbirth")->text(), "202402041729");
   EXPECT_EQ(control<QComboBox>(main.get(), "CBYangum")->currentIndex(), 0);
   EXPECT_EQ(pages()->currentIndex(), 0);
-  // 17:50 is corrected to 17:20 (the 135° meridian): after the mean 입춘 (17:00), before the
-  // real one (17:27).
+  // 17:29 on the clock is two minutes after the real 입춘 (17:27): the new year under the precise
+  // sky. The mean model judges the corrected 16:59 (the 135° meridian) against its 17:00.
   auto yearPillar = [this] {
     return natal(NatalRow::Stem, kYearColumn) + natal(NatalRow::Branch, kYearColumn);
   };
   showChart();
   EXPECT_EQ(grid()->skyNote(), "절입 기준: 천문(정밀)");
-  EXPECT_EQ(yearPillar(), "癸卯");
+  EXPECT_EQ(yearPillar(), "甲辰");
   EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join('|').toStdString();
   control<QComboBox>(cal, "CBSky")->setCurrentIndex(0);
   showChart();
   EXPECT_EQ(grid()->skyNote(), "");
-  EXPECT_EQ(yearPillar(), "甲辰");
+  EXPECT_EQ(yearPillar(), "癸卯");
   control<QComboBox>(cal, "CBSky")->setCurrentIndex(1);
   // A year the precise sky does not cover is refused with its range.
   control<QLineEdit>(main.get(), "Edtbirth")->setText("150001011200");

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "ganji/request.hpp"
+#include "records/pairingkey.hpp"
 #include "records/tdm.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
@@ -58,6 +59,7 @@ class Web : public testing::Test {
 protected:
   QTemporaryDir dir;
   std::unique_ptr<TDM> dm;
+  std::unique_ptr<PairingKey> key;
   std::unique_ptr<WebServer> server;
   quint16 port = 0;
   QByteArray bearer;
@@ -66,7 +68,8 @@ protected:
   void start(WebLimits limits) {
     server.reset();
     dm = std::make_unique<TDM>(dir.path());
-    server = std::make_unique<WebServer>(dm.get(), dir.path(), limits);
+    key = std::make_unique<PairingKey>(dir.path());
+    server = std::make_unique<WebServer>(dm.get(), *key, limits);
     ASSERT_TRUE(server->start(0, QHostAddress::LocalHost)) << server->errorString().toStdString();
     port = server->port();
     bearer = "Authorization: Bearer " + server->key().key().toLatin1() + "\r\n";
@@ -101,7 +104,7 @@ TEST_F(Web, WithoutKeyOrSessionEveryPathIs401) {
                 .status,
             401);
   // The key is kept for the owner only.
-  const QFile::Permissions p = QFile::permissions(dir.filePath(WebKey::kFileName));
+  const QFile::Permissions p = QFile::permissions(dir.filePath(PairingKey::kFileName));
   EXPECT_EQ(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
   EXPECT_EQ(server->key().key().size(), 32); // 128 bits in hex
 }
@@ -138,11 +141,11 @@ TEST_F(Web, PairingByCookieOrBearerAndANewKey) {
           .status,
       200);
   // The new key is what the next start reads.
-  EXPECT_EQ(WebKey(dir.path()).key(), server->key().key());
+  EXPECT_EQ(PairingKey(dir.path()).key(), server->key().key());
 }
 
 TEST_F(Web, WrongKeysAreLimitedPerAddress) {
-  for (int i = 0; i < WebKey::kFailuresPerMinute; ++i)
+  for (int i = 0; i < PairingKey::kFailuresPerMinute; ++i)
     EXPECT_EQ(call(get("/?key=ffffffffffffffffffffffffffffffff")).status, 401);
   EXPECT_EQ(call(get("/?key=ffffffffffffffffffffffffffffffff")).status, 429);
   EXPECT_EQ(call(get("/?key=" + server->key().key().toLatin1())).status, 429);
@@ -160,26 +163,55 @@ TEST_F(Web, LimitsHoldBeforeAnythingIsBuffered) {
   const QByteArray json = R"({"name":"가","birth":"199001011200","sex":1})";
   EXPECT_EQ(call(post("/api/records", json, bearer), json).status, 201);
 
-  WebLimits two;
-  two.maxConnections = 2;
-  start(two);
+  // The gate's own refusals carry the headers every reply carries.
+  for (const QByteArray &head :
+       {QByteArray("PUT / HTTP/1.1\r\nHost: x\r\n\r\n"),
+        QByteArray("GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"),
+        QByteArray("GET / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n")}) {
+    const Http r = call(head);
+    EXPECT_GE(r.status, 400) << head.toStdString();
+    EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff") << head.toStdString();
+    EXPECT_EQ(r.header("Referrer-Policy"), "no-referrer") << head.toStdString();
+    EXPECT_EQ(r.header("Cache-Control"), "no-store") << head.toStdString();
+  }
+}
+
+// Idle sockets and refused requests cannot hold the connection cap: the longest idle connection
+// goes to admit a new one, and a refused request ends its connection.
+TEST_F(Web, IdleSocketsCannotLockARealBrowserOut) {
+  WebLimits few;
+  few.maxConnections = 8;
+  few.maxPerAddress = 4;
+  start(few);
   std::atomic<bool> done{false};
-  int third = 0;
+  bool refusedClosed = false;
+  int idleClosed = 0;
+  Http real;
   std::thread client([&] {
-    QTcpSocket a, b, c;
-    for (QTcpSocket *s : {&a, &b}) {
-      s->connectToHost("127.0.0.1", port);
-      s->waitForConnected(5000);
+    // A request without the key is answered 401 and its connection closed.
+    QTcpSocket refused;
+    refused.connectToHost("127.0.0.1", port);
+    refused.waitForConnected(5000);
+    refused.write(get("/api/records").replace("Connection: close\r\n", ""));
+    refused.waitForBytesWritten(5000);
+    refusedClosed = refused.waitForDisconnected(5000);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 64; ++i) {
+      idle.push_back(std::make_unique<QTcpSocket>());
+      idle.back()->connectToHost("127.0.0.1", port);
+      idle.back()->waitForConnected(5000);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    c.connectToHost("127.0.0.1", port);
-    c.waitForConnected(5000);
-    if (c.waitForReadyRead(5000)) third = c.readAll().split(' ').value(1).toInt();
+    real = httpRequest(port, get("/api/records", bearer));
+    for (auto &s : idle)
+      if (s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(10)) ++idleClosed;
     done = true;
   });
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   client.join();
-  EXPECT_EQ(third, 503);
+  EXPECT_TRUE(refusedClosed);
+  EXPECT_EQ(real.status, 200);
+  EXPECT_GE(idleClosed, 64 - few.maxPerAddress);
+  EXPECT_LE(server->findChild<HttpGate *>()->connectionCount(), few.maxPerAddress);
 }
 
 TEST_F(Web, RecordsAndChartsThroughTheApi) {
@@ -265,6 +297,34 @@ TEST_F(Web, TheChartAsSvgHoldsTheNatalStems) {
   for (const char *stem : {"甲", "丙", "己", "午", "寅", "子", "巳"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(stem))) << stem;
   EXPECT_EQ(call(get("/chart.svg?birth=198004310000", bearer)).status, 422);
+
+  // A name is drawn as the characters it holds: no markup is laid out, no file is read.
+  const QByteArray secretPng = QByteArray::fromBase64(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAcCBlCwAAAABJRU5ErkJggg==");
+  QFile secret(dir.filePath("secret.png"));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write(secretPng);
+  secret.close();
+  auto textOf = [](const QByteArray &svgBytes) {
+    QXmlStreamReader x(svgBytes);
+    QString t;
+    while (!x.atEnd())
+      if (x.readNext() == QXmlStreamReader::Characters) t += x.text();
+    return t;
+  };
+  QByteArray nested;
+  for (int i = 0; i < 20; ++i) nested += "<table><tr><td>";
+  // (Drawn as markup, the last would read /dev/zero until memory ran out.)
+  const QByteArray names[] = {"<img src=" + QFile::encodeName(secret.fileName()) + ">", nested,
+                              "<img src=/dev/zero>"};
+  for (const QByteArray &name : names) {
+    const Http drawn =
+        call(get("/chart.svg?birth=199001011200&name=" + name.toPercentEncoding(), bearer));
+    ASSERT_EQ(drawn.status, 200) << name.toStdString();
+    EXPECT_FALSE(drawn.body.contains(secretPng.toBase64())) << name.toStdString();
+    EXPECT_LT(drawn.body.size(), 2 * svg.body.size()) << name.toStdString();
+    if (name.size() <= 40) EXPECT_TRUE(textOf(drawn.body).contains(QString::fromUtf8(name)));
+  }
 }
 
 // A real browser: the list, a chart and the add form as Chromium renders them.
