@@ -83,7 +83,8 @@ int main(int argc, char **argv) {
   for (int round = 0; round < 3; ++round) {
     size_t rows = 0;
     t0 = Clock::now();
-    whileServing([&] { rows = readRecordDocument(fetchRecords("127.0.0.1", port, key.key()), "f").size(); });
+    whileServing(
+        [&] { rows = readRecordDocument(fetchRecords("127.0.0.1", port, key.key()), "f").size(); });
     t1 = Clock::now();
     std::printf("fetch of %zu rows over loopback, end to end: %.0f ms\n", rows, ms(t0, t1));
   }
@@ -95,7 +96,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 50; ++i)
       clients.emplace_back([&] {
         try {
-          if (readRecordDocument(fetchRecords("127.0.0.1", port, key.key()), "f").size() == 10000) ++correct;
+          if (readRecordDocument(fetchRecords("127.0.0.1", port, key.key()), "f").size() == 10000)
+            ++correct;
         } catch (...) {
         }
       });

@@ -105,7 +105,8 @@ int reportMerge(const MergeResult &m, Context &ctx, const char *who) {
   ctx.out << m.added << " rows added, " << m.skipped << " skipped";
   if (m.refused > 0) ctx.out << ", " << m.refused << " refused";
   ctx.out << '\n';
-  for (const QString &problem : m.problems) ctx.err << "daon: " << who << ": refused " << u8(problem) << '\n';
+  for (const QString &problem : m.problems)
+    ctx.err << "daon: " << who << ": refused " << u8(problem) << '\n';
   return m.refused > 0 ? 1 : 0;
 }
 

@@ -20,7 +20,8 @@ constexpr const char kKeyAccepted[] = "OK";
 
 QByteArray frameHeader(qint64 size) {
   QByteArray h(4, '\0');
-  for (int i = 0; i < 4; ++i) h[i] = static_cast<char>((static_cast<quint32>(size) >> (24 - 8 * i)));
+  for (int i = 0; i < 4; ++i)
+    h[i] = static_cast<char>((static_cast<quint32>(size) >> (24 - 8 * i)));
   return h;
 }
 
@@ -292,7 +293,8 @@ void PhoneLinkServer::serveFrames(PhoneConnection *c) {
   }
   // Only a frame of a connection that showed the key has a deadline; the handshake has its own.
   if (c->authenticated && c->frames.midFrame() && !c->busy()) {
-    if (!wasMidFrame || frameEnded || !c->deadline.isActive()) c->deadline.start(limits_.frameDeadlineMs);
+    if (!wasMidFrame || frameEnded || !c->deadline.isActive())
+      c->deadline.start(limits_.frameDeadlineMs);
   } else {
     c->deadline.stop();
   }

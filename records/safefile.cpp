@@ -67,12 +67,14 @@ void writeFileSafely(const QString &path, const QByteArray &bytes, FileAccess ac
 void updateSettingsSafely(const QString &path, const std::function<void(QSettings &)> &change) {
   auto failed = [&](const QString &why) {
     return RecordsError(
-        QStringLiteral("%1: 설정을 저장하지 못했습니다 (%2). 기존 파일은 그대로입니다.").arg(path, why));
+        QStringLiteral("%1: 설정을 저장하지 못했습니다 (%2). 기존 파일은 그대로입니다.")
+            .arg(path, why));
   };
   const QTemporaryDir scratch;
   if (!scratch.isValid()) throw failed(scratch.errorString());
   const QString work = scratch.filePath(QStringLiteral("settings.ini"));
-  if (QFileInfo::exists(path) && !QFile::copy(path, work)) throw failed(QStringLiteral("읽기 실패"));
+  if (QFileInfo::exists(path) && !QFile::copy(path, work))
+    throw failed(QStringLiteral("읽기 실패"));
   QHash<QString, QString> expected;
   {
     QSettings s(work, QSettings::IniFormat);
@@ -85,8 +87,15 @@ void updateSettingsSafely(const QString &path, const std::function<void(QSetting
   if (!f.open(QIODevice::ReadOnly)) throw failed(f.errorString());
   const QByteArray bytes = f.readAll();
   f.close();
-  // Qt's INI writer does not notice a short write: what it wrote must read back whole.
-  const QSettings back(work, QSettings::IniFormat);
+  // Qt's INI writer does not notice a short write: what it wrote must read back whole. It is read
+  // under another name, since Qt keeps what it wrote under the first one and would answer from
+  // that.
+  const QString check = scratch.filePath(QStringLiteral("check.ini"));
+  QFile c(check);
+  if (!c.open(QIODevice::WriteOnly) || c.write(bytes) != bytes.size() || !c.flush())
+    throw failed(c.errorString());
+  c.close();
+  const QSettings back(check, QSettings::IniFormat);
   for (auto it = expected.cbegin(); it != expected.cend(); ++it)
     if (back.value(it.key()).toString() != it.value()) throw failed(QStringLiteral("쓰기 실패"));
   writeFileSafely(path, bytes);

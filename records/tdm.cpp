@@ -11,8 +11,8 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "ganji/request.hpp"
 #include "records/recordfile.hpp"
@@ -35,13 +35,19 @@ constexpr const char *kSelectColumns =
 
 // The merge: a row is added unless a row equal to it in every stored column but SEQ and REG_DATE
 // is already in the table as it stood before the statement; so re-importing a backup adds
-// nothing, and another person of the same name is kept. IS compares NULLs as equal.
-constexpr const char *kMerge =
-    "INSERT INTO MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE) "
-    "select NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from rMyungSik r "
-    "WHERE NOT EXISTS (select 1 from MyungSik m WHERE m.NAME IS r.NAME AND m.BIRTH IS r.BIRTH "
-    "AND m.YANGUM IS r.YANGUM AND m.SEX IS r.SEX AND m.YAJA IS r.YAJA "
-    "AND m.JUNGJONG IS r.JUNGJONG AND m.DOSI IS r.DOSI)";
+// nothing, and another person of the same name is kept. The columns are compared as one key,
+// each value written with its length (NULL as "-"), so that the test is exact and SQLite looks
+// the keys up in an index it builds once for the statement.
+QString mergeStatement() {
+  QStringList parts;
+  for (const char *c : {"NAME", "BIRTH", "YANGUM", "SEX", "YAJA", "JUNGJONG", "DOSI"})
+    parts << QStringLiteral("coalesce(length(%1) || ':' || %1, '-')").arg(QLatin1String(c));
+  const QString key = parts.join(QStringLiteral(" || "));
+  return QStringLiteral("INSERT INTO MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE) "
+                        "select NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from rMyungSik "
+                        "WHERE %1 NOT IN (select %1 from MyungSik)")
+      .arg(key);
+}
 
 std::atomic<int> gConnectionCounter{0};
 
@@ -83,7 +89,8 @@ TDM::TDM(const QString &dataDir)
     throw RecordsError(QStringLiteral("데이터 폴더를 만들 수 없습니다: %1").arg(dataDir_));
   // People's birth data: a new database is readable by its owner only (SQLite gives its journal
   // the same mode). An existing file keeps the mode its owner chose.
-  if (const QByteArray path = QFile::encodeName(databasePath()); !QFileInfo::exists(databasePath())) {
+  if (const QByteArray path = QFile::encodeName(databasePath());
+      !QFileInfo::exists(databasePath())) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
   }
@@ -359,8 +366,8 @@ MergeResult TDM::merge(const RecordRows &given) {
       }
     }
     QSqlQuery m(db);
-    if (!m.exec(QString::fromLatin1(kMerge)))
-      fail(QStringLiteral("병합할 수 없습니다"), m.lastError());
+    static const QString merge = mergeStatement();
+    if (!m.exec(merge)) fail(QStringLiteral("병합할 수 없습니다"), m.lastError());
     result.added = m.numRowsAffected();
     result.skipped = static_cast<int>(rows.size()) - result.added;
     if (!q.exec(QStringLiteral("delete from rMyungSik")))

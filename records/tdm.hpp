@@ -14,8 +14,8 @@ struct ChartRequest;
 
 struct MergeResult {
   int added = 0;
-  int skipped = 0; // equal to a stored row
-  int refused = 0; // may not be stored (rowProblem); never merged
+  int skipped = 0;      // equal to a stored row
+  int refused = 0;      // may not be stored (rowProblem); never merged
   QStringList problems; // "N번째 행(성명 'X'): why" for the first refused rows
 };
 

@@ -30,9 +30,10 @@ ProcessRun daonOnAFullDisk(const QStringList &args, int kibibytes) {
   QStringList quoted;
   for (const QString &a : QStringList{DAON_BINARY} + args) quoted << "'" + a + "'";
   QProcess p;
-  p.start("bash", {"-c", QStringLiteral("trap '' XFSZ; ulimit -f %1; exec %2")
-                             .arg(kibibytes)
-                             .arg(quoted.join(' '))});
+  p.start(
+      "bash",
+      {"-c",
+       QStringLiteral("trap '' XFSZ; ulimit -f %1; exec %2").arg(kibibytes).arg(quoted.join(' '))});
   p.waitForFinished(60000);
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
           QString::fromUtf8(p.readAllStandardError())};
@@ -65,8 +66,9 @@ TEST_F(RecordsCli, AddListDeleteExportImport) {
   EXPECT_EQ(long17.out, "");
   EXPECT_TRUE(long17.err.contains("12자리")) << long17.err.toStdString();
   // SEQ first, as `records delete` needs it.
-  EXPECT_EQ(daon(data({"records", "list"})).out,
-            "2\t윤달\t2023년 02월 01일 15시 30분 \t윤\n1\t홍길동\t1970년 10월 21일 07시 00분 \t양\n");
+  EXPECT_EQ(
+      daon(data({"records", "list"})).out,
+      "2\t윤달\t2023년 02월 01일 15시 30분 \t윤\n1\t홍길동\t1970년 10월 21일 07시 00분 \t양\n");
   EXPECT_EQ(daon(data({"records", "list", "--order", "BIRTH"})).out.section('\t', 1, 1), "홍길동");
   EXPECT_EQ(daon(data({"records", "find", "홍"})).out.section('\t', 0, 1), "1\t홍길동");
   EXPECT_EQ(daon(data({"records", "find", "박"})).code, 1);
@@ -132,8 +134,7 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
   const ProcessRun pushed = daon({"sync", "push", host, "--key", key, phone});
   EXPECT_EQ(pushed.out, "{\"added\":1,\"skipped\":0}\n");
   EXPECT_EQ(pushed.code, 0);
-  EXPECT_EQ(daon({"sync", "push", host, "--key", key, phone}).out,
-            "{\"added\":0,\"skipped\":1}\n");
+  EXPECT_EQ(daon({"sync", "push", host, "--key", key, phone}).out, "{\"added\":0,\"skipped\":1}\n");
   // The reply came after the merge: the next fetch sees the row.
   EXPECT_TRUE(daon({"sync", "fetch", host, "--key", key}).out.contains("NAME=\"폰\""));
   EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:1", "--key", key}).code, 1);
@@ -141,7 +142,8 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
   // A push the server refuses: the reply is printed and the exit code says so.
   QFile bad(other.filePath("bad.daon"));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write("<daon-records><table><rows><row NAME=\"x\" BIRTH=\"1\"/></rows></table></daon-records>");
+  bad.write(
+      "<daon-records><table><rows><row NAME=\"x\" BIRTH=\"1\"/></rows></table></daon-records>");
   bad.close();
   const ProcessRun refused = daon({"sync", "push", host, "--key", key, bad.fileName()});
   EXPECT_EQ(refused.code, 1);
@@ -185,8 +187,7 @@ TEST_F(RecordsCli, AFullDiskLeavesTheOldFileAndFails) {
   }
   // A chart image too.
   const QString png = dir.filePath("c.png");
-  const ProcessRun chart =
-      daonOnAFullDisk({"chart", "--birth", "199001011200", "--out", png}, 0);
+  const ProcessRun chart = daonOnAFullDisk({"chart", "--birth", "199001011200", "--out", png}, 0);
   EXPECT_EQ(chart.code, 1);
   EXPECT_FALSE(QFile::exists(png));
 }

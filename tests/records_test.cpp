@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -246,7 +247,8 @@ TEST_F(RecordsTest, EveryStoredRowPassesOneValidator) {
     EXPECT_FALSE(rowProblem(b.row).isEmpty()) << b.what;
     rows.push_back(b.row);
   }
-  EXPECT_TRUE(rowProblem(with([](RecordRow &r) { r.NAME = QString(20, QChar(0xAC00)); })).isEmpty());
+  EXPECT_TRUE(
+      rowProblem(with([](RecordRow &r) { r.NAME = QString(20, QChar(0xAC00)); })).isEmpty());
   EXPECT_TRUE(rowProblem(with([](RecordRow &r) { r.NAME = ""; })).isEmpty()); // as the form allows
 
   const MergeResult m = dm->merge(rows);
@@ -506,7 +508,7 @@ TEST(Frames, SplitNegativeAndOversized) {
 
 // The writer in a child process whose files may grow to `limit` bytes (SIGXFSZ ignored, so the
 // write comes back short): a real short write, as on a full disk. Returns the child's message.
-std::string writeUnderFileSizeLimit(const QString &path, const QByteArray &bytes, rlim_t limit) {
+std::string underFileSizeLimit(const std::function<void()> &write, rlim_t limit) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -517,7 +519,7 @@ std::string writeUnderFileSizeLimit(const QString &path, const QByteArray &bytes
     ::setrlimit(RLIMIT_FSIZE, &r);
     std::string said = "written";
     try {
-      writeFileSafely(path, bytes);
+      write();
     } catch (const RecordsError &e) {
       said = e.what();
     }
@@ -527,7 +529,8 @@ std::string writeUnderFileSizeLimit(const QString &path, const QByteArray &bytes
   ::close(out[1]);
   std::string said;
   char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<size_t>(n));
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -537,9 +540,10 @@ std::string writeUnderFileSizeLimit(const QString &path, const QByteArray &bytes
 TEST_F(RecordsTest, AShortWriteLeavesTheOldFileAndSaysWhy) {
   const QString path = file("backup.daon");
   const QByteArray old(523 * 1024, 'o');
-  ASSERT_EQ(writeUnderFileSizeLimit(path, old, RLIM_INFINITY), "written");
+  ASSERT_EQ(underFileSizeLimit([&] { writeFileSafely(path, old); }, RLIM_INFINITY), "written");
   for (const rlim_t limit : {rlim_t{0}, rlim_t{100 * 1024}}) {
-    const std::string said = writeUnderFileSizeLimit(path, QByteArray(600 * 1024, 'n'), limit);
+    const std::string said =
+        underFileSizeLimit([&] { writeFileSafely(path, QByteArray(600 * 1024, 'n')); }, limit);
     EXPECT_NE(said, "written") << limit;
     EXPECT_NE(said.find("backup.daon"), std::string::npos) << said;
     EXPECT_NE(said.find("File too large"), std::string::npos) << said;
@@ -549,19 +553,45 @@ TEST_F(RecordsTest, AShortWriteLeavesTheOldFileAndSaysWhy) {
   }
   EXPECT_EQ(QDir(dir.path()).entryList({"backup.daon.*"}, QDir::Files), QStringList{})
       << "the cut file is removed";
+
+  // Settings go through Qt's INI writer, which misses a short write of its own: what it wrote
+  // must read back whole before it replaces the old file.
+  const QString ini = file("daon.ini");
+  const QString longName(3000, QChar(0xD64D));
+  ASSERT_EQ(underFileSizeLimit(
+                [&] { updateSettingsSafely(ini, [](QSettings &s) { s.setValue("a/b", "old"); }); },
+                RLIM_INFINITY),
+            "written");
+  const std::string said = underFileSizeLimit(
+      [&] {
+        updateSettingsSafely(ini, [&](QSettings &s) {
+          s.setValue("a/b", "new");
+          s.setValue("a/name", longName);
+        });
+      },
+      2048);
+  EXPECT_NE(said.find("daon.ini"), std::string::npos) << said;
+  EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("a/b").toString(), "old");
+  ASSERT_EQ(
+      underFileSizeLimit(
+          [&] { updateSettingsSafely(ini, [&](QSettings &s) { s.setValue("a/name", longName); }); },
+          RLIM_INFINITY),
+      "written");
+  EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("a/name").toString(), longName);
 }
 
 // What holds people's birth data is the owner's only: the database, exports and the key.
 TEST_F(RecordsTest, FilesOfBirthDataAreTheOwnersOnly) {
   const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   auto mode = [](const QString &p) {
-    return QFile::permissions(p) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                     QFileDevice::ExeUser);
+    return QFile::permissions(p) &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
   };
   dm->insertRequest(request("가", "199001011200"));
   dm->exportToFile(file("out.daon"));
   PairingKey key(dir.path());
-  for (const QString &p : {dm->databasePath(), file("out.daon"), dir.filePath(PairingKey::kFileName)})
+  for (const QString &p :
+       {dm->databasePath(), file("out.daon"), dir.filePath(PairingKey::kFileName)})
     EXPECT_EQ(mode(p), ownerOnly) << p.toStdString();
 }
 
@@ -713,9 +743,10 @@ TEST_F(PhoneLinkTest, APushIsAnsweredWithWhatItDid) {
   few.maxPushRows = 2;
   server->setLimits(few);
   for (const QByteArray &doc :
-       {QByteArray("0123456789A"), writeRecordDocument({RecordRow{"1", "199001011200", 0, "0", "1", "0", "0", 3, ""},
-                                                        RecordRow{"2", "199001011200", 0, "0", "1", "0", "0", 3, ""},
-                                                        RecordRow{"3", "199001011200", 0, "0", "1", "0", "0", 3, ""}})}) {
+       {QByteArray("0123456789A"),
+        writeRecordDocument({RecordRow{"1", "199001011200", 0, "0", "1", "0", "0", 3, ""},
+                             RecordRow{"2", "199001011200", 0, "0", "1", "0", "0", 3, ""},
+                             RecordRow{"3", "199001011200", 0, "0", "1", "0", "0", 3, ""}})}) {
     const PushReply r = push(doc);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
@@ -731,7 +762,8 @@ TEST_F(PhoneLinkTest, APushIntoALockedDatabaseSaysSo) {
   ASSERT_TRUE(lock.open());
   QSqlQuery q(lock);
   ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE"));
-  const PushReply r = push(writeRecordDocument({RecordRow{"잠김", "199001011200", 0, "0", "1", "0", "0", 3, ""}}));
+  const PushReply r =
+      push(writeRecordDocument({RecordRow{"잠김", "199001011200", 0, "0", "1", "0", "0", 3, ""}}));
   q.exec("COMMIT");
   q = QSqlQuery();
   lock.close();
@@ -767,7 +799,8 @@ TEST_F(PhoneLinkTest, BadFramesCloseTheConnectionAndChangeNothing) {
   small.maxBufferedBytes = 1024;
   server->setLimits(small);
   try {
-    push(writeRecordDocument(RecordRows(100, RecordRow{"많이", "199001011200", 0, "0", "1", "0", "0", 3, ""})));
+    push(writeRecordDocument(
+        RecordRows(100, RecordRow{"많이", "199001011200", 0, "0", "1", "0", "0", 3, ""})));
     ADD_FAILURE() << "a dropped push reported success";
   } catch (const RecordsError &e) {
     EXPECT_TRUE(e.message().contains("저장되지 않았을")) << e.what();

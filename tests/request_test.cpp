@@ -110,14 +110,14 @@ TEST(Request, PreciseSkyJudgesYearAndMonthByTheRealInstant) {
     Moment after;       // a day soon after the term
     int clockMinusUtc9; // the clock's offset from UTC+9 in minutes, then
   } cases[] = {
-      {{1910, 3, 8, 12, 0}, -30},  // 경칩; before 1912: the clock as 127.5° time
-      {{1930, 2, 7, 12, 0}, 0},    // 입춘: the year turns too
-      {{1957, 7, 10, 12, 0}, 30},  // 소서; UTC+8:30 with summer time
-      {{1958, 1, 8, 12, 0}, -30},  // 소한; UTC+8:30
-      {{1975, 10, 11, 12, 0}, 0},  // 한로
-      {{1988, 8, 10, 12, 0}, 60},  // 입추; summer time
-      {{2024, 2, 6, 12, 0}, 0},    // 입춘 17:27
-      {{2030, 6, 8, 12, 0}, 0},    // 망종
+      {{1910, 3, 8, 12, 0}, -30}, // 경칩; before 1912: the clock as 127.5° time
+      {{1930, 2, 7, 12, 0}, 0},   // 입춘: the year turns too
+      {{1957, 7, 10, 12, 0}, 30}, // 소서; UTC+8:30 with summer time
+      {{1958, 1, 8, 12, 0}, -30}, // 소한; UTC+8:30
+      {{1975, 10, 11, 12, 0}, 0}, // 한로
+      {{1988, 8, 10, 12, 0}, 60}, // 입추; summer time
+      {{2024, 2, 6, 12, 0}, 0},   // 입춘 17:27
+      {{2030, 6, 8, 12, 0}, 0},   // 망종
   };
   for (const auto &c : cases) {
     const JeolgiMoment term = sky.jeolgiAround(c.after)[0];

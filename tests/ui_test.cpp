@@ -374,7 +374,8 @@ TEST(DesktopOpener, AnOpenerThatFailsIsSaid) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   qputenv("PATH", path);
   ASSERT_EQ(seam.messages.size(), 1);
-  EXPECT_TRUE(seam.messages[0].startsWith("/tmp/보고서.txt을(를) 열 프로그램을 실행하지 못했습니다."));
+  EXPECT_TRUE(
+      seam.messages[0].startsWith("/tmp/보고서.txt을(를) 열 프로그램을 실행하지 못했습니다."));
   EXPECT_TRUE(seam.messages[0].contains("x-terminal-emulator: not found"));
 }
 
@@ -496,8 +497,9 @@ TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
   seam.openAnswer = seam.saveAnswer;
   control<QPushButton>(main.get(), "BtnLoadData")->click();
   EXPECT_EQ(list()->currentIndex().row(), 0);
-  EXPECT_EQ(seam.messages, (QStringList{"2개의 명식을 저장하였습니다.\n" + seam.saveAnswer,
-                                        "2개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다."}));
+  EXPECT_EQ(seam.messages,
+            (QStringList{"2개의 명식을 저장하였습니다.\n" + seam.saveAnswer,
+                         "2개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다."}));
 }
 
 TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {

@@ -203,7 +203,8 @@ TEST_F(Web, IdleSocketsCannotLockARealBrowserOut) {
     }
     real = httpRequest(port, get("/api/records", bearer));
     for (auto &s : idle)
-      if (s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(10)) ++idleClosed;
+      if (s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(10))
+        ++idleClosed;
     done = true;
   });
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -299,8 +300,9 @@ TEST_F(Web, TheChartAsSvgHoldsTheNatalStems) {
   EXPECT_EQ(call(get("/chart.svg?birth=198004310000", bearer)).status, 422);
 
   // A name is drawn as the characters it holds: no markup is laid out, no file is read.
-  const QByteArray secretPng = QByteArray::fromBase64(
-      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAcCBlCwAAAABJRU5ErkJggg==");
+  const QByteArray secretPng =
+      QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABB"
+                             "AEAcCBlCwAAAABJRU5ErkJggg==");
   QFile secret(dir.filePath("secret.png"));
   ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
   secret.write(secretPng);

@@ -10,8 +10,8 @@
 
 #include "calendar/precise_sky.hpp"
 #include "ganji/request.hpp"
-#include "web/gate.hpp"
 #include "records/pairingkey.hpp"
+#include "web/gate.hpp"
 
 namespace daon {
 

@@ -29,6 +29,7 @@ expect "export" daon records ex
 expect "--yes" daon records delete-all --y
 expect "--sex --sky --scale" daon chart --s
 expect "fetch push" daon sync ""
+expect "--key" daon sync fetch 127.0.0.1 --k
 expect "--http-port --help" daon serve --h
 [ $fails -eq 0 ] && echo PASS
 exit $fails
