@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "app/recordsmodel.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 
 namespace daon {
 
-TListPage::TListPage(UiSeam &seam, TDM *dm, std::function<bool()> ready, QWidget *parent)
+TListPage::TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready, QWidget *parent)
     : QWidget(parent), seam_(seam), dm_(dm), ready_(std::move(ready)) {
   setObjectName(QStringLiteral("TabSheet2"));
   auto *v = new QVBoxLayout(this);

@@ -13,14 +13,14 @@ class QTableView;
 
 namespace daon {
 
-class TDM;
+class RecordStore;
 class RecordsModel;
 
 class TListPage : public QWidget {
   Q_OBJECT
 public:
   // dm may be null (no database): `ready` then tells the user why and returns false.
-  TListPage(UiSeam &seam, TDM *dm, std::function<bool()> ready, QWidget *parent = nullptr);
+  TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready, QWidget *parent = nullptr);
 
   // Reads the table again, in the current order; the first row becomes current.
   void reload();
@@ -41,7 +41,7 @@ private:
   int currentRow() const;
 
   UiSeam &seam_;
-  TDM *dm_;
+  RecordStore *dm_;
   std::function<bool()> ready_;
   RecordsModel *model_ = nullptr;
   QLineEdit *findEdit_ = nullptr;

@@ -27,9 +27,9 @@
 #include "app/daon_version.hpp"
 #include "app/listpage.hpp"
 #include "records/pairingkey.hpp"
-#include "records/phonelink.hpp"
+#include "link/phonelink.hpp"
 #include "records/safefile.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 #include "web/qr.hpp"
 #include "web/webserver.hpp"
@@ -63,7 +63,7 @@ QString defaultGuideUrl() {
   return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 
-TMainForm::TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig link, QWidget *parent)
+TMainForm::TMainForm(UiSeam &seam, RecordStore *dm, QString dataDir, PhoneLinkConfig link, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {

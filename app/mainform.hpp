@@ -22,7 +22,7 @@ class QSettings;
 
 namespace daon {
 
-class TDM;
+class RecordStore;
 class TFrmSaju;
 class PairingKey;
 class PhoneLinkServer;
@@ -45,7 +45,7 @@ public:
   static constexpr int kHeight = 577;
 
   // dm may be null when the database could not be opened; the list then stays empty.
-  TMainForm(UiSeam &seam, TDM *dm, QString dataDir, PhoneLinkConfig link = {},
+  TMainForm(UiSeam &seam, RecordStore *dm, QString dataDir, PhoneLinkConfig link = {},
             QWidget *parent = nullptr);
   ~TMainForm() override;
 
@@ -97,7 +97,7 @@ private:
   bool requireDatabase();
 
   UiSeam &seam_;
-  TDM *dm_;
+  RecordStore *dm_;
   QString dataDir_;
   TFrmSaju *saju_ = nullptr;
   QWidget *about_ = nullptr;

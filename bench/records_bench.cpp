@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "records/phonelink.hpp"
+#include "link/phonelink.hpp"
 #include "records/recordfile.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
+#include "tests/serving.hpp"
 
 using namespace daon;
 using Clock = std::chrono::steady_clock;
@@ -32,22 +33,12 @@ RecordRows makeRows(int n, const char *prefix) {
   return rows;
 }
 
-void whileServing(const std::function<void()> &client) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    client();
-    done = true;
-  });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  t.join();
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  TDM dm(dir.filePath("a"));
+  RecordStore dm(dir.filePath("a"));
 
   auto t0 = Clock::now();
   MergeResult m = dm.merge(makeRows(100000, "이름"));
@@ -70,7 +61,7 @@ int main(int argc, char **argv) {
   std::printf("merge of 100,000 new rows into 100,000 stored: %.0f ms (%d added)\n", ms(t0, t1),
               m.added);
 
-  TDM small(dir.filePath("b"));
+  RecordStore small(dir.filePath("b"));
   small.merge(makeRows(10000, "폰"));
   PairingKey key(dir.filePath("b"));
   PhoneLinkServer server(small, key);

@@ -17,7 +17,7 @@
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 
 using namespace daon;
@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   SilentSeam seam;
-  auto dm = std::make_unique<TDM>(dir.path());
+  auto dm = std::make_unique<RecordStore>(dir.path());
   TMainForm main(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
   TFrmSaju saju(
       seam, [&] { return main.readInput(); }, dm.get(), dir.path());

@@ -11,8 +11,9 @@
 
 #include "ganji/request.hpp"
 #include "records/pairingkey.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 #include "tests/http_client.hpp"
+#include "tests/serving.hpp"
 #include "web/webserver.hpp"
 
 using namespace daon;
@@ -25,16 +26,6 @@ int fetch(quint16 port, const QByteArray &path, const QByteArray &auth) {
       .status;
 }
 
-template <class F> void whileServing(F work) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    work();
-    done = true;
-  });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-  t.join();
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -42,7 +33,7 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QTemporaryDir dir;
-  TDM dm(dir.path());
+  RecordStore dm(dir.path());
   for (int i = 0; i < 200; ++i) {
     ChartRequest r;
     r.Name = "이름" + std::to_string(i);

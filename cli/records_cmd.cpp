@@ -13,10 +13,10 @@
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
 #include "ganji/request.hpp"
-#include "records/phonelink.hpp"
+#include "link/phonelink.hpp"
 #include "records/recordfile.hpp"
 #include "records/safefile.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 #include "web/webserver.hpp"
 
 namespace daon {
@@ -61,9 +61,9 @@ using cli::qtApp;
 using cli::UsageError;
 
 // Qt's database drivers and sockets want an application object.
-TDM openData(const Context &ctx) {
+RecordStore openData(const Context &ctx) {
   qtApp();
-  return TDM(resolveDataDir(QString::fromStdString(ctx.dataDir)));
+  return RecordStore(resolveDataDir(QString::fromStdString(ctx.dataDir)));
 }
 
 std::string u8(const QString &s) {
@@ -131,7 +131,7 @@ int list(Args args, Context &ctx, bool find) {
     ord = RecordOrder::Yangum;
   else
     throw UsageError("--order must be NAME, BIRTH or YANGUM");
-  TDM dm = openData(ctx);
+  RecordStore dm = openData(ctx);
   const RecordRows rows = dm.rows(ord);
   if (find) {
     const int i = findNamePrefix(rows, QString::fromStdString(p.positional[0]));
@@ -161,7 +161,7 @@ int add(Args args, Context &ctx) {
   if (firstUnstorableNameChar(QString::fromStdString(r.Name)) >= 0)
     throw UsageError("--name must not contain control characters");
   chkBirth(r); // a rejection exits 1 with its message
-  TDM dm = openData(ctx);
+  RecordStore dm = openData(ctx);
   const qint64 seq = dm.insertRequest(r); // refused rows print nothing on stdout
   ctx.out << "saved SEQ " << seq << '\n';
   return 0;
@@ -178,7 +178,7 @@ int records(Args args, Context &ctx) {
     const cli::Parsed p = parse(kNoOptions, rest, o);
     if (p.positional.size() != 1) throw UsageError("delete takes one SEQ");
     const int64_t seq = parseInt(p.positional[0], "SEQ", 0, INT64_MAX);
-    TDM dm = openData(ctx);
+    RecordStore dm = openData(ctx);
     if (!dm.deleteRow(seq)) {
       ctx.err << "daon: records: no record with SEQ " << seq << '\n';
       return 1;
@@ -190,14 +190,14 @@ int records(Args args, Context &ctx) {
     const cli::Parsed p = parse(kDeleteAllOptions, rest, o);
     if (!p.positional.empty()) throw UsageError("delete-all takes no arguments");
     if (!p.has("--yes")) throw UsageError("delete-all deletes every row: confirm with --yes");
-    TDM dm = openData(ctx);
+    RecordStore dm = openData(ctx);
     ctx.out << dm.deleteAll() << " rows deleted\n";
     return 0;
   }
   if (sub == "export") {
     const cli::Parsed p = parse(kNoOptions, rest, o);
     if (p.positional.size() > 1) throw UsageError("export takes at most one FILE");
-    TDM dm = openData(ctx);
+    RecordStore dm = openData(ctx);
     const QString file =
         p.positional.empty() ? defaultExportName() : QString::fromStdString(p.positional[0]);
     ctx.out << dm.exportToFile(file) << " rows written to " << u8(file) << '\n';
@@ -206,7 +206,7 @@ int records(Args args, Context &ctx) {
   if (sub == "import") {
     const cli::Parsed p = parse(kNoOptions, rest, o);
     if (p.positional.size() != 1) throw UsageError("import takes one FILE");
-    TDM dm = openData(ctx);
+    RecordStore dm = openData(ctx);
     const MergeResult m = dm.importFile(QString::fromStdString(p.positional[0]));
     return reportMerge(m, ctx, "records: import");
   }
@@ -261,7 +261,7 @@ int cmdServe(Args args, Context &ctx) {
     throw UsageError("--listen needs an IP address");
   cli::WidgetApp widgets; // the web pages draw charts with the chart window's code
   QCoreApplication &app = widgets.app();
-  TDM dm = openData(ctx);
+  RecordStore dm = openData(ctx);
   PairingKey key(dm.dataDir()); // one key for the link and the pages
   PhoneLinkServer server(dm, key);
   if (!server.start(port, address)) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/frame.hpp"
+#include "link/frame.hpp"
 
 namespace {
 std::vector<std::string> readAll(daon::FrameReader &r, bool &bad) {

@@ -39,7 +39,7 @@ public:
   TextList correctionReasons;
 
   // --- The natal chart: pillars, labels, relations, stars, score ---
-  std::string paljaV;   // the eight characters, year pillar first
+  std::string paljaV;   // the eight characters: hour, day, month, year pillar, stem first
   std::string Mganji;   // month pillar text (the decades count from it)
   TextList ArrStrganji; // the four pillar texts by position (0 hour, 1 day, 2 month, 3 year)
   Tgan Hgan;            // hour stem and branch (시주)

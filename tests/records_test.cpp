@@ -23,13 +23,14 @@
 #include <unistd.h>
 
 #include "ganji/request.hpp"
-#include "records/frame.hpp"
+#include "link/frame.hpp"
+#include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
-#include "records/phonelink.hpp"
 #include "records/recordfile.hpp"
+#include "records/recordstore.hpp"
 #include "records/safefile.hpp"
-#include "records/tdm.hpp"
 #include "tests/raw_sql.hpp"
+#include "tests/serving.hpp"
 
 using namespace daon;
 
@@ -49,34 +50,6 @@ QStringList names(const RecordRows &rows) {
   QStringList out;
   for (const auto &r : rows) out << r.NAME;
   return out;
-}
-
-// Runs `client` on a thread of its own while this thread's event loop serves.
-void whileServing(const std::function<void()> &client) {
-  std::atomic<bool> done{false};
-  std::exception_ptr failure;
-  std::thread t([&] {
-    try {
-      client();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  t.join();
-  QCoreApplication::processEvents();
-  if (failure) std::rethrow_exception(failure);
-}
-
-// Serves events until `condition` holds or `ms` have passed.
-bool serveUntil(const std::function<bool()> &condition, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return condition();
 }
 
 void serveFor(int ms) {
@@ -109,10 +82,10 @@ QByteArray readReply(QTcpSocket &s, int timeoutMs = 5000) {
 class RecordsTest : public testing::Test {
 protected:
   QTemporaryDir dir;
-  std::unique_ptr<TDM> dm;
+  std::unique_ptr<RecordStore> dm;
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    dm = std::make_unique<TDM>(dir.path());
+    dm = std::make_unique<RecordStore>(dir.path());
   }
   QString file(const QString &name) const { return dir.filePath(name); }
 };
@@ -176,7 +149,7 @@ TEST_F(RecordsTest, ExistingTableIsUsedAsItIs) {
         q.exec("insert into MyungSik (NAME, BIRTH, NOTE) values ('기존', '199001011200', 'x')"));
   }
   QSqlDatabase::removeDatabase("setup");
-  TDM existing(path);
+  RecordStore existing(path);
   ASSERT_EQ(existing.rows().size(), 1u);
   EXPECT_EQ(existing.rows()[0].NAME, "기존");
   EXPECT_TRUE(existing.rows()[0].REG_DATE.isNull());
@@ -301,7 +274,7 @@ TEST_F(RecordsTest, ExportAndImport) {
   EXPECT_EQ(dm->exportToFile(file("all.daon")), 3);
   EXPECT_EQ(dm->importFile(file("all.daon")).added, 0); // every row is already there
 
-  TDM empty(dir.filePath("empty"));
+  RecordStore empty(dir.filePath("empty"));
   const MergeResult m = empty.importFile(file("all.daon"));
   EXPECT_EQ(m.added, 3);
   const RecordRows before = dm->rows(), after = empty.rows();
@@ -370,7 +343,7 @@ TEST_F(RecordsTest, ExportRefusesATextItCannotCarryAndWritesNothing) {
   dm->insertRequest(request("줄 끝 😀", "197010210700"));
   // Characters beyond the BMP round-trip byte for byte.
   EXPECT_EQ(dm->exportToFile(file("fine.daon")), 1);
-  TDM other(dir.filePath("other"));
+  RecordStore other(dir.filePath("other"));
   other.importFile(file("fine.daon"));
   EXPECT_EQ(other.rows()[0].NAME, dm->rows()[0].NAME);
 
@@ -458,10 +431,10 @@ TEST_F(RecordsTest, ACommittedRecordFileImportsToItsRows) {
 // uses the same one, as on Debian) and through Qt's generic interface.
 TEST_F(RecordsTest, DirectAndGenericSqliteAgree) {
   EXPECT_TRUE(dm->directAccess()) << "Debian's Qt links the system SQLite";
-  TDM generic(dir.filePath("generic"));
+  RecordStore generic(dir.filePath("generic"));
   generic.setDirectAccess(false);
   EXPECT_FALSE(generic.directAccess());
-  for (TDM *d : {dm.get(), &generic}) {
+  for (RecordStore *d : {dm.get(), &generic}) {
     d->importFile(DAON_TEST_DATA "/records-v1.daon");
     d->insertRequest(request(kTricky, "197010210700"));
     EXPECT_EQ(d->merge(d->rows()).added, 0);
@@ -476,7 +449,7 @@ TEST_F(RecordsTest, DirectAndGenericSqliteAgree) {
 }
 
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
-  TDM second(dir.path());
+  RecordStore second(dir.path());
   for (int i = 0; i < 20; ++i) {
     const std::string n = std::to_string(i);
     dm->insertRequest(request(n, "199001011200"));
@@ -819,7 +792,7 @@ TEST_F(PhoneLinkTest, ADatabaseFailureClosesOnlyThatConnection) {
   });
   EXPECT_TRUE(closed);
   EXPECT_TRUE(server->isListening());
-  TDM(dir.path()).insertRequest(request("다시", "199001011200")); // creates the table again
+  RecordStore(dir.path()).insertRequest(request("다시", "199001011200")); // creates the table again
   EXPECT_EQ(names(readRecordDocument(fetch(), "f")), QStringList{"다시"});
 }
 
@@ -830,7 +803,7 @@ TEST_F(PhoneLinkTest, OneFetchReplyIsSharedUntilTheTableChanges) {
   dm->insertRequest(request("셋", "199001011200"));
   const QByteArray afterOwnChange = dm->sharedExportDocument();
   EXPECT_EQ(readRecordDocument(afterOwnChange, "f").size(), 3u);
-  TDM(dir.path()).insertRequest(request("넷", "199001011200")); // another connection
+  RecordStore(dir.path()).insertRequest(request("넷", "199001011200")); // another connection
   EXPECT_EQ(readRecordDocument(dm->sharedExportDocument(), "f").size(), 4u);
 }
 

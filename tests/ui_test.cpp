@@ -23,14 +23,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <chrono>
 
 #include "app/aboutform.hpp"
 #include "app/calendarform.hpp"
+#include "app/gui.hpp"
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
-#include "records/phonelink.hpp"
-#include "records/tdm.hpp"
+#include "link/phonelink.hpp"
+#include "records/recordstore.hpp"
 #include "tests/raw_sql.hpp"
 #include "ui/saju/sajuform.hpp"
 #include "web/webserver.hpp"
@@ -62,7 +64,7 @@ class Desktop : public testing::Test {
 protected:
   QTemporaryDir dir;
   ScriptedSeam seam;
-  std::unique_ptr<TDM> dm;
+  std::unique_ptr<RecordStore> dm;
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TFrmSaju> saju;
 
@@ -73,7 +75,7 @@ protected:
     dm.reset();
   }
   void start() {
-    dm = std::make_unique<TDM>(dir.path());
+    dm = std::make_unique<RecordStore>(dir.path());
     main =
         std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
     saju = std::make_unique<TFrmSaju>(
@@ -377,6 +379,19 @@ TEST(DesktopOpener, AnOpenerThatFailsIsSaid) {
   EXPECT_TRUE(
       seam.messages[0].startsWith("/tmp/보고서.txt을(를) 열 프로그램을 실행하지 못했습니다."));
   EXPECT_TRUE(seam.messages[0].contains("x-terminal-emulator: not found"));
+}
+
+// The standard dialogs speak Korean: Qt's own translations are found and loaded.
+TEST(DesktopLanguage, TheStandardDialogsAreKorean) {
+  QTranslator korean;
+  ASSERT_TRUE(loadQtKorean(korean)) << "qt6-translations-l10n is installed by tools/setup.sh";
+  QCoreApplication::installTranslator(&korean);
+  const QString yes = QCoreApplication::translate("QPlatformTheme", "&Yes");
+  const QString all = QCoreApplication::translate("QFileDialog", "All Files (*)");
+  QCoreApplication::removeTranslator(&korean);
+  EXPECT_NE(yes, "&Yes");
+  EXPECT_NE(all, "All Files (*)");
+  EXPECT_TRUE(yes.contains(QChar(0xC608))) << yes.toStdString(); // 예
 }
 
 // Stored names are shown as the characters they hold, never laid out as markup.

@@ -21,9 +21,10 @@
 
 #include "ganji/request.hpp"
 #include "records/pairingkey.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
+#include "tests/serving.hpp"
 #include "web/webserver.hpp"
 
 using namespace daon;
@@ -35,13 +36,7 @@ using Http = HttpReply;
 // One request from a thread of its own while this one serves.
 Http request(quint16 port, const QByteArray &head, const QByteArray &body = {}) {
   Http out;
-  std::atomic<bool> done{false};
-  std::thread client([&] {
-    out = httpRequest(port, head + body);
-    done = true;
-  });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  client.join();
+  whileServing([&] { out = httpRequest(port, head + body); });
   return out;
 }
 
@@ -58,7 +53,7 @@ QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray
 class Web : public testing::Test {
 protected:
   QTemporaryDir dir;
-  std::unique_ptr<TDM> dm;
+  std::unique_ptr<RecordStore> dm;
   std::unique_ptr<PairingKey> key;
   std::unique_ptr<WebServer> server;
   quint16 port = 0;
@@ -67,7 +62,7 @@ protected:
   void SetUp() override { start({}); }
   void start(WebLimits limits) {
     server.reset();
-    dm = std::make_unique<TDM>(dir.path());
+    dm = std::make_unique<RecordStore>(dir.path());
     key = std::make_unique<PairingKey>(dir.path());
     server = std::make_unique<WebServer>(dm.get(), *key, limits);
     ASSERT_TRUE(server->start(0, QHostAddress::LocalHost)) << server->errorString().toStdString();
@@ -183,11 +178,10 @@ TEST_F(Web, IdleSocketsCannotLockARealBrowserOut) {
   few.maxConnections = 8;
   few.maxPerAddress = 4;
   start(few);
-  std::atomic<bool> done{false};
   bool refusedClosed = false;
   int idleClosed = 0;
   Http real;
-  std::thread client([&] {
+  whileServing([&] {
     // A request without the key is answered 401 and its connection closed.
     QTcpSocket refused;
     refused.connectToHost("127.0.0.1", port);
@@ -205,10 +199,7 @@ TEST_F(Web, IdleSocketsCannotLockARealBrowserOut) {
     for (auto &s : idle)
       if (s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(10))
         ++idleClosed;
-    done = true;
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  client.join();
   EXPECT_TRUE(refusedClosed);
   EXPECT_EQ(real.status, 200);
   EXPECT_GE(idleClosed, 64 - few.maxPerAddress);
@@ -325,7 +316,9 @@ TEST_F(Web, TheChartAsSvgHoldsTheNatalStems) {
     ASSERT_EQ(drawn.status, 200) << name.toStdString();
     EXPECT_FALSE(drawn.body.contains(secretPng.toBase64())) << name.toStdString();
     EXPECT_LT(drawn.body.size(), 2 * svg.body.size()) << name.toStdString();
-    if (name.size() <= 40) EXPECT_TRUE(textOf(drawn.body).contains(QString::fromUtf8(name)));
+    if (name.size() <= 40) {
+      EXPECT_TRUE(textOf(drawn.body).contains(QString::fromUtf8(name)));
+    }
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "ganji/chart_json.hpp"
 #include "ganji/request.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 #include "ui/saju/chartimage.hpp"
 
 // The pages are a resource of this static library: register it before the first use.
@@ -120,7 +120,7 @@ struct WebServer::Reply {
   QList<QPair<QByteArray, QByteArray>> headers;
 };
 
-WebServer::WebServer(TDM *dm, PairingKey &key, WebLimits limits, QObject *parent)
+WebServer::WebServer(RecordStore *dm, PairingKey &key, WebLimits limits, QObject *parent)
     : QAbstractHttpServer(parent), dm_(dm), key_(key) {
   initWebResources();
   gate_ = new HttpGate(limits, this);

@@ -15,7 +15,7 @@
 
 namespace daon {
 
-class TDM;
+class RecordStore;
 
 class WebServer : public QAbstractHttpServer {
   Q_OBJECT
@@ -24,7 +24,7 @@ public:
 
   // dm may be null (no database): the list answers with the reason. `key` is shared with the
   // phone link and must outlive the server.
-  WebServer(TDM *dm, PairingKey &key, WebLimits limits = {}, QObject *parent = nullptr);
+  WebServer(RecordStore *dm, PairingKey &key, WebLimits limits = {}, QObject *parent = nullptr);
   ~WebServer() override;
 
   // Listens on the address (every IPv4 interface by default); false (see errorString) when the
@@ -51,7 +51,7 @@ private:
   void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
   std::unique_ptr<Tpalja> chartOf(const QUrlQuery &query, ChartRequest &request);
 
-  TDM *dm_;
+  RecordStore *dm_;
   PairingKey &key_;
   HttpGate *gate_ = nullptr;
   QString error_;

@@ -17,7 +17,7 @@
 #include <cmath>
 
 #include "records/safefile.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 #include "ui/saju/chartimage.hpp"
 
 namespace daon {
@@ -41,7 +41,7 @@ QString safeFileName(const QString &name) {
   return out;
 }
 
-TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, TDM *dm, QString dataDir, QWidget *parent)
+TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       seam_(seam), input_(std::move(input)), dm_(dm), dataDir_(std::move(dataDir)) {

@@ -15,7 +15,7 @@
 
 namespace daon {
 
-class TDM;
+class RecordStore;
 
 class TFrmSaju : public QWidget {
   Q_OBJECT
@@ -25,7 +25,7 @@ public:
 
   using InputProvider = std::function<ChartRequest()>;
   // Builds a first chart from the input at once and stays hidden.
-  TFrmSaju(UiSeam &seam, InputProvider input, TDM *dm, QString dataDir, QWidget *parent = nullptr);
+  TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir, QWidget *parent = nullptr);
   ~TFrmSaju() override;
 
   ChartRequest request; // Name, Birth, SBirth, Sex, Yaja, Jungjong, Yangum, Dosi
@@ -68,7 +68,7 @@ private:
 
   UiSeam &seam_;
   InputProvider input_;
-  TDM *dm_;
+  RecordStore *dm_;
   QString dataDir_;
   std::unique_ptr<Tpalja> apalja;
   double scaleOverride_ = 0;

@@ -1,4 +1,4 @@
-#include "records/phonelink.hpp"
+#include "link/phonelink.hpp"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "records/frame.hpp"
+#include "link/frame.hpp"
 #include "records/recordfile.hpp"
 
 namespace daon {
@@ -107,7 +107,7 @@ private:
   PhoneLinkServer &server_;
 };
 
-PhoneLinkServer::PhoneLinkServer(TDM &dm, PairingKey &key, QObject *parent)
+PhoneLinkServer::PhoneLinkServer(RecordStore &dm, PairingKey &key, QObject *parent)
     : QObject(parent), dm_(dm), key_(key) {
   connect(&server_, &QTcpServer::newConnection, this, &PhoneLinkServer::accept);
 }

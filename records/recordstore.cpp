@@ -1,4 +1,4 @@
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 
 #include <QDate>
 #include <QDir>
@@ -82,7 +82,7 @@ QString defaultExportName() {
   return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".daon");
 }
 
-TDM::TDM(const QString &dataDir)
+RecordStore::RecordStore(const QString &dataDir)
     : dataDir_(dataDir),
       connectionName_(QStringLiteral("daon-records-%1").arg(++gConnectionCounter)) {
   if (!QDir().mkpath(dataDir_))
@@ -116,11 +116,11 @@ TDM::TDM(const QString &dataDir)
   direct_ = driverUsesOurSqlite(db);
 }
 
-void TDM::setDirectAccess(bool allowed) {
+void RecordStore::setDirectAccess(bool allowed) {
   direct_ = allowed && driverUsesOurSqlite(QSqlDatabase::database(connectionName_));
 }
 
-TDM::~TDM() {
+RecordStore::~RecordStore() {
   {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     db.close();
@@ -128,7 +128,7 @@ TDM::~TDM() {
   QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QString TDM::databasePath() const {
+QString RecordStore::databasePath() const {
   return QDir(dataDir_).filePath(QString::fromLatin1(kDatabaseFile));
 }
 
@@ -144,7 +144,7 @@ RecordRow recordOfRequest(const ChartRequest &r) {
   return row;
 }
 
-qint64 TDM::insertRequest(const ChartRequest &r) {
+qint64 RecordStore::insertRequest(const ChartRequest &r) {
   if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
     throw RecordsError(QStringLiteral("저장할 수 없습니다: ") + problem);
   QSqlQuery q(QSqlDatabase::database(connectionName_));
@@ -272,7 +272,7 @@ bool insertStagedDirect(const QSqlDatabase &db, const RecordRows &rows) {
 
 } // namespace
 
-RecordRows TDM::rows(RecordOrder order) const {
+RecordRows RecordStore::rows(RecordOrder order) const {
   const QSqlDatabase db = QSqlDatabase::database(connectionName_);
   const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
   if (RecordRows direct; direct_ && readRowsDirect(db, sql, direct)) return direct;
@@ -302,14 +302,14 @@ RecordRows TDM::rows(RecordOrder order) const {
   return out;
 }
 
-qint64 TDM::rowCount() const {
+qint64 RecordStore::rowCount() const {
   QSqlQuery q(QSqlDatabase::database(connectionName_));
   if (!q.exec(QStringLiteral("select count(*) from MyungSik")) || !q.next())
     fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
   return q.value(0).toLongLong();
 }
 
-bool TDM::deleteRow(qint64 seq) {
+bool RecordStore::deleteRow(qint64 seq) {
   QSqlQuery q(QSqlDatabase::database(connectionName_));
   q.prepare(QStringLiteral("delete from MyungSik where SEQ = :seq"));
   q.bindValue(QStringLiteral(":seq"), seq);
@@ -317,14 +317,14 @@ bool TDM::deleteRow(qint64 seq) {
   return q.numRowsAffected() > 0;
 }
 
-int TDM::deleteAll() {
+int RecordStore::deleteAll() {
   QSqlQuery q(QSqlDatabase::database(connectionName_));
   if (!q.exec(QStringLiteral("delete from Myungsik")))
     fail(QStringLiteral("삭제할 수 없습니다"), q.lastError());
   return q.numRowsAffected();
 }
 
-MergeResult TDM::merge(const RecordRows &given) {
+MergeResult RecordStore::merge(const RecordRows &given) {
   MergeResult result;
   RecordRows accepted;
   accepted.reserve(given.size());
@@ -380,11 +380,11 @@ MergeResult TDM::merge(const RecordRows &given) {
   return result;
 }
 
-QByteArray TDM::exportDocument() const {
+QByteArray RecordStore::exportDocument() const {
   return writeRecordDocument(rows(RecordOrder::Name));
 }
 
-QByteArray TDM::sharedExportDocument() const {
+QByteArray RecordStore::sharedExportDocument() const {
   const TableState state = tableState();
   if (!exportCache_.isNull() && state == exportState_) return exportCache_;
   exportCache_ = QByteArray(); // the old one goes before the new one is built
@@ -393,7 +393,7 @@ QByteArray TDM::sharedExportDocument() const {
   return exportCache_;
 }
 
-TDM::TableState TDM::tableState() const {
+RecordStore::TableState RecordStore::tableState() const {
   QSqlQuery q(QSqlDatabase::database(connectionName_));
   TableState s;
   if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
@@ -405,13 +405,13 @@ TDM::TableState TDM::tableState() const {
   return s;
 }
 
-int TDM::exportToFile(const QString &path) const {
+int RecordStore::exportToFile(const QString &path) const {
   const RecordRows all = rows(RecordOrder::Name);
   writeFileSafely(path, writeRecordDocument(all));
   return static_cast<int>(all.size());
 }
 
-MergeResult TDM::importFile(const QString &path) {
+MergeResult RecordStore::importFile(const QString &path) {
   if (!QFileInfo::exists(path)) throw RecordsError(QStringLiteral("파일이 존재하지 않습니다."));
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))

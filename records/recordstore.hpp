@@ -23,16 +23,16 @@ struct MergeResult {
 // folder.
 QString resolveDataDir(const QString &commandLineDir);
 
-class TDM {
+class RecordStore {
 public:
   static constexpr const char *kDatabaseFile = "DAON.s3db";
   static constexpr int kProblemsListed = 20; // refused rows named in a MergeResult
 
   // Opens (and if need be creates) DATA_DIR/DAON.s3db; throws RecordsError.
-  explicit TDM(const QString &dataDir);
-  ~TDM();
-  TDM(const TDM &) = delete;
-  TDM &operator=(const TDM &) = delete;
+  explicit RecordStore(const QString &dataDir);
+  ~RecordStore();
+  RecordStore(const RecordStore &) = delete;
+  RecordStore &operator=(const RecordStore &) = delete;
 
   QString dataDir() const { return dataDir_; }
   QString databasePath() const;

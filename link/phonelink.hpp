@@ -10,7 +10,7 @@
 #include <QTcpServer>
 
 #include "records/pairingkey.hpp"
-#include "records/tdm.hpp"
+#include "records/recordstore.hpp"
 
 namespace daon {
 
@@ -45,7 +45,7 @@ public:
   static constexpr int kKeyFrameMaxBytes = 256;
 
   // `key` is the pairing key of the web pages; it must outlive the server.
-  PhoneLinkServer(TDM &dm, PairingKey &key, QObject *parent = nullptr);
+  PhoneLinkServer(RecordStore &dm, PairingKey &key, QObject *parent = nullptr);
   ~PhoneLinkServer() override;
 
   // Listens on every IPv4 interface by default; false (see errorString) when the port is taken.
@@ -74,7 +74,7 @@ private:
   qint64 bufferedBytes() const;
   QList<class PhoneConnection *> live() const;
 
-  TDM &dm_;
+  RecordStore &dm_;
   PairingKey &key_;
   QTcpServer server_;
   QString error_;

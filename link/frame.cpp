@@ -1,4 +1,4 @@
-#include "records/frame.hpp"
+#include "link/frame.hpp"
 
 namespace daon {
 
