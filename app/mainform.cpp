@@ -22,14 +22,15 @@
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "app/calendarform.hpp"
 #include "app/daon_version.hpp"
 #include "app/listpage.hpp"
-#include "records/pairingkey.hpp"
 #include "link/phonelink.hpp"
-#include "records/safefile.hpp"
+#include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
+#include "records/safefile.hpp"
 #include "ui/saju/sajuform.hpp"
 #include "web/qr.hpp"
 #include "web/webserver.hpp"
@@ -63,7 +64,8 @@ QString defaultGuideUrl() {
   return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 
-TMainForm::TMainForm(UiSeam &seam, RecordStore *dm, QString dataDir, PhoneLinkConfig link, QWidget *parent)
+TMainForm::TMainForm(UiSeam &seam, RecordStore *dm, QString dataDir, PhoneLinkConfig link,
+                     QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {
@@ -192,11 +194,12 @@ QWidget *TMainForm::buildInputPage() {
   });
   Edtbirth = new QLineEdit(page);
   Edtbirth->setMaxLength(12);
-  CBYangum = comboOf(page, kYangumNames);
-  CBSex = comboOf(page, kSexNames);
-  CBYaja = comboOf(page, kYajaNames);
-  CBJungjong = comboOf(page, kJungjongNames);
-  CBDosi = comboOf(page, kDosiNames);
+  // The lists of the coded fields, from the request field table.
+  CBYangum = comboOf(page, fieldSpec(RequestField::Calendar).labels);
+  CBSex = comboOf(page, fieldSpec(RequestField::Sex).labels);
+  CBYaja = comboOf(page, fieldSpec(RequestField::Yaja).labels);
+  CBJungjong = comboOf(page, fieldSpec(RequestField::Method).labels);
+  CBDosi = comboOf(page, fieldSpec(RequestField::Region).labels);
   EdiName->setObjectName(QStringLiteral("EdiName"));
   Edtbirth->setObjectName(QStringLiteral("Edtbirth"));
   CBYangum->setObjectName(QStringLiteral("CBYangum"));
@@ -204,13 +207,13 @@ QWidget *TMainForm::buildInputPage() {
   CBYaja->setObjectName(QStringLiteral("CBYaja"));
   CBJungjong->setObjectName(QStringLiteral("CBJungjong"));
   CBDosi->setObjectName(QStringLiteral("CBDosi"));
-  const std::pair<const char *, QWidget *> rows[] = {
-      {"성명", EdiName},   {"생년월일시", Edtbirth},  {"양력/음력", CBYangum},
-      {"성별", CBSex},     {"야자시/조자시", CBYaja}, {"십이운성 적용 방식", CBJungjong},
-      {"출생지역", CBDosi}};
+  std::vector<std::pair<std::string_view, QWidget *>> rows = {{"성명", EdiName},
+                                                              {"생년월일시", Edtbirth}};
+  for (const RequestFieldSpec &f : kRequestFields) rows.emplace_back(f.caption, codeBox(f.field));
   int r = 0;
   for (const auto &[text, control] : rows) {
-    grid->addWidget(pageLabel(QString::fromUtf8(text), page), r, 0);
+    grid->addWidget(
+        pageLabel(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), page), r, 0);
     control->setMinimumHeight(28);
     grid->addWidget(control, r++, 1);
     control->installEventFilter(this);
@@ -353,12 +356,25 @@ ChartRequest TMainForm::readInput() const {
   ChartRequest r;
   r.Name = EdiName->text().toStdString();
   r.Birth = Edtbirth->text().toStdString();
-  r.Sex = static_cast<int16_t>(CBSex->currentIndex());
-  r.Yaja = static_cast<int16_t>(CBYaja->currentIndex());
-  r.Jungjong = static_cast<int16_t>(CBJungjong->currentIndex());
-  r.Yangum = static_cast<int16_t>(CBYangum->currentIndex());
-  r.Dosi = CBDosi->currentIndex();
+  for (const RequestFieldSpec &f : kRequestFields)
+    setFieldCode(r, f.field, codeBox(f.field)->currentIndex());
   return r;
+}
+
+QComboBox *TMainForm::codeBox(RequestField field) const {
+  switch (field) {
+  case RequestField::Calendar:
+    return CBYangum;
+  case RequestField::Sex:
+    return CBSex;
+  case RequestField::Yaja:
+    return CBYaja;
+  case RequestField::Method:
+    return CBJungjong;
+  case RequestField::Region:
+    break;
+  }
+  return CBDosi;
 }
 
 void TMainForm::ActionShowSajuExecute() {

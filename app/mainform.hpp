@@ -87,6 +87,8 @@ private:
   QWidget *buildInputPage();
   QWidget *buildDataPage();
   QWidget *buildPhonePage();
+  // The input form's list of a coded field.
+  QComboBox *codeBox(RequestField field) const;
   void startPhoneLink(const PhoneLinkConfig &link);
   void startWeb(const PhoneLinkConfig &link);
   // The pairing address as text and as a QR code on the phone page.

@@ -29,9 +29,7 @@ void BM_ChartSelectAndReport(benchmark::State &state) {
   r.Sex = 1;
   r.Dosi = 1;
   for (auto _ : state) {
-    ChartRequest req = r;
-    chkBirth(req);
-    auto chart = makePalja(req);
+    auto chart = makePalja(validateRequest(r));
     chart->selectDaeun(3);
     chart->selectSeun(5);
     chart->FillAlltext();

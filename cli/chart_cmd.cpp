@@ -78,9 +78,10 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const bool svg = endsWith(o.out, ".svg");
   if (!svg && !endsWith(o.out, ".png")) throw UsageError("--out must end in .svg or .png");
   const Sky &sky = ctx.sky(o.sky);
-  chkBirth(o.request, sky); // a rejection exits 1 with its message
+  const ValidRequest valid = validateRequest(o.request, sky); // a rejection exits 1
+  o.request = valid.request();
   const cli::WidgetApp widgets;
-  const auto chart = makePalja(o.request, sky);
+  const auto chart = makePalja(valid);
   const QString path = QString::fromStdString(o.out);
   QByteArray bytes;
   if (svg) {

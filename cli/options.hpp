@@ -102,34 +102,22 @@ template <class Target> std::string optionHelp(const OptionTable<Target> &table)
 // The request's own options, shared by `report` and `records add`: Target has a ChartRequest
 // member `request`.
 template <class Target> OptionTable<Target> requestOptions() {
-  return {
+  OptionTable<Target> table = {
       {"--birth", "YYYYMMDDHHMM", "",
        "the birth moment as typed, 12 digits (solar or lunar per --calendar)",
        [](Target &t, std::string_view v, std::string_view) { t.request.Birth = v; }},
       {"--name", "N", "", "the person's name (default empty)",
        [](Target &t, std::string_view v, std::string_view) { t.request.Name = v; }},
-      {"--calendar", "0|1|2", "", "0 solar, 1 lunar normal month, 2 lunar leap month (default 0)",
-       [](Target &t, std::string_view v, std::string_view n) {
-         t.request.Yangum = static_cast<int16_t>(parseInt(v, n, 0, 2));
-       }},
-      {"--sex", "0|1", "", "0 female, 1 male (default 0)",
-       [](Target &t, std::string_view v, std::string_view n) {
-         t.request.Sex = static_cast<int16_t>(parseInt(v, n, 0, 1));
-       }},
-      {"--yaja", "0|1", "", "late Rat hour rule: 0 not applied, 1 applied (default 0)",
-       [](Target &t, std::string_view v, std::string_view n) {
-         t.request.Yaja = static_cast<int16_t>(parseInt(v, n, 0, 1));
-       }},
-      {"--method", "0|1", "", "twelve stages: 0 연해자평식, 1 명리정종식 (default 0)",
-       [](Target &t, std::string_view v, std::string_view n) {
-         t.request.Jungjong = static_cast<int16_t>(parseInt(v, n, 0, 1));
-       }},
-      {"--region", "0..14", "",
-       "birth region 0..14 (0 기준시, 1 서울, 2 부산, ... 14 제주; default 0)",
-       [](Target &t, std::string_view v, std::string_view n) {
-         t.request.Dosi = static_cast<int16_t>(parseInt(v, n, 0, 14));
-       }},
   };
+  // The coded fields, from the one table of them.
+  for (const RequestFieldSpec &f : kRequestFields)
+    table.push_back(
+        {f.option, f.valueText, "", f.help, [](Target &t, std::string_view v, std::string_view n) {
+           const RequestFieldSpec &spec = fieldSpec(*fieldOfOption(n));
+           setFieldCode(t.request, spec.field,
+                        static_cast<int32_t>(parseInt(v, n, 0, spec.last())));
+         }});
+  return table;
 }
 
 // Choosing luck and the sky, shared by `report` and `chart`: Target has int members `decade`

@@ -15,8 +15,8 @@
 #include "ganji/request.hpp"
 #include "link/phonelink.hpp"
 #include "records/recordfile.hpp"
-#include "records/safefile.hpp"
 #include "records/recordstore.hpp"
+#include "records/safefile.hpp"
 #include "web/webserver.hpp"
 
 namespace daon {
@@ -32,7 +32,7 @@ const char *const kRecordsHelp =
     "  export      writes every row to FILE (default: today's yyyyMMdd.daon), readable by you\n"
     "              only; a failed write leaves an existing FILE as it was\n"
     "  import      merges FILE: a row equal to a stored one (name, birth and every code) is\n"
-    "              skipped; one row that cannot be stored refuses the whole file\n"
+    "              skipped; a row that may not be stored is refused and named (exit 1)\n"
     "A rejected request or a failed database or file operation prints its message and exits 1.";
 const char *const kServeUsage =
     "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
@@ -97,7 +97,14 @@ cli::Parsed parse(const cli::OptionTable<Values> &table, Args args, Values &valu
 
 struct AddOptions {
   ChartRequest request;
+  SkyKind sky = SkyKind::Mean;
 };
+
+cli::OptionTable<AddOptions> addOptions() {
+  auto table = cli::requestOptions<AddOptions>();
+  table.push_back(cli::skyOption<AddOptions>());
+  return table;
+}
 
 // "N rows added, M skipped" (", K refused" and each refused row on stderr, exit 1, when some
 // rows could not be stored).
@@ -150,7 +157,7 @@ int list(Args args, Context &ctx, bool find) {
 
 int add(Args args, Context &ctx) {
   AddOptions o;
-  static const cli::OptionTable<AddOptions> table = cli::requestOptions<AddOptions>();
+  static const cli::OptionTable<AddOptions> table = addOptions();
   const cli::Parsed p = cli::parseOptions(table, args, o, true);
   if (!p.positional.empty()) throw UsageError("add takes options only");
   if (!p.has("--name") || !p.has("--birth")) throw UsageError("--name and --birth are required");
@@ -160,7 +167,7 @@ int add(Args args, Context &ctx) {
   // A record file is XML, which cannot carry control characters: refuse them up front.
   if (firstUnstorableNameChar(QString::fromStdString(r.Name)) >= 0)
     throw UsageError("--name must not contain control characters");
-  chkBirth(r); // a rejection exits 1 with its message
+  validateRequest(r, ctx.sky(o.sky)); // under the sky asked for; a rejection exits 1
   RecordStore dm = openData(ctx);
   const qint64 seq = dm.insertRequest(r); // refused rows print nothing on stdout
   ctx.out << "saved SEQ " << seq << '\n';
@@ -242,7 +249,7 @@ std::pair<QString, quint16> hostPort(const std::string &text) {
 const std::string kRecordsUsage =
     "daon records list [--order NAME|BIRTH|YANGUM] | find PREFIX [--order …] | add --name N "
     "--birth YYYYMMDDHHMM " +
-    cli::optionUsage(cli::requestOptions<AddOptions>(), cli::kRequestCodeOptions) +
+    cli::optionUsage(addOptions(), cli::kRequestCodeOptions) +
     " | delete SEQ | delete-all --yes | export [FILE] | import FILE   (all with [--data-dir DIR])";
 
 int cmdRecords(Args args, Context &ctx) {

@@ -89,12 +89,14 @@ namespace {
 // Appends the report of one request; returns the rejection message, if any.
 std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::string &out) {
   const Sky &sky = ctx.sky(o.sky);
+  std::optional<ValidRequest> valid;
   try {
-    chkBirth(o.request, sky);
+    valid.emplace(validateRequest(o.request, sky));
   } catch (const RequestError &e) {
     return std::string(e.what());
   }
-  const auto chart = makePalja(o.request, sky);
+  o.request = valid->request(); // with its solar birth, as the JSON shows it
+  const auto chart = makePalja(*valid);
   if (o.decade >= 0) chart->selectDaeun(o.decade);
   if (o.year >= 0) chart->selectSeun(o.year);
   if (o.json) {

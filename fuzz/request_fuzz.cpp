@@ -3,6 +3,7 @@
 // any failure other than a rejection.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ganji/request.hpp"
@@ -20,12 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int decade = data[5] % 11 - 1; // -1: none
   const int year = data[6] % 11 - 1;
   r.Birth.assign(reinterpret_cast<const char *>(data + 7), size - 7);
+  std::optional<daon::ValidRequest> valid;
   try {
-    daon::chkBirth(r);
+    valid.emplace(daon::validateRequest(r));
   } catch (const daon::RequestError &) {
     return 0;
   }
-  const auto chart = daon::makePalja(r);
+  const auto chart = daon::makePalja(*valid);
   if (decade >= 0) {
     chart->selectDaeun(decade);
     if (year >= 0) chart->selectSeun(year);

@@ -52,7 +52,8 @@ bool allDigits(std::string_view s) {
 
 } // namespace
 
-void chkBirth(ChartRequest &r, const Sky &sky) {
+ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
+  ChartRequest r = given;
   const auto chars = characters(r.Birth);
   if (chars.size() < 12) throw RequestError(kLengthMessage);
   const int year = parsePart(chars, 0, 4);
@@ -65,11 +66,14 @@ void chkBirth(ChartRequest &r, const Sky &sky) {
   if (day < 1 || day > 31) throw RequestError("일자는 1일에서 31일까지 입력 가능합니다.");
   if (hour < 0 || hour > 23) throw RequestError("시는 00시에서 23시까지 입력 가능합니다.");
   if (minute < 0 || minute > 59) throw RequestError("분은 00분에서 59분까지 입력 가능합니다.");
-  // Codes come from fixed lists; other values can only come from stored data.
-  if (r.Yangum < 0 || r.Yangum > 2)
-    throw RequestError("양력/음력 구분 값이 잘못되었습니다. (" + std::to_string(r.Yangum) + ")");
-  if (r.Dosi < 0 || r.Dosi >= static_cast<int32_t>(aDosiMin.size()))
-    throw RequestError("출생 지역 값이 잘못되었습니다. (" + std::to_string(r.Dosi) + ")");
+  // Codes come from fixed lists; other values can only come from stored data or a client.
+  for (const RequestFieldSpec &f : kRequestFields) {
+    const int32_t code = fieldCode(r, f.field);
+    if (!f.accepts(code))
+      throw RequestError(std::string(f.name) + " 값이 잘못되었습니다. (" + std::to_string(code) +
+                         ")");
+  }
+  static_assert(kDosiNames.size() == aDosiMin.size(), "a region's list entry and its minutes");
 
   if (!sky.covers(year))
     throw RequestError(SkyRangeError(sky.kind(), sky.firstYear(), sky.lastYear()).what());
@@ -96,11 +100,18 @@ void chkBirth(ChartRequest &r, const Sky &sky) {
   r.SBirth = kind == CalendarKind::Solar && r.Birth.size() == 12 && allDigits(r.Birth)
                  ? r.Birth
                  : formatBirth(solar);
+  return ValidRequest(std::move(r), sky);
 }
 
-std::unique_ptr<Tpalja> makePalja(const ChartRequest &r, const Sky &sky) {
+void chkBirth(ChartRequest &r, const Sky &sky) {
+  r = validateRequest(r, sky).request();
+}
+
+std::unique_ptr<Tpalja> makePalja(const ValidRequest &valid) {
+  const ChartRequest &r = valid.request();
   return std::make_unique<Tpalja>(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
-                                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], sky);
+                                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi],
+                                  valid.sky());
 }
 
 } // namespace daon

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ganji/fields.hpp"
 #include "ganji/palja.hpp"
 
 namespace daon {
@@ -15,16 +16,10 @@ namespace daon {
 // Region corrections in minutes, indexed by Dosi.
 inline constexpr std::array<int16_t, 15> aDosiMin = {0,  -2, 6, 4, -3, -2, 0, 0,
                                                      -1, 1,  5, 7, 6,  -5, -4};
-inline constexpr std::array<std::string_view, 15> kDosiNames = {
-    "기준시(0)", "서울(-2)", "부산(+6)", "대구(+4)", "인천(-3)", "광주(-2)", "대전(0)", "청주(0)",
-    "전주(-1)",  "춘천(+1)", "강릉(+5)", "포항(+7)", "경주(+6)", "목포(-5)", "제주(-4)"};
-inline constexpr std::array<std::string_view, 3> kYangumNames = {"양력", "음력 평달", "음력 윤달"};
-inline constexpr std::array<std::string_view, 2> kSexNames = {"여성", "남성"};
-inline constexpr std::array<std::string_view, 2> kYajaNames = {"적용안함", "적용함"};
-inline constexpr std::array<std::string_view, 2> kJungjongNames = {"연해자평식", "명리정종식"};
 
-// The request as the form holds it: plain integers, checked by chkBirth (calendar kind and
-// region) and by the form's lists; makePalja hands the chart the typed codes of ganji/codes.hpp.
+// The request as the form holds it: plain integers, whose ranges are the table of
+// ganji/fields.hpp; validateRequest checks them all and makePalja hands the chart the typed
+// codes of ganji/codes.hpp.
 struct ChartRequest {
   std::string Name;
   std::string Birth;    // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
@@ -42,12 +37,29 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// Validates the request in the fixed order of its rules and sets SBirth; throws RequestError
-// with the message of the first rule that fails. A lunar birth is converted under the sky, and
-// a date the sky does not cover is rejected.
+// A request that passed the validation under a sky, with its SBirth set: the only kind the chart
+// is built from. It refers to the sky, which must outlive it.
+class ValidRequest {
+public:
+  const ChartRequest &request() const { return request_; }
+  const Sky &sky() const { return *sky_; }
+
+private:
+  friend ValidRequest validateRequest(const ChartRequest &request, const Sky &sky);
+  ValidRequest(ChartRequest request, const Sky &sky) : request_(std::move(request)), sky_(&sky) {}
+  ChartRequest request_;
+  const Sky *sky_;
+};
+
+// Validates the request in the fixed order of its rules under the sky the caller chose; throws
+// RequestError with the message of the first rule that fails. Every code is checked against its
+// list. A lunar birth is converted under the sky, and a date the sky does not cover is rejected.
+ValidRequest validateRequest(const ChartRequest &request, const Sky &sky = meanSky());
+
+// The chart window's check: the same validation, setting the request's SBirth.
 void chkBirth(ChartRequest &request, const Sky &sky = meanSky());
 
-// Builds the chart of a request that passed chkBirth under the same sky.
-std::unique_ptr<Tpalja> makePalja(const ChartRequest &request, const Sky &sky = meanSky());
+// Builds the chart of a valid request under the sky it was validated under.
+std::unique_ptr<Tpalja> makePalja(const ValidRequest &valid);
 
 } // namespace daon

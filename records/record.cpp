@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ganji/fields.hpp"
+
 namespace daon {
 
 qsizetype firstUnwritableChar(const QString &text) {
@@ -41,23 +43,27 @@ QString rowProblem(const RecordRow &r) {
   if (!twelveDigits)
     return QStringLiteral("생년월일시는 198010100700과 같이 숫자 12자리여야 합니다. ('%1')")
         .arg(r.BIRTH);
-  const struct {
-    const char *label;
-    const QString &text;
-    int last;
-  } codes[] = {{"양력/음력 구분", r.YANGUM, 2},
-               {"성별", r.SEX, 1},
-               {"야자시/조자시", r.YAJA, 1},
-               {"십이운성 적용 방식", r.JUNGJONG, 1}};
-  for (const auto &c : codes) {
-    const bool ok = c.text.size() == 1 && c.text[0] >= '0' && c.text[0] <= QChar('0' + c.last);
-    if (!ok)
-      return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(QString::fromUtf8(c.label), c.text);
+  // The codes, as the request field table gives their columns, ranges and names.
+  for (const RequestFieldSpec &f : kRequestFields) {
+    QString text;
+    bool ok = false;
+    int code = -1;
+    if (f.field == RequestField::Region) {
+      text = r.DOSI.toString();
+      if (r.DOSI.isValid() && !r.DOSI.isNull()) code = r.DOSI.toInt(&ok);
+    } else {
+      const QString &stored = f.field == RequestField::Calendar ? r.YANGUM
+                              : f.field == RequestField::Sex    ? r.SEX
+                              : f.field == RequestField::Yaja   ? r.YAJA
+                                                                : r.JUNGJONG;
+      text = stored;
+      ok = stored.size() == 1 && stored[0] >= '0' && stored[0] <= '9';
+      if (ok) code = stored[0].unicode() - '0';
+    }
+    if (!ok || !f.accepts(code))
+      return QStringLiteral("%1 값이 잘못되었습니다. (%2)")
+          .arg(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())), text);
   }
-  bool isInt = false;
-  const int dosi = r.DOSI.isValid() && !r.DOSI.isNull() ? r.DOSI.toInt(&isInt) : -1;
-  if (!isInt || dosi < 0 || dosi > 14)
-    return QStringLiteral("출생 지역 값이 잘못되었습니다. (%1)").arg(r.DOSI.toString());
   return {};
 }
 

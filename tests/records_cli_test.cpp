@@ -65,6 +65,13 @@ TEST_F(RecordsCli, AddListDeleteExportImport) {
   EXPECT_EQ(long17.code, 1);
   EXPECT_EQ(long17.out, "");
   EXPECT_TRUE(long17.err.contains("12자리")) << long17.err.toStdString();
+  // Validated under the sky asked for: the precise sky covers 1600..2400 only.
+  EXPECT_EQ(daon(data({"records", "add", "--name", "옛", "--birth", "150001011200"})).code, 0);
+  const ProcessRun precise =
+      daon(data({"records", "add", "--name", "옛", "--birth", "150001011200", "--sky", "precise"}));
+  EXPECT_EQ(precise.code, 1);
+  EXPECT_TRUE(precise.err.contains("1600")) << precise.err.toStdString();
+  daon(data({"records", "delete", "3"}));
   // SEQ first, as `records delete` needs it.
   EXPECT_EQ(
       daon(data({"records", "list"})).out,

@@ -93,8 +93,7 @@ TEST(Request, AcceptedRequestBuildsItsChart) {
   ChartRequest r;
   r.Birth = "100101010000";
   r.Dosi = 13; // -5 minutes: 1000-12-31 23:55
-  chkBirth(r);
-  const auto chart = makePalja(r);
+  const auto chart = makePalja(validateRequest(r));
   EXPECT_EQ(chart->birthYear(), 1000);
   EXPECT_EQ(chart->Daeun.size(), 10u);
 }
@@ -132,8 +131,7 @@ TEST(Request, PreciseSkyJudgesYearAndMonthByTheRealInstant) {
         ChartRequest r;
         r.Birth = formatBirth(clock);
         r.Sex = sex;
-        chkBirth(r, sky);
-        const auto chart = makePalja(r, sky);
+        const auto chart = makePalja(validateRequest(r, sky));
         const std::string at = r.Birth + " sex " + std::to_string(sex);
         EXPECT_EQ(chart->ArrStrganji[2], arrGanji(expected.monthGanji)) << at;
         EXPECT_EQ(chart->ArrStrganji[3], arrGanji(expected.yearGanji)) << at;
@@ -149,8 +147,45 @@ TEST(Request, PreciseSkyJudgesYearAndMonthByTheRealInstant) {
   // The mean model keeps its own: the corrected moment against its terms, as every saved chart.
   ChartRequest r;
   r.Birth = "202402041729";
-  chkBirth(r);
-  EXPECT_EQ(makePalja(r)->ArrStrganji[3], "癸卯");
-  chkBirth(r, sky);
-  EXPECT_EQ(makePalja(r, sky)->ArrStrganji[3], "甲辰");
+  EXPECT_EQ(makePalja(validateRequest(r))->ArrStrganji[3], "癸卯");
+  EXPECT_EQ(makePalja(validateRequest(r, sky))->ArrStrganji[3], "甲辰");
+}
+
+// Every coded field is checked against its list in the one table, with that field's name.
+TEST(Request, EveryCodeIsCheckedAgainstItsList) {
+  const struct {
+    RequestField field;
+    int32_t code;
+    const char *message;
+  } cases[] = {
+      {RequestField::Calendar, 3, "양력/음력 구분 값이 잘못되었습니다. (3)"},
+      {RequestField::Sex, 2, "성별 값이 잘못되었습니다. (2)"},
+      {RequestField::Yaja, -1, "야자시/조자시 값이 잘못되었습니다. (-1)"},
+      {RequestField::Method, 7, "십이운성 적용 방식 값이 잘못되었습니다. (7)"},
+      {RequestField::Region, 15, "출생 지역 값이 잘못되었습니다. (15)"},
+  };
+  for (const auto &c : cases) {
+    ChartRequest r;
+    r.Birth = "199001011200";
+    setFieldCode(r, c.field, c.code);
+    EXPECT_EQ(fieldCode(r, c.field), c.code);
+    try {
+      validateRequest(r);
+      ADD_FAILURE() << c.message;
+    } catch (const RequestError &e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    // The last code of each list is accepted (a leap month 1 of 1990 does not exist: 1 instead).
+    setFieldCode(r, c.field, c.field == RequestField::Calendar ? 1 : fieldSpec(c.field).last());
+    EXPECT_NO_THROW(validateRequest(r)) << c.message;
+  }
+  // The validation changes nothing of what it is given; the valid request carries the solar
+  // birth and the sky it was checked under.
+  ChartRequest lunar;
+  lunar.Birth = "202302011530";
+  lunar.Yangum = 2;
+  const ValidRequest valid = validateRequest(lunar);
+  EXPECT_EQ(lunar.SBirth, "");
+  EXPECT_EQ(valid.request().SBirth, "202303221530");
+  EXPECT_EQ(valid.sky().kind(), SkyKind::Mean);
 }

@@ -236,6 +236,14 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
     EXPECT_EQ(QJsonDocument::fromJson(h.body).object().value("error").toString(), r.error);
   }
   EXPECT_EQ(add("not json").status, 400);
+  // Validated under the sky the client names.
+  EXPECT_EQ(add(R"({"name":"옛","birth":"150001011200","sky":"precise"})").status, 422);
+  EXPECT_EQ(add(R"({"name":"옛","birth":"199001011200","sky":"x"})").status, 422);
+  // The add page's lists are the request field table's.
+  const QByteArray page = call(get("/add", bearer)).body;
+  EXPECT_TRUE(page.contains("<select name=\"sex\"><option value=\"0\" selected>여성</option>"
+                            "<option value=\"1\">남성</option></select>"))
+      << page.toStdString();
   EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://evil.example\r\n").status,
             403);
   EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://127.0.0.1\r\n").status,

@@ -34,6 +34,10 @@ QByteArray unauthorizedPage() {
       .toUtf8();
 }
 
+QString qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 QByteArray json(const QJsonValue &v) {
   return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
                      : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
@@ -57,46 +61,41 @@ QByteArray cookieValue(const QHttpServerRequest &r, const QByteArray &name) {
   return {};
 }
 
-// A code given as text (a query parameter) or a JSON number; a reason when it is no integer in
-// range. The texts are those the chart window and the validation use.
-struct CodeField {
-  const char *key;
-  int hi;
-  const char *label;
-};
-constexpr CodeField kCodes[] = {{"calendar", 2, "양력/음력 구분"},
-                                {"sex", 1, "성별"},
-                                {"yaja", 1, "야자시/조자시"},
-                                {"method", 1, "십이운성 적용 방식"},
-                                {"region", 14, "출생 지역"}};
-
-void setCode(ChartRequest &r, const char *key, int v) {
-  const std::string k = key;
-  if (k == "calendar") r.Yangum = static_cast<int16_t>(v);
-  if (k == "sex") r.Sex = static_cast<int16_t>(v);
-  if (k == "yaja") r.Yaja = static_cast<int16_t>(v);
-  if (k == "method") r.Jungjong = static_cast<int16_t>(v);
-  if (k == "region") r.Dosi = v;
+QString codeError(const RequestFieldSpec &f, const QString &given) {
+  return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(qs(f.name), given);
 }
 
-QString codeError(const CodeField &f, const QString &given) {
-  return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(QString::fromUtf8(f.label), given);
-}
-
-// The request of a query (the chart's parameters); throws RequestError with the reason.
+// The request of a query (the chart's parameters); throws RequestError with the reason. The codes
+// are those of the request field table, under their keys.
 ChartRequest requestOfQuery(const QUrlQuery &q) {
   ChartRequest r;
   r.Name = q.queryItemValue("name", QUrl::FullyDecoded).toStdString();
   r.Birth = q.queryItemValue("birth", QUrl::FullyDecoded).toStdString();
-  for (const CodeField &f : kCodes) {
-    const QString text = q.queryItemValue(f.key, QUrl::FullyDecoded);
+  for (const RequestFieldSpec &f : kRequestFields) {
+    const QString text = q.queryItemValue(qs(f.key), QUrl::FullyDecoded);
     if (text.isEmpty()) continue;
     bool ok = false;
     const int v = text.toInt(&ok);
-    if (!ok || v < 0 || v > f.hi) throw RequestError(codeError(f, text).toStdString());
-    setCode(r, f.key, v);
+    if (!ok || !f.accepts(v)) throw RequestError(codeError(f, text).toStdString());
+    setFieldCode(r, f.field, v);
   }
   return r;
+}
+
+// The input form's coded fields as the add page's lists, from the same table.
+QByteArray fieldLists() {
+  QString html;
+  for (const RequestFieldSpec &f : kRequestFields) {
+    html += QStringLiteral("  <label>%1 <select name=\"%2\">").arg(qs(f.caption), qs(f.key));
+    for (size_t i = 0; i < f.labels.size(); ++i)
+      html +=
+          QStringLiteral("<option value=\"%1\"%2>%3</option>")
+              .arg(i)
+              .arg(static_cast<int>(i) == f.defaultCode ? QStringLiteral(" selected") : QString())
+              .arg(qs(f.labels[i]).toHtmlEscaped());
+    html += QStringLiteral("</select></label>\n");
+  }
+  return html.toUtf8();
 }
 
 int selection(const QUrlQuery &q, const char *key) {
@@ -108,7 +107,8 @@ int selection(const QUrlQuery &q, const char *key) {
 
 QByteArray asset(const QString &name) {
   QFile f(QStringLiteral(":/web/") + name);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  return bytes.replace("<!--fields-->\n", fieldLists());
 }
 
 } // namespace
@@ -195,8 +195,9 @@ std::unique_ptr<Tpalja> WebServer::chartOf(const QUrlQuery &query, ChartRequest 
   const bool precise = query.queryItemValue("sky") == QLatin1String("precise");
   if (precise && !precise_) precise_ = std::make_unique<PreciseSky>();
   const Sky &sky = precise ? *precise_ : meanSky();
-  chkBirth(request, sky);
-  return makePalja(request, sky);
+  const ValidRequest valid = validateRequest(request, sky);
+  request = valid.request();
+  return makePalja(valid);
 }
 
 WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
@@ -318,18 +319,23 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
       return reject(QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다."));
     r.Name = name.toStdString();
     r.Birth = o.value("birth").toString().toStdString();
-    for (const CodeField &f : kCodes) {
-      const QJsonValue v = o.value(f.key);
+    for (const RequestFieldSpec &f : kRequestFields) {
+      const QJsonValue v = o.value(qs(f.key));
       if (v.isUndefined()) continue;
-      if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || v.toInt() < 0 ||
-          v.toInt() > f.hi)
+      if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || !f.accepts(v.toInt()))
         return reject(codeError(f, v.isDouble()   ? QString::number(v.toDouble())
                                    : v.isString() ? v.toString()
                                                   : QStringLiteral("?")));
-      setCode(r, f.key, v.toInt());
+      setFieldCode(r, f.field, v.toInt());
     }
+    // Validated under the sky the client names ("sky": "precise"), as its chart is drawn.
+    const QJsonValue skyValue = o.value("sky");
+    const auto skyKind = skyValue.isUndefined() ? std::optional(SkyKind::Mean)
+                                                : skyKindOf(skyValue.toString().toStdString());
+    if (!skyKind) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
+    if (*skyKind == SkyKind::Precise && !precise_) precise_ = std::make_unique<PreciseSky>();
     try {
-      chkBirth(r); // the chart window's validation, with its messages
+      validateRequest(r, *skyKind == SkyKind::Precise ? *precise_ : meanSky());
     } catch (const RequestError &e) {
       return reject(QString::fromUtf8(e.what()));
     }

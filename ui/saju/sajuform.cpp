@@ -16,8 +16,8 @@
 #include <QWindow>
 #include <cmath>
 
-#include "records/safefile.hpp"
 #include "records/recordstore.hpp"
+#include "records/safefile.hpp"
 #include "ui/saju/chartimage.hpp"
 
 namespace daon {
@@ -41,7 +41,8 @@ QString safeFileName(const QString &name) {
   return out;
 }
 
-TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir, QWidget *parent)
+TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir,
+                   QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       seam_(seam), input_(std::move(input)), dm_(dm), dataDir_(std::move(dataDir)) {
@@ -63,10 +64,12 @@ TFrmSaju::~TFrmSaju() = default;
 
 void TFrmSaju::ActStartExecute() {
   request = input_(); // kept even when the request is rejected
-  if (!chkBirth()) return;
+  const std::optional<ValidRequest> valid = chkBirth();
+  if (!valid) return;
+  request = valid->request(); // with its solar birth
   // A chart that cannot be built is reported like a rejection: the previous one stays.
   try {
-    makePalja();
+    makePalja(*valid);
   } catch (const std::exception &e) {
     seam_.message(this, QString::fromUtf8(e.what()));
     return;
@@ -74,21 +77,17 @@ void TFrmSaju::ActStartExecute() {
   grid_->drawChart(request, *apalja);
 }
 
-bool TFrmSaju::chkBirth() {
+std::optional<ValidRequest> TFrmSaju::chkBirth() {
   try {
-    daon::chkBirth(request, skyChoice_ ? skyChoice_->sky() : meanSky());
-    return true;
-  } catch (const RequestError &e) {
+    return validateRequest(request, skyChoice_ ? skyChoice_->sky() : meanSky());
+  } catch (const std::exception &e) { // a rejection, or a failure inside the conversions
     seam_.message(this, QString::fromUtf8(e.what()));
-    return false;
-  } catch (const std::exception &e) {
-    seam_.message(this, QString::fromUtf8(e.what()));
-    return false;
+    return std::nullopt;
   }
 }
 
-void TFrmSaju::makePalja() {
-  apalja = daon::makePalja(request, skyChoice_ ? skyChoice_->sky() : meanSky());
+void TFrmSaju::makePalja(const ValidRequest &valid) {
+  apalja = daon::makePalja(valid);
 }
 
 void TFrmSaju::ActClearSaeExecute() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ganji/request.hpp"
 #include "ui/saju/chartgrid.hpp"
@@ -25,7 +26,8 @@ public:
 
   using InputProvider = std::function<ChartRequest()>;
   // Builds a first chart from the input at once and stays hidden.
-  TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir, QWidget *parent = nullptr);
+  TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir,
+           QWidget *parent = nullptr);
   ~TFrmSaju() override;
 
   ChartRequest request; // Name, Birth, SBirth, Sex, Yaja, Jungjong, Yangum, Dosi
@@ -63,8 +65,9 @@ private:
   void ActClearSaeExecute();
   // Saves the request (not the chart) as a new row of the list.
   void BtnSaveClick();
-  bool chkBirth();
-  void makePalja();
+  // The request validated under the chosen sky; nothing (and the message shown) when rejected.
+  std::optional<ValidRequest> chkBirth();
+  void makePalja(const ValidRequest &valid);
 
   UiSeam &seam_;
   InputProvider input_;
