@@ -9,6 +9,7 @@
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
+#include "app/service.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 
@@ -29,18 +30,14 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
   const QString dataDir =
       resolveDataDir(dataDirArg ? QString::fromLocal8Bit(dataDirArg) : QString());
 
-  std::unique_ptr<RecordStore> dm;
-  QString dbError;
-  try {
-    dm = std::make_unique<RecordStore>(dataDir);
-  } catch (const std::exception &e) {
-    dbError = QString::fromUtf8(e.what());
-    seam.message(nullptr, dbError); // the program goes on with an empty list
-  }
-  TMainForm main(seam, dm.get(), dataDir);
-  if (!dm) main.setDatabaseError(dbError);
+  Service service(dataDir);
+  if (!service.store())
+    seam.message(nullptr, service.storeError()); // the program goes on with an empty list
+  TMainForm main(seam, service);
+  TFrmSaju::Saver save;
+  if (service.store()) save = [&service](const ChartRequest &r) { return service.save(r); };
   TFrmSaju saju(
-      seam, [&main] { return main.readInput(); }, dm.get(), dataDir);
+      seam, [&main] { return main.readInput(); }, save, dataDir);
   main.setChartWindow(&saju);
   auto openGuide = [&] {
     QSettings s(main.settingsPath(), QSettings::IniFormat);

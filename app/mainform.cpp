@@ -64,11 +64,10 @@ QString defaultGuideUrl() {
   return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 
-TMainForm::TMainForm(UiSeam &seam, RecordStore *dm, QString dataDir, PhoneLinkConfig link,
-                     QWidget *parent)
+TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      seam_(seam), dm_(dm), dataDir_(std::move(dataDir)) {
+      seam_(seam), service_(service), dm_(service.store()), dataDir_(service.dataDir()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("다온 V" DAON_VERSION));
   setFixedSize(kWidth, kHeight);
@@ -119,18 +118,15 @@ TMainForm::TMainForm(UiSeam &seam, RecordStore *dm, QString dataDir, PhoneLinkCo
 
   reloadList();
   Edtbirth->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));
+  connect(&service_, &Service::recordsChanged, this,
+          [this] { seam_.guard(this, [this] { reloadList(); }); });
+  connect(&service_, &Service::settingsFailed, this,
+          [this](const QString &why) { seam_.guard(this, [&] { seam_.message(this, why); }); });
   if (dm_) {
-    try {
-      key_ = std::make_unique<PairingKey>(dataDir_); // one key for the link and the pages
-    } catch (const std::exception &e) {
-      webAddress->setText(QString::fromUtf8(e.what())); // the key file cannot be written
-    }
-    if (key_) {
-      startPhoneLink(link);
-      startWeb(link);
-    }
+    startPhoneLink(servers);
+    startWeb(servers);
   } else
-    setDatabaseError(QString());
+    setDatabaseError(service_.storeError());
 }
 
 void TMainForm::on(QPushButton *button, std::function<void()> action) {
@@ -157,7 +153,7 @@ TMainForm::~TMainForm() = default;
 
 TFrmCalendar *TMainForm::calendarWindow() {
   if (!calendar_) {
-    calendar_ = std::make_unique<TFrmCalendar>(seam_, sky_);
+    calendar_ = std::make_unique<TFrmCalendar>(seam_, service_.sky());
     connect(calendar_.get(), &TFrmCalendar::daySelected, this, &TMainForm::takeCalendarDay);
   }
   return calendar_.get();
@@ -289,8 +285,8 @@ QWidget *TMainForm::buildPhonePage() {
   BtnNewKey->setObjectName(QStringLiteral("BtnNewKey"));
   BtnNewKey->setEnabled(false);
   on(BtnNewKey, [this] {
-    if (!web_) return;
-    web_->key().renew(); // the old key and its sessions stop working
+    if (!service_.key()) return;
+    service_.key()->renew(); // the old key and its sessions stop working
     showPairing();
   });
   webBox->addWidget(webQr);
@@ -300,16 +296,9 @@ QWidget *TMainForm::buildPhonePage() {
   return page;
 }
 
-void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
-  if (!dm_) return;
-  server_ = std::make_unique<PhoneLinkServer>(*dm_, *key_);
-  connect(server_.get(), &PhoneLinkServer::recordsChanged, this,
-          [this] { seam_.guard(this, [this] { reloadList(); }); });
-  const QHostAddress address =
-      link.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(link.address);
-  if (!server_->start(link.port, address)) {
-    const QString error = server_->errorString();
-    server_.reset();
+void TMainForm::startPhoneLink(const ServerConfig &config) {
+  if (!service_.startLink(config)) {
+    const QString error = service_.linkError();
     linkStatus->setText(error);
     linkStatus->show();
     seam_.message(this, error); // shown once; the program runs without the link
@@ -320,36 +309,28 @@ void TMainForm::startPhoneLink(const PhoneLinkConfig &link) {
       addresses->addItem(a.toString());
 }
 
-void TMainForm::startWeb(const PhoneLinkConfig &link) {
-  const QHostAddress address =
-      link.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(link.address);
-  web_ = std::make_unique<WebServer>(dm_, *key_);
-  connect(web_.get(), &WebServer::recordsChanged, this,
-          [this] { seam_.guard(this, [this] { reloadList(); }); });
-  if (!web_->start(link.httpPort, address)) {
-    webAddress->setText(web_->errorString());
-    web_.reset();
+void TMainForm::startWeb(const ServerConfig &config) {
+  if (!service_.startWeb(config)) {
+    webAddress->setText(service_.webError());
     return;
   }
   // The address a phone opens: the one listened on, or this computer's first LAN address.
-  webHost_ = !link.address.isEmpty()  ? link.address
-             : addresses->count() > 0 ? addresses->item(0)->text()
-                                      : QStringLiteral("127.0.0.1");
+  webHost_ = !config.address.isEmpty() ? config.address
+             : addresses->count() > 0  ? addresses->item(0)->text()
+                                       : QStringLiteral("127.0.0.1");
   BtnNewKey->setEnabled(true);
   showPairing();
 }
 
 void TMainForm::showPairing() {
-  const QString url = web_->pairingUrl(webHost_);
+  const QString url = service_.web()->pairingUrl(webHost_);
   webAddress->setText(url);
   webQr->setPixmap(QPixmap::fromImage(qrImage(url, 4)));
 }
 
 void TMainForm::setChartWindow(TFrmSaju *saju) {
   saju_ = saju;
-  saju_->setSkyChoice(&sky_);
-  connect(saju_, &TFrmSaju::recordsChanged, this,
-          [this] { seam_.guard(this, [this] { reloadList(); }); });
+  saju_->setSkyChoice(&service_.sky());
 }
 
 ChartRequest TMainForm::readInput() const {
@@ -466,11 +447,11 @@ void TMainForm::BtnAllDataDeleteClick() {
 }
 
 QString TMainForm::settingsPath() const {
-  return QDir(dataDir_).filePath(QStringLiteral("daon.ini"));
+  return service_.settingsPath();
 }
 
 void TMainForm::saveSettings() const {
-  updateSettingsSafely(settingsPath(), [this](QSettings &s) {
+  service_.updateSettings([this](QSettings &s) {
     s.setValue("MainForm/Left", pos().x());
     s.setValue("MainForm/Top", pos().y());
     s.setValue("MainForm/EdiName", EdiName->text());
@@ -479,7 +460,6 @@ void TMainForm::saveSettings() const {
     s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
     s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
     s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
-    s.setValue(kSkySettingsKey, QString::fromUtf8(skyName(sky_.kind()).data()));
     if (!s.contains(kGuideUrlKey)) s.setValue(kGuideUrlKey, defaultGuideUrl());
   });
 }
@@ -499,8 +479,6 @@ void TMainForm::restoreSettings() {
     const int i = s.value(key, 0).toInt();
     combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : 0);
   }
-  const auto kind = skyKindOf(s.value(kSkySettingsKey).toString().toStdString());
-  sky_.setKind(kind.value_or(SkyKind::Mean));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
@@ -546,8 +524,7 @@ void TMainForm::showEvent(QShowEvent *event) {
 
 void TMainForm::closeEvent(QCloseEvent *event) {
   seam_.guard(this, [this] { saveSettings(); }); // a failure is said; the program still closes
-  if (server_) server_->stop();
-  web_.reset();
+  service_.stopServers();
   if (saju_) saju_->close();
   if (about_) about_->close();
   if (calendar_) calendar_->close();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
 #include "ui/saju/skychoice.hpp"
@@ -28,13 +29,6 @@ class PairingKey;
 class PhoneLinkServer;
 class WebServer;
 
-// Where the phone link listens: every IPv4 interface on port 6029 unless told otherwise.
-struct PhoneLinkConfig {
-  quint16 port = 6029;
-  QString address;         // empty: every IPv4 interface
-  quint16 httpPort = 6030; // the web pages, on the same addresses
-};
-
 class TListPage;
 class TFrmCalendar;
 
@@ -44,9 +38,9 @@ public:
   static constexpr int kWidth = 472;
   static constexpr int kHeight = 577;
 
-  // dm may be null when the database could not be opened; the list then stays empty.
-  TMainForm(UiSeam &seam, RecordStore *dm, QString dataDir, PhoneLinkConfig link = {},
-            QWidget *parent = nullptr);
+  // The service owns the store (null when the database could not be opened: the list then stays
+  // empty), the settings, the sky and the servers, which this window starts with `servers`.
+  TMainForm(UiSeam &seam, Service &service, ServerConfig servers = {}, QWidget *parent = nullptr);
   ~TMainForm() override;
 
   void setChartWindow(TFrmSaju *saju);
@@ -60,10 +54,10 @@ public:
   void saveSettings() const;
   void restoreSettings();
   QString settingsPath() const;
-  PhoneLinkServer *server() const { return server_.get(); }
-  WebServer *webServer() const { return web_.get(); }
+  PhoneLinkServer *server() const { return service_.link(); }
+  WebServer *webServer() const { return service_.web(); }
   // The sky the chart and the calendar follow ("절입 기준"), kept in daon.ini.
-  SkyChoice &skyChoice() { return sky_; }
+  SkyChoice &skyChoice() { return service_.sky(); }
   // The 만세력 window, made on first use.
   TFrmCalendar *calendarWindow();
 
@@ -89,8 +83,8 @@ private:
   QWidget *buildPhonePage();
   // The input form's list of a coded field.
   QComboBox *codeBox(RequestField field) const;
-  void startPhoneLink(const PhoneLinkConfig &link);
-  void startWeb(const PhoneLinkConfig &link);
+  void startPhoneLink(const ServerConfig &config);
+  void startWeb(const ServerConfig &config);
   // The pairing address as text and as a QR code on the phone page.
   void showPairing();
   // Connects a button to a user action run through the seam's guard.
@@ -99,13 +93,11 @@ private:
   bool requireDatabase();
 
   UiSeam &seam_;
-  RecordStore *dm_;
+  Service &service_;
+  RecordStore *dm_; // the service's store
   QString dataDir_;
   TFrmSaju *saju_ = nullptr;
   QWidget *about_ = nullptr;
-  std::unique_ptr<PairingKey> key_; // before the servers that use it
-  std::unique_ptr<PhoneLinkServer> server_;
-  std::unique_ptr<WebServer> web_;
   QString webHost_;
   bool settingsRestored_ = false;
   bool returningFromDialog_ = false;
@@ -123,7 +115,6 @@ private:
   QPushButton *BtnCapture = nullptr;
   QPushButton *BtnAbout = nullptr;
   QPushButton *BtnCalendar = nullptr;
-  SkyChoice sky_;
   std::unique_ptr<TFrmCalendar> calendar_;
   QTabWidget *pages = nullptr;
   TListPage *list_ = nullptr;

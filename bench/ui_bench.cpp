@@ -17,6 +17,7 @@
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
+#include "app/service.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 
@@ -45,10 +46,12 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   SilentSeam seam;
-  auto dm = std::make_unique<RecordStore>(dir.path());
-  TMainForm main(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
+  Service service(dir.path());
+  RecordStore *dm = service.store();
+  TMainForm main(seam, service, ServerConfig{0, "127.0.0.1", 0});
   TFrmSaju saju(
-      seam, [&] { return main.readInput(); }, dm.get(), dir.path());
+      seam, [&] { return main.readInput(); },
+      [&](const ChartRequest &r) { return service.save(r); }, dir.path());
   main.setChartWindow(&saju);
   TfrmUpdate update([] {}, &main);
   TfrmAbout about([] {}, &main);

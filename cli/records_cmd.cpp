@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/service.hpp"
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
 #include "ganji/request.hpp"
@@ -268,18 +269,21 @@ int cmdServe(Args args, Context &ctx) {
     throw UsageError("--listen needs an IP address");
   cli::WidgetApp widgets; // the web pages draw charts with the chart window's code
   QCoreApplication &app = widgets.app();
-  RecordStore dm = openData(ctx);
-  PairingKey key(dm.dataDir()); // one key for the link and the pages
-  PhoneLinkServer server(dm, key);
-  if (!server.start(port, address)) {
-    ctx.err << u8(server.errorString()) << '\n';
+  // The same service the windows use: the store, the sky of daon.ini, the key and the servers.
+  Service service(resolveDataDir(QString::fromStdString(ctx.dataDir)));
+  if (!service.store()) throw RecordsError(service.storeError());
+  const ServerConfig config{port, p.has("--listen") ? address.toString() : QString(), httpPort};
+  if (!service.startLink(config)) {
+    ctx.err << u8(service.linkError()) << '\n';
     return 1;
   }
-  WebServer web(&dm, key);
-  if (!web.start(httpPort, address)) {
-    ctx.err << u8(web.errorString()) << '\n';
+  if (!service.startWeb(config)) {
+    ctx.err << u8(service.webError()) << '\n';
     return 1;
   }
+  const PhoneLinkServer &server = *service.link();
+  const WebServer &web = *service.web();
+  const RecordStore &dm = *service.store();
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) {
     ctx.err << "daon: serve: cannot set up signal handling\n";
     return 1;
@@ -296,7 +300,7 @@ int cmdServe(Args args, Context &ctx) {
           << ")" << std::endl;
   ctx.out << "web: " << u8(web.pairingUrl(shownAddress(address))) << std::endl;
   app.exec();
-  server.stop();
+  service.stopServers();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   ::close(gSignalFd[0]);

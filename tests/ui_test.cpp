@@ -31,6 +31,7 @@
 #include "app/gui.hpp"
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
+#include "app/service.hpp"
 #include "link/phonelink.hpp"
 #include "records/recordstore.hpp"
 #include "tests/raw_sql.hpp"
@@ -64,24 +65,31 @@ class Desktop : public testing::Test {
 protected:
   QTemporaryDir dir;
   ScriptedSeam seam;
-  std::unique_ptr<RecordStore> dm;
+  std::unique_ptr<Service> service;
+  RecordStore *dm = nullptr; // the service's
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TFrmSaju> saju;
 
   void SetUp() override { start(); }
-  void TearDown() override {
+  void TearDown() override { stop(); }
+  void stop() {
     saju.reset();
     main.reset();
-    dm.reset();
+    dm = nullptr;
+    service.reset();
   }
+  // As the program starts: the service, then the windows that use it.
   void start() {
-    dm = std::make_unique<RecordStore>(dir.path());
-    main =
-        std::make_unique<TMainForm>(seam, dm.get(), dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
+    service = std::make_unique<Service>(dir.path());
+    dm = service->store();
+    main = std::make_unique<TMainForm>(seam, *service, ServerConfig{0, "127.0.0.1", 0});
     saju = std::make_unique<TFrmSaju>(
-        seam, [this] { return main->readInput(); }, dm.get(), dir.path());
+        seam, [this] { return main->readInput(); }, saver(), dir.path());
     main->setChartWindow(saju.get());
     main->show();
+  }
+  TFrmSaju::Saver saver() {
+    return [this](const ChartRequest &r) { return service->save(r); };
   }
   void type(const QString &name, const QString &birth, int sex = 1) {
     control<QLineEdit>(main.get(), "EdiName")->setText(name);
@@ -437,9 +445,7 @@ TEST_F(Desktop, SettingsFreshStartAndRestart) {
   control<QLineEdit>(main.get(), "EdiName")->setText("이몽룡");
   control<QLineEdit>(main.get(), "Edtbirth")->setText("190001010000");
   main->saveSettings();
-  saju.reset();
-  main.reset();
-  dm.reset();
+  stop();
   start();
   EXPECT_EQ(control<QComboBox>(main.get(), "CBDosi")->currentIndex(), 5);
   EXPECT_EQ(control<QLineEdit>(main.get(), "EdiName")->text(), "이몽룡");
@@ -457,8 +463,8 @@ TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   QTcpServer blocker;
   ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
   ScriptedSeam other;
-  TMainForm second(other, dm.get(), dir.path(),
-                   PhoneLinkConfig{blocker.serverPort(), "127.0.0.1", 0});
+  Service secondService(dir.path());
+  TMainForm second(other, secondService, ServerConfig{blocker.serverPort(), "127.0.0.1", 0});
   EXPECT_EQ(second.server(), nullptr);
   EXPECT_EQ(other.messages.size(), 1);
 }
@@ -541,8 +547,8 @@ TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
 
 TEST_F(Desktop, NoDatabaseSaysWhy) {
   ScriptedSeam other;
-  TMainForm lone(other, nullptr, dir.path(), PhoneLinkConfig{0, "127.0.0.1", 0});
-  lone.setDatabaseError("데이터베이스를 열 수 없습니다 (x): disk I/O error");
+  Service none(dir.path(), "데이터베이스를 열 수 없습니다 (x): disk I/O error");
+  TMainForm lone(other, none, ServerConfig{0, "127.0.0.1", 0});
   for (const char *button : {"BtnSaveData", "BtnLoadData", "BtnAllDataDelete", "Button2"}) {
     other.messages.clear();
     control<QPushButton>(&lone, button)->click();
@@ -623,7 +629,7 @@ TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
   TFrmSaju relative(
-      seam, [this] { return main->readInput(); }, dm.get(), "rel");
+      seam, [this] { return main->readInput(); }, saver(), "rel");
   QDir().mkpath("rel");
   const QString written = relative.ShowDisable();
   QDir::setCurrent(cwd);

@@ -188,14 +188,24 @@ void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, cons
   if (refused) socket->disconnectFromHost(); // after the reply has gone out
 }
 
-// The chart of a query's request under its sky (`sky=precise`, else the mean one); throws
-// RequestError with the validation's message.
+const Sky *WebServer::skyOf(const QString &name) {
+  if (name.isEmpty()) return sky_ ? &sky_->sky() : &meanSky();
+  const auto kind = skyKindOf(name.toStdString());
+  if (!kind) return nullptr;
+  if (*kind == SkyKind::Mean) return &meanSky();
+  if (!precise_) precise_ = std::make_unique<PreciseSky>();
+  return precise_.get();
+}
+
+// The chart of a query's request under its sky (`sky=mean|precise`, else the program's choice);
+// throws RequestError with the validation's message.
 std::unique_ptr<Tpalja> WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
   request = requestOfQuery(query);
-  const bool precise = query.queryItemValue("sky") == QLatin1String("precise");
-  if (precise && !precise_) precise_ = std::make_unique<PreciseSky>();
-  const Sky &sky = precise ? *precise_ : meanSky();
-  const ValidRequest valid = validateRequest(request, sky);
+  // As before the program's choice existed: any name but "precise" is the mean sky.
+  const QString name = query.queryItemValue("sky");
+  const Sky *sky =
+      skyOf(name.isEmpty() || name == QLatin1String("precise") ? name : QStringLiteral("mean"));
+  const ValidRequest valid = validateRequest(request, *sky);
   request = valid.request();
   return makePalja(valid);
 }
@@ -328,14 +338,15 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
                                                   : QStringLiteral("?")));
       setFieldCode(r, f.field, v.toInt());
     }
-    // Validated under the sky the client names ("sky": "precise"), as its chart is drawn.
+    // Validated under the sky the client names ("sky": "precise"), else the program's choice,
+    // as its chart is drawn.
     const QJsonValue skyValue = o.value("sky");
-    const auto skyKind = skyValue.isUndefined() ? std::optional(SkyKind::Mean)
-                                                : skyKindOf(skyValue.toString().toStdString());
-    if (!skyKind) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
-    if (*skyKind == SkyKind::Precise && !precise_) precise_ = std::make_unique<PreciseSky>();
+    const Sky *sky = skyValue.isUndefined() ? skyOf(QString())
+                     : skyValue.isString()  ? skyOf(skyValue.toString())
+                                            : nullptr;
+    if (!sky) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
     try {
-      validateRequest(r, *skyKind == SkyKind::Precise ? *precise_ : meanSky());
+      validateRequest(r, *sky);
     } catch (const RequestError &e) {
       return reject(QString::fromUtf8(e.what()));
     }

@@ -11,6 +11,7 @@
 #include "calendar/precise_sky.hpp"
 #include "ganji/request.hpp"
 #include "records/pairingkey.hpp"
+#include "ui/saju/skychoice.hpp"
 #include "web/gate.hpp"
 
 namespace daon {
@@ -33,6 +34,9 @@ public:
   quint16 port() const;
   QString errorString() const { return error_; }
   PairingKey &key() { return key_; }
+  // The sky a chart is drawn and a record validated under when the request names none (the
+  // program's one choice); the mean sky when none is set. It must outlive the server.
+  void setSky(SkyChoice *sky) { sky_ = sky; }
   // The address a phone opens, with the key: http://ADDRESS:PORT/?key=KEY
   QString pairingUrl(const QString &address) const;
 
@@ -56,6 +60,10 @@ private:
   HttpGate *gate_ = nullptr;
   QString error_;
   std::unique_ptr<PreciseSky> precise_;
+  SkyChoice *sky_ = nullptr;
+  // The sky a request names ("mean" or "precise"), else the program's choice; nothing for an
+  // unknown name.
+  const Sky *skyOf(const QString &name);
 };
 
 } // namespace daon

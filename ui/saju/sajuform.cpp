@@ -41,11 +41,10 @@ QString safeFileName(const QString &name) {
   return out;
 }
 
-TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir,
-                   QWidget *parent)
+TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, Saver save, QString dataDir, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      seam_(seam), input_(std::move(input)), dm_(dm), dataDir_(std::move(dataDir)) {
+      seam_(seam), input_(std::move(input)), save_(std::move(save)), dataDir_(std::move(dataDir)) {
   setObjectName(QStringLiteral("FrmSaju"));
   setWindowTitle(QStringLiteral("명식"));
   setFixedSize(kWidth, kHeight);
@@ -167,17 +166,16 @@ QString TFrmSaju::ShowDisable() {
 }
 
 void TFrmSaju::BtnSaveClick() {
-  if (!dm_) {
+  if (!save_) {
     seam_.message(this, QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
     return;
   }
   try {
-    dm_->insertRequest(request);
+    save_(request); // the list hears of it from the service
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
     return;
   }
-  emit recordsChanged();
   seam_.message(this, QStringLiteral("저장하였습니다."));
 }
 

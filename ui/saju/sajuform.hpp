@@ -25,8 +25,11 @@ public:
   static constexpr int kHeight = 752;
 
   using InputProvider = std::function<ChartRequest()>;
+  // Saves a request as a row (the program's service); throws RecordsError. Empty when there is
+  // no database.
+  using Saver = std::function<qint64(const ChartRequest &)>;
   // Builds a first chart from the input at once and stays hidden.
-  TFrmSaju(UiSeam &seam, InputProvider input, RecordStore *dm, QString dataDir,
+  TFrmSaju(UiSeam &seam, InputProvider input, Saver save, QString dataDir,
            QWidget *parent = nullptr);
   ~TFrmSaju() override;
 
@@ -48,9 +51,6 @@ public:
   ChartGrid *grid() const { return grid_; }
   QWidget *content() const { return grid_; }
 
-signals:
-  void recordsChanged();
-
 protected:
   void showEvent(QShowEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
@@ -71,7 +71,7 @@ private:
 
   UiSeam &seam_;
   InputProvider input_;
-  RecordStore *dm_;
+  Saver save_;
   QString dataDir_;
   std::unique_ptr<Tpalja> apalja;
   double scaleOverride_ = 0;

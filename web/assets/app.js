@@ -92,7 +92,8 @@ async function chartPage() {
       img.removeAttribute("src");
       return;
     }
-    status.textContent = "";
+    // Which sky the chart follows: the program's one choice unless the address names one.
+    status.textContent = doc.sky === "precise" ? "절입 기준: 천문(정밀)" : "절입 기준: 평균(기본)";
     decades.replaceChildren();
     doc.decades.forEach((d, k) => {
       const b = el("button", `${d.startAge} ${d.pillar}`);

@@ -1,0 +1,111 @@
+#include "app/service.hpp"
+
+#include <QDir>
+#include <QSettings>
+
+#include "link/phonelink.hpp"
+#include "records/pairingkey.hpp"
+#include "records/recordstore.hpp"
+#include "records/safefile.hpp"
+#include "web/webserver.hpp"
+
+namespace daon {
+
+Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(std::move(dataDir)) {
+  try {
+    store_ = std::make_unique<RecordStore>(dataDir_);
+  } catch (const std::exception &e) {
+    storeError_ = QString::fromUtf8(e.what());
+  }
+  const QSettings s(settingsPath(), QSettings::IniFormat);
+  sky_.setKind(
+      skyKindOf(s.value(kSkySettingsKey).toString().toStdString()).value_or(SkyKind::Mean));
+  // The sky is one setting: kept the moment it changes, for every surface and the next start.
+  connect(&sky_, &SkyChoice::changed, this, [this](SkyKind kind) {
+    try {
+      updateSettings([kind](QSettings &s) {
+        s.setValue(kSkySettingsKey, QString::fromUtf8(skyName(kind).data()));
+      });
+    } catch (const std::exception &e) {
+      emit settingsFailed(QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+Service::Service(QString dataDir, const QString &storeError, QObject *parent)
+    : QObject(parent), dataDir_(std::move(dataDir)), storeError_(storeError) {}
+
+Service::~Service() {
+  stopServers();
+}
+
+QString Service::settingsPath() const {
+  return QDir(dataDir_).filePath(QStringLiteral("daon.ini"));
+}
+
+void Service::updateSettings(const std::function<void(QSettings &)> &change) const {
+  updateSettingsSafely(settingsPath(), change);
+}
+
+bool Service::ensureKey(QString &error) {
+  if (key_) return true;
+  try {
+    key_ = std::make_unique<PairingKey>(dataDir_); // one key for the link and the pages
+    return true;
+  } catch (const std::exception &e) {
+    error = QString::fromUtf8(e.what()); // the key file cannot be written
+    return false;
+  }
+}
+
+static QHostAddress listenAddress(const ServerConfig &config) {
+  return config.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
+                                  : QHostAddress(config.address);
+}
+
+bool Service::startLink(const ServerConfig &config) {
+  linkError_.clear();
+  if (!store_) {
+    linkError_ = storeError_;
+    return false;
+  }
+  if (!ensureKey(linkError_)) return false;
+  link_ = std::make_unique<PhoneLinkServer>(*store_, *key_);
+  connect(link_.get(), &PhoneLinkServer::recordsChanged, this, &Service::recordsChanged);
+  if (!link_->start(config.linkPort, listenAddress(config))) {
+    linkError_ = link_->errorString();
+    link_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool Service::startWeb(const ServerConfig &config) {
+  webError_.clear();
+  if (!ensureKey(webError_)) return false;
+  web_ = std::make_unique<WebServer>(store_.get(), *key_);
+  web_->setSky(&sky_);
+  connect(web_.get(), &WebServer::recordsChanged, this, &Service::recordsChanged);
+  if (!web_->start(config.httpPort, listenAddress(config))) {
+    webError_ = web_->errorString();
+    web_.reset();
+    return false;
+  }
+  return true;
+}
+
+void Service::stopServers() {
+  if (link_) link_->stop();
+  link_.reset();
+  web_.reset();
+}
+
+qint64 Service::save(const ChartRequest &request) {
+  if (!store_)
+    throw RecordsError(QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
+  const qint64 seq = store_->insertRequest(request);
+  emit recordsChanged();
+  return seq;
+}
+
+} // namespace daon

@@ -1,0 +1,86 @@
+// The one object that owns the program's parts: the records store, the settings, the sky choice,
+// the pairing key and the two servers (phone link, web pages). The windows and `daon serve` use
+// it; nothing else opens the database or starts a server.
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ui/saju/skychoice.hpp"
+
+class QSettings;
+
+namespace daon {
+
+class RecordStore;
+class PairingKey;
+class PhoneLinkServer;
+class WebServer;
+struct ChartRequest;
+
+// Where the servers listen: every IPv4 interface on ports 6029 and 6030 unless told otherwise.
+struct ServerConfig {
+  quint16 linkPort = 6029;
+  QString address;         // empty: every IPv4 interface
+  quint16 httpPort = 6030; // the web pages, on the same addresses
+};
+
+class Service : public QObject {
+  Q_OBJECT
+public:
+  // Opens (or creates) DATA_DIR/DAON.s3db and reads the sky from DATA_DIR/daon.ini. A database
+  // that cannot be opened leaves store() null and says why in storeError().
+  explicit Service(QString dataDir, QObject *parent = nullptr);
+  // Without a database, for the reason given.
+  Service(QString dataDir, const QString &storeError, QObject *parent = nullptr);
+  ~Service() override;
+
+  QString dataDir() const { return dataDir_; }
+  RecordStore *store() const { return store_.get(); }
+  QString storeError() const { return storeError_; }
+
+  // The settings file and a safe change of it (throws RecordsError saying why it failed).
+  QString settingsPath() const;
+  void updateSettings(const std::function<void(QSettings &)> &change) const;
+
+  // The sky every surface charts under; saved in the settings whenever it changes (a failure to
+  // save is reported by settingsFailed).
+  SkyChoice &sky() { return sky_; }
+
+  // The pairing key and the servers. Each start returns false and keeps the reason (linkError(),
+  // webError()) when it cannot; the program then runs without that server.
+  bool startLink(const ServerConfig &config);
+  bool startWeb(const ServerConfig &config);
+  void stopServers();
+  PairingKey *key() const { return key_.get(); }
+  PhoneLinkServer *link() const { return link_.get(); }
+  WebServer *web() const { return web_.get(); }
+  QString linkError() const { return linkError_; }
+  QString webError() const { return webError_; }
+
+  // Saves a request as a new row; returns its SEQ. Throws RecordsError (no database, a row that
+  // may not be stored, a database failure).
+  qint64 save(const ChartRequest &request);
+
+signals:
+  // Rows were added or removed (a save here, a phone push, a web page).
+  void recordsChanged();
+  void settingsFailed(const QString &why);
+
+private:
+  bool ensureKey(QString &error);
+
+  QString dataDir_;
+  std::unique_ptr<RecordStore> store_;
+  QString storeError_;
+  SkyChoice sky_;
+  std::unique_ptr<PairingKey> key_; // before the servers that use it
+  std::unique_ptr<PhoneLinkServer> link_;
+  std::unique_ptr<WebServer> web_;
+  QString linkError_, webError_;
+};
+
+} // namespace daon
