@@ -26,7 +26,7 @@ QString two(int v) {
 
 // The tile style of a stem or branch character, as the chart window colours it.
 QString styleOf(std::string_view character) {
-  return qs(getOhangStyle(Tgan(character)));
+  return qs(getOhangStyle(GanjiChar(character)));
 }
 
 constexpr const char *kWeekdayTitles[7] = {"일", "월", "화", "수", "목", "금", "토"};

@@ -490,7 +490,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     }
     if (key == Qt::Key_F1) {
       seam_.guard(this, [this] {
-        if (saju_) saju_->ShowDisable();
+        if (saju_) saju_->writeTextReport();
       });
       return true;
     }

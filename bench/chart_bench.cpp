@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ganji/palja.hpp"
+#include "ganji/report.hpp"
 #include "ganji/request.hpp"
 
 using namespace daon;
@@ -17,7 +18,7 @@ void BM_ChartConstruction(benchmark::State &state) {
   const char *birth = birthFor(state.range(0));
   for (auto _ : state) {
     Tpalja chart(birth, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, -2);
-    benchmark::DoNotOptimize(chart.TJumsu);
+    benchmark::DoNotOptimize(chart.TJumsu());
   }
 }
 BENCHMARK(BM_ChartConstruction)->Arg(1990)->Arg(1500)->Unit(benchmark::kMicrosecond);
@@ -29,11 +30,10 @@ void BM_ChartSelectAndReport(benchmark::State &state) {
   r.Sex = 1;
   r.Dosi = 1;
   for (auto _ : state) {
-    auto chart = makePalja(validateRequest(r));
-    chart->selectDaeun(3);
-    chart->selectSeun(5);
-    chart->FillAlltext();
-    benchmark::DoNotOptimize(chart->Alltext.data());
+    const Tpalja chart = makePalja(validateRequest(r));
+    const SelectedLuck luck = selectLuck(chart, {3, 5});
+    const TextList lines = reportLines(chart, luck);
+    benchmark::DoNotOptimize(lines.data());
   }
 }
 BENCHMARK(BM_ChartSelectAndReport)->Arg(1990)->Arg(1500)->Unit(benchmark::kMicrosecond);

@@ -81,16 +81,17 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const ValidRequest valid = validateRequest(o.request, sky); // a rejection exits 1
   o.request = valid.request();
   const cli::WidgetApp widgets;
-  const auto chart = makePalja(valid);
+  const Tpalja chart = makePalja(valid);
+  const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
   const QString path = QString::fromStdString(o.out);
   QByteArray bytes;
   if (svg) {
-    bytes = chartSvg(o.request, *chart, o.decade, o.year);
+    bytes = chartSvg(o.request, chart, luck);
   } else {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(chartImage(o.request, *chart, o.decade, o.year, o.scale)))
+    if (!writer.write(chartImage(o.request, chart, luck, o.scale)))
       throw std::runtime_error((path + ": " + writer.errorString()).toStdString());
   }
   writeFileSafely(path, bytes); // a chart names a person: the owner's only

@@ -8,6 +8,7 @@
 
 #include "cli/options.hpp"
 #include "ganji/chart_json.hpp"
+#include "ganji/report.hpp"
 #include "ganji/request.hpp"
 
 namespace daon {
@@ -96,20 +97,19 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
     return std::string(e.what());
   }
   o.request = valid->request(); // with its solar birth, as the JSON shows it
-  const auto chart = makePalja(*valid);
-  if (o.decade >= 0) chart->selectDaeun(o.decade);
-  if (o.year >= 0) chart->selectSeun(o.year);
+  const Tpalja chart = makePalja(*valid);
+  const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
   if (o.json) {
-    out += chartJson(o.request, *chart, o.decade, o.year);
+    out += chartJson(o.request, chart, luck);
     out += '\n';
     return std::nullopt;
   }
-  chart->appendReport(out);
-  if (o.months && o.year >= 0) {
+  appendReport(out, chart, luck);
+  if (o.months && luck.months) {
     out += "월운:";
     for (int i = 0; i < 12; ++i) {
       if (i) out += ',';
-      out += chart->walun[i]->StrGanji;
+      out += luck.months->walun[i].StrGanji;
     }
     out += '\n';
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ganji/report.hpp"
 #include "ganji/request.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -27,12 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } catch (const daon::RequestError &) {
     return 0;
   }
-  const auto chart = daon::makePalja(*valid);
-  if (decade >= 0) {
-    chart->selectDaeun(decade);
-    if (year >= 0) chart->selectSeun(year);
-  }
-  chart->FillAlltext();
-  if (chart->Alltext.empty()) __builtin_trap();
+  const daon::Tpalja chart = daon::makePalja(*valid);
+  const auto luck = daon::selectLuck(chart, {decade, year});
+  if (daon::reportLines(chart, luck).empty()) __builtin_trap();
   return 0;
 }

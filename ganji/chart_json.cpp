@@ -7,12 +7,12 @@ namespace {
 
 using nlohmann::ordered_json;
 
-ordered_json object(const Tgan &g) {
+ordered_json object(const GanjiChar &g) {
   ordered_json j;
   j["char"] = g.jaV;
   j["element"] = g.OhangV;
-  j["polarity"] = g.emyangV;
-  j["displayPolarity"] = g.emyangoV;
+  j["polarity"] = g.polarity;
+  j["displayPolarity"] = g.displayPolarity;
   j["tenGod"] = g.sipsinV;
   j["points"] = g.jumsu;
   j["hap"] = g.Hap.toStrings();
@@ -42,37 +42,38 @@ std::string moment(const Moment &m) {
 
 } // namespace
 
-std::string chartJson(const ChartRequest &r, const Tpalja &c, int selectedDecade,
-                      int selectedYear) {
+std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck &luck) {
+  const int selectedDecade = luck.years ? luck.selection.decade : -1;
+  const int selectedYear = luck.months ? luck.selection.year : -1;
   ordered_json j;
   j["request"] = {{"name", r.Name},       {"birth", r.Birth}, {"solarBirth", r.SBirth},
                   {"calendar", r.Yangum}, {"sex", r.Sex},     {"yaja", r.Yaja},
                   {"method", r.Jungjong}, {"region", r.Dosi}, {"regionMinutes", aDosiMin[r.Dosi]}};
   j["sky"] = std::string(skyName(c.sky().kind()));
-  j["shiftedMoment"] = moment(c.dSolarDate);
-  j["correctedMoment"] = moment(c.correctedMoment);
-  j["correctionMinutes"] = c.correctionMinutes;
-  j["correctionReasons"] = c.correctionReasons;
-  j["lunarDate"] = c.sLunaDate;
-  j["lunarLeapMonth"] = c.LunaYun;
-  j["pillars"] = c.ArrStrganji;
+  j["shiftedMoment"] = moment(c.dSolarDate());
+  j["correctedMoment"] = moment(c.correctedMoment());
+  j["correctionMinutes"] = c.correctionMinutes();
+  j["correctionReasons"] = c.correctionReasons();
+  j["lunarDate"] = c.sLunaDate();
+  j["lunarLeapMonth"] = c.LunaYun();
+  j["pillars"] = {c.ArrStrganji(0), c.ArrStrganji(1), c.ArrStrganji(2), c.ArrStrganji(3)};
   static constexpr const char *kPositions[4] = {"hour", "day", "month", "year"};
   ordered_json natal;
   for (int i = 0; i < 4; ++i) {
-    natal[kPositions[i]] = {{"pillar", c.ArrStrganji[i]},
+    natal[kPositions[i]] = {{"pillar", c.ArrStrganji(i)},
                             {"stem", object(c.stemAt(i))},
                             {"branch", branch(c.branchAt(i))},
-                            {"stars", c.sinsal[i].toStrings()}};
+                            {"stars", c.sinsalAt(i).toStrings()}};
   }
   j["natal"] = natal;
-  j["score"] = c.TJumsu;
-  j["verdict"] = c.GangYak;
-  j["direction"] = c.direction == 1 ? "forward" : "backward";
-  j["startAge"] = c.DaeunNo;
+  j["score"] = c.TJumsu();
+  j["verdict"] = c.GangYak();
+  j["direction"] = c.direction() == 1 ? "forward" : "backward";
+  j["startAge"] = c.DaeunNo();
   ordered_json decades = ordered_json::array();
   for (int i = 0; i < 10; ++i) {
-    ordered_json d = pillar(*c.Daeun[i]);
-    d["startAge"] = c.aDaeunNo[i];
+    ordered_json d = pillar(c.Daeun()[i]);
+    d["startAge"] = c.aDaeunNo()[i];
     decades.push_back(d);
   }
   j["decades"] = decades;
@@ -80,9 +81,9 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, int selectedDecade
     j["selectedDecade"] = selectedDecade;
     ordered_json years = ordered_json::array();
     for (int i = 0; i < 10; ++i) {
-      ordered_json y = pillar(*c.Seun[i]);
-      y["year"] = c.aSeunNo[i];
-      y["age"] = c.aSeunAge[i];
+      ordered_json y = pillar(luck.years->Seun[i]);
+      y["year"] = luck.years->aSeunNo[i];
+      y["age"] = luck.years->aSeunAge[i];
       years.push_back(y);
     }
     j["years"] = years;
@@ -91,7 +92,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, int selectedDecade
     j["selectedYear"] = selectedYear;
     ordered_json months = ordered_json::array();
     for (int i = 0; i < 12; ++i) {
-      ordered_json m = pillar(*c.walun[i]);
+      ordered_json m = pillar(luck.months->walun[i]);
       m["month"] = i + 1;
       months.push_back(m);
     }

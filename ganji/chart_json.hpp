@@ -8,7 +8,8 @@
 
 namespace daon {
 
-std::string chartJson(const ChartRequest &request, const Tpalja &chart, int selectedDecade,
-                      int selectedYear);
+// The chosen decade's years and the chosen year's months come with `luck`.
+std::string chartJson(const ChartRequest &request, const Tpalja &chart,
+                      const SelectedLuck &luck = {});
 
 } // namespace daon

@@ -112,12 +112,6 @@ constexpr auto kBranchPairs = [] {
   return t;
 }();
 
-template <size_t N> int indexIn(const std::array<std::string_view, N> &table, std::string_view t) {
-  for (size_t i = 0; i < N; ++i)
-    if (table[i] == t) return static_cast<int>(i);
-  return -1;
-}
-
 // Add a label once and keep the list sorted (three-combination and directional labels).
 void addOnceSorted(RelationList &list, std::string_view label) {
   if (list.contains(label)) return;
@@ -157,68 +151,81 @@ int8_t getEmyangO(std::string_view text) {
   return 0;
 }
 
-Tgan::Tgan(std::string_view aganji)
-    : jaV(aganji), stem_(static_cast<int8_t>(stemIndex(aganji))),
-      branch_(static_cast<int8_t>(stem_ < 0 ? branchIndex(aganji) : -1)) {
+GanjiChar::GanjiChar(std::string_view character)
+    : GanjiChar(character, stemIndex(character), branchIndex(character)) {}
+
+GanjiChar::GanjiChar(std::string_view character, int s, int b) : jaV(character) {
   // The same values as getOhang, getEmyang and getEmyangO, from one lookup.
-  if (stem_ >= 0) {
-    element_ = kStemElement[stem_];
-    OhangV = arrOhang[element_];
-    emyangV = emyangoV = stem_ % 2 == 0 ? 1 : 0;
-  } else if (branch_ >= 0) {
-    element_ = kBranchElement[branch_];
-    OhangV = arrOhang[element_];
-    emyangV = kBranchEmyang[branch_];
-    emyangoV = branch_ % 2 == 0 ? 1 : 0;
+  if (s >= 0) {
+    element_ = static_cast<Element>(kStemElement[s]);
+    polarity = displayPolarity = s % 2 == 0 ? 1 : 0;
+  } else if (b >= 0) {
+    element_ = static_cast<Element>(kBranchElement[b]);
+    polarity = kBranchEmyang[b];
+    displayPolarity = b % 2 == 0 ? 1 : 0;
   }
+  if (element_) OhangV = arrOhang[idx(*element_)];
 }
 
-std::string_view Tgan::getSipsin(const Tgan &other) const {
-  const int own = elementNo();
-  const int theirs = other.elementNo();
-  if (own < 0 || theirs < 0) return {};
-  const int relation = (theirs - own + 5) % 5;
-  return kSipsin[relation][emyangV == other.emyangV ? 0 : 1];
+Tgan::Tgan(std::string_view character) : Tgan(character, stemIndex(character)) {}
+
+Tgan::Tgan(std::string_view character, int s)
+    : GanjiChar(character, s, s < 0 ? branchIndex(character) : -1),
+      stem_(s < 0 ? std::nullopt : std::optional<Stem>(static_cast<Stem>(s))) {}
+
+std::string_view Tgan::getSipsin(const GanjiChar &other) const {
+  if (!element_ || !other.element()) return {};
+  const int relation = (idx(*other.element()) - idx(*element_) + 5) % 5;
+  return kSipsin[relation][polarity == other.polarity ? 0 : 1];
 }
 
-int8_t Tgan::getUnsung(std::string_view branch, int method) const {
-  const int b = branchIndex(branch);
-  if (stem_ < 0 || b < 0) return -1;
-  const int t = method == 1 ? arrUnsungStartJJ[stem_] : arrUnsungStart[stem_];
-  return static_cast<int8_t>(emyangV == 1 ? (t + b + 12) % 12 : (t - b + 12) % 12);
+int8_t Tgan::getUnsung(const Tji &branch, StageMethod method) const {
+  if (!stem_ || !branch.branch()) return -1;
+  const int s = idx(*stem_), b = idx(*branch.branch());
+  const int t = method == StageMethod::Myeongri ? arrUnsungStartJJ[s] : arrUnsungStart[s];
+  return static_cast<int8_t>(polarity == 1 ? (t + b + 12) % 12 : (t - b + 12) % 12);
 }
 
 void Tgan::chkGanHap(const Tgan &other) {
-  if (stem_ < 0 || other.stem_ < 0) return;
-  const PairRelation &r = kStemPairs[stem_][other.stem_];
+  if (!stem_ || !other.stem_) return;
+  const PairRelation &r = kStemPairs[idx(*stem_)][idx(*other.stem_)];
   if (r.hap >= 0) Hap.emplace_back(kStemHap[r.hap].label);
-  if (r.chung) Chung.push_back(arrGan[other.stem_]);
+  if (r.chung) Chung.push_back(arrGan[idx(*other.stem_)]);
 }
 
-void Tgan::chkJiHap(const Tgan &other) {
-  if (branch_ < 0 || other.branch_ < 0) return;
+void Tji::chkJiHap(const Tji &other) {
+  if (!branch_ || !other.branch_) return;
   // Each pair appears at most once per table, so the order of the tests is kept.
-  const PairRelation &r = kBranchPairs[branch_][other.branch_];
+  const PairRelation &r = kBranchPairs[idx(*branch_)][idx(*other.branch_)];
   if (r.hap >= 0) Hap.emplace_back(kBranchHap[r.hap].label);
   if (r.am) Hap.emplace_back(kAm);
   if (r.samHap >= 0) addOnceSorted(Hap, kSamHap[r.samHap].label);
   if (r.bangHap >= 0) addOnceSorted(Hap, kBangHap[r.bangHap].label);
-  if (r.chung) Chung.push_back(arrJi[other.branch_]);
+  if (r.chung) Chung.push_back(arrJi[idx(*other.branch_)]);
 }
 
-void Tgan::chkAmHap(Tgan &branch, int16_t side) {
+bool isHiddenCombination(const Tgan &stem, const Tji &branch) {
+  const auto s = stem.stem();
+  const auto b = branch.branch();
+  return s && b &&
+         ((*s == Stem::Jeong && *b == Branch::Hae) || (*s == Stem::Mu && *b == Branch::Ja) ||
+          (*s == Stem::Sin && *b == Branch::Sa) || (*s == Stem::Im && *b == Branch::O));
+}
+
+void Tgan::chkAmHap(Tji &branch, int16_t side) {
   Hap.sort();
   branch.Hap.sort();
-  // 丁亥, 戊子, 辛巳, 壬午
-  const bool am = (stem_ == 3 && branch.branch_ == 11) || (stem_ == 4 && branch.branch_ == 0) ||
-                  (stem_ == 7 && branch.branch_ == 5) || (stem_ == 8 && branch.branch_ == 6);
-  if (!am) return;
+  if (!isHiddenCombination(*this, branch)) return;
   if ((side == 3 || side == 1) && !Hap.contains(kAm)) Hap.emplace_back(kAm);
   if ((side == 3 || side == 2) && !branch.Hap.contains(kAm)) branch.Hap.emplace_back(kAm);
 }
 
-Tji::Tji(std::string_view aganji) : Tgan(aganji) {
-  if (branch_ >= 0) jijanggan = kJijanggan[branch_];
+Tji::Tji(std::string_view character) : Tji(character, branchIndex(character)) {}
+
+Tji::Tji(std::string_view character, int b)
+    : GanjiChar(character, b < 0 ? stemIndex(character) : -1, b),
+      branch_(b < 0 ? std::nullopt : std::optional<Branch>(static_cast<Branch>(b))) {
+  if (branch_) jijanggan = kJijanggan[b];
 }
 
 Tganji::Tganji(std::string_view aganji)
@@ -230,11 +237,10 @@ std::string_view unsungLabel(int8_t stage) {
   return stage >= 0 && stage < 12 ? arrUnsung[stage] : std::string_view{};
 }
 
-std::string_view getOhangStyle(const Tgan &g) {
+std::string_view getOhangStyle(const GanjiChar &g) {
   static constexpr std::string_view styles[5] = {"mr1Label", "mr2Label", "mr3Label", "mr4Label",
                                                  "mr5Label"};
-  const int e = indexIn(arrOhang, g.OhangV);
-  return e >= 0 ? styles[e] : std::string_view{};
+  return g.element() ? styles[idx(*g.element())] : std::string_view{};
 }
 
 bool isGwimun(std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,8 @@ inline constexpr std::array<std::string_view, 5> arrOhang = {"木", "火", "土"
 inline constexpr std::array<std::string_view, 12> arrUnsung = {
     "장생", "목욕", "관대", "건록", "제왕", "쇠", "병", "사", "묘", "절", "태", "양"};
 
-// Name of sixty-pair index n (0..59): stem n mod 10 then branch n mod 12. A function, despite
-// its name, over a table of the sixty names.
+// Name of sixty-pair index n (0..59): stem n mod 10 then branch n mod 12. (A function over a
+// table of the sixty names; the name is the one practitioners know it by.)
 std::string_view arrGanji(int n);
 // Pair index of a sixty-pair name; -1 for any other text.
 int getGanjiNo(std::string_view text);
@@ -65,63 +66,112 @@ constexpr int branchIndex(std::string_view text) {
 }
 static_assert(stemIndex("癸") == 9 && branchIndex("亥") == 11 && branchIndex("甲") == -1);
 
-// One stem (간) as the chart labels it. A plain value: copied freely, no virtual members.
-class Tgan {
+// The engine compares and looks up stems, branches and elements by these indexes (the order of
+// arrGan, arrJi and arrOhang); their names appear only where a chart is shown.
+enum class Stem : int8_t { Gap, Eul, Byeong, Jeong, Mu, Gi, Gyeong, Sin, Im, Gye };
+enum class Branch : int8_t { Ja, Chuk, In, Myo, Jin, Sa, O, Mi, Shin, Yu, Sul, Hae };
+enum class Element : int8_t { Wood, Fire, Earth, Metal, Water };
+
+constexpr int idx(Stem s) {
+  return static_cast<int>(s);
+}
+constexpr int idx(Branch b) {
+  return static_cast<int>(b);
+}
+constexpr int idx(Element e) {
+  return static_cast<int>(e);
+}
+constexpr std::optional<Stem> stemOf(std::string_view text) {
+  const int i = stemIndex(text);
+  return i < 0 ? std::nullopt : std::optional<Stem>(static_cast<Stem>(i));
+}
+constexpr std::optional<Branch> branchOf(std::string_view text) {
+  const int i = branchIndex(text);
+  return i < 0 ? std::nullopt : std::optional<Branch>(static_cast<Branch>(i));
+}
+static_assert(stemOf("癸") == Stem::Gye && branchOf("申") == Branch::Shin && !branchOf("甲"));
+
+// What a stem and a branch share as the chart labels them: the character, its element and
+// polarity, and the labels the chart gives it. A plain value, copied freely.
+class GanjiChar {
 public:
-  Tgan() = default;
-  // The object of a stem or branch name; an unknown text gives empty labels.
-  explicit Tgan(std::string_view aganji);
+  GanjiChar() = default;
+  // Any stem or branch name; an unknown text gives empty labels.
+  explicit GanjiChar(std::string_view character);
 
   // --- Set from the character ---
-  std::string jaV;     // the character itself
-  std::string OhangV;  // its element (오행): 木 火 土 金 水
-  int8_t emyangV = 0;  // polarity (음양) for ten gods and stage direction: 1 yang, 0 yin
-  int8_t emyangoV = 0; // polarity for display weight (bold when 1)
+  std::string jaV;            // the character itself
+  std::string OhangV;         // its element (오행): 木 火 土 金 水
+  int8_t polarity = 0;        // polarity (음양) for ten gods and stage direction: 1 yang, 0 yin
+  int8_t displayPolarity = 0; // polarity for display weight (bold when 1); some branches differ
 
   // --- Set by the chart ---
   int8_t jumsu = 0;    // its points in the strength score
   std::string sipsinV; // ten god (십신) against the day stem
   RelationList Hap;    // combination labels (합): an element, "3"/"4" + element, or "암"
   RelationList Chung;  // clash partners (충)
-  RelationList Hyung;  // kept for the record layout; nothing fills it
 
-  // Ten-god label of `other` relative to this (day) stem; empty when an element is unknown.
-  std::string_view getSipsin(const Tgan &other) const;
-  // Twelve-stage (십이운성) index of this (day) stem at `branch`; -1 for unknown names.
-  int8_t getUnsung(std::string_view branch, int method) const;
-
-  // Each test labels only this object (chkAmHap: as `side` says).
-  // Stem combination (간합) with another stem: adds the element it makes.
-  void chkGanHap(const Tgan &other);
-  // Branch relations with another branch: six combinations, three-branch and directional
-  // combinations, clashes.
-  void chkJiHap(const Tgan &other);
-  // Hidden combination (암합) of this stem with a branch: "암" on this (side 1), on the branch
-  // (side 2) or on both (side 3).
-  void chkAmHap(Tgan &branch, int16_t side);
-
-  int stemNo() const { return stem_; }       // index into arrGan, -1 when jaV is no stem
-  int branchNo() const { return branch_; }   // index into arrJi, -1 when jaV is no branch
-  int elementNo() const { return element_; } // index into arrOhang, -1 when unknown
+  std::optional<Element> element() const { return element_; }
 
 protected:
-  int8_t stem_ = -1;
-  int8_t branch_ = -1;
-  int8_t element_ = -1;
+  // From a character already looked up: its stem or branch index (-1 when it is not one).
+  GanjiChar(std::string_view character, int stem, int branch);
+  std::optional<Element> element_;
 };
 
-// One branch (지): a stem object with its hidden stems and twelve stage.
-class Tji : public Tgan {
+class Tji;
+
+// One stem (간) as the chart labels it.
+class Tgan : public GanjiChar {
+public:
+  Tgan() = default;
+  // The object of a stem name; any other text gives no stem (a branch name keeps its element).
+  explicit Tgan(std::string_view character);
+
+  std::optional<Stem> stem() const { return stem_; }
+
+  // Ten-god label of `other` relative to this (day) stem; empty when an element is unknown.
+  std::string_view getSipsin(const GanjiChar &other) const;
+  // Twelve-stage (십이운성) index of this (day) stem at `branch`; -1 when either is unknown.
+  int8_t getUnsung(const Tji &branch, StageMethod method) const;
+
+  // Each test labels only this object (chkAmHap: as `side` says).
+  // Stem combination (간합) with another stem: adds the element it makes; clashes.
+  void chkGanHap(const Tgan &other);
+  // Hidden combination (암합) of this stem with a branch: "암" on this (side 1), on the branch
+  // (side 2) or on both (side 3).
+  void chkAmHap(Tji &branch, int16_t side);
+
+private:
+  Tgan(std::string_view character, int stem);
+  std::optional<Stem> stem_;
+};
+
+// One branch (지) as the chart labels it, with its hidden stems and twelve stage.
+class Tji : public GanjiChar {
 public:
   Tji() = default;
-  explicit Tji(std::string_view aganji);
+  // The object of a branch name; any other text gives no branch.
+  explicit Tji(std::string_view character);
+
+  std::optional<Branch> branch() const { return branch_; }
+
+  // Branch relations with another branch: six combinations, hidden ones (암), three-branch and
+  // directional combinations, clashes.
+  void chkJiHap(const Tji &other);
+
   std::string jijanggan; // hidden stems (지장간), blank-separated; set from the character
   std::string unsungV;   // twelve stage (십이운성) against the day stem; set by the chart
+
+private:
+  Tji(std::string_view character, int branch);
+  std::optional<Branch> branch_;
 };
 
 // One pillar (간지): a stem over a branch, and its special stars.
 class Tganji {
 public:
+  Tganji() = default;
   // From a two-character pillar text such as "甲子".
   explicit Tganji(std::string_view aganji);
   Tji ji;
@@ -130,10 +180,13 @@ public:
   LabelList sinsal;     // special stars, filled by the chart
 };
 
+// 암합 of a stem and a branch: 丁亥, 戊子, 辛巳, 壬午.
+bool isHiddenCombination(const Tgan &stem, const Tji &branch);
+
 // Label of a twelve-stage index (장생 … 양); empty for -1.
 std::string_view unsungLabel(int8_t stage);
 // The chart window's cell style of a stem or branch by element: 木 "mr1Label" … 水 "mr5Label".
-std::string_view getOhangStyle(const Tgan &g);
+std::string_view getOhangStyle(const GanjiChar &g);
 
 // 귀문 (귀문관살): two branches, as one text, that form it (辰亥 子酉 未寅 巳戌 午丑 卯申, either
 // order).

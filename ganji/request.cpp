@@ -107,11 +107,10 @@ void chkBirth(ChartRequest &r, const Sky &sky) {
   r = validateRequest(r, sky).request();
 }
 
-std::unique_ptr<Tpalja> makePalja(const ValidRequest &valid) {
+Tpalja makePalja(const ValidRequest &valid) {
   const ChartRequest &r = valid.request();
-  return std::make_unique<Tpalja>(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
-                                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi],
-                                  valid.sky());
+  return Tpalja(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
+                static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky());
 }
 
 } // namespace daon

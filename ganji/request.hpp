@@ -60,6 +60,6 @@ ValidRequest validateRequest(const ChartRequest &request, const Sky &sky = meanS
 void chkBirth(ChartRequest &request, const Sky &sky = meanSky());
 
 // Builds the chart of a valid request under the sky it was validated under.
-std::unique_ptr<Tpalja> makePalja(const ValidRequest &valid);
+Tpalja makePalja(const ValidRequest &valid);
 
 } // namespace daon

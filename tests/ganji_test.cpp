@@ -33,10 +33,10 @@ TEST(Ganji, PairTableAndLookups) {
                         {"亥", "水", 1, 0}, {"辰", "土", 1, 1}, {"戊", "土", 1, 1},
                         {"己", "土", 0, 0}, {"x", "", 0, 0}};
   for (const auto &c : cases) {
-    const Tgan g(c.text);
+    const GanjiChar g(c.text);
     EXPECT_EQ(g.OhangV, c.element) << c.text;
-    EXPECT_EQ(g.emyangV, c.emyang) << c.text;
-    EXPECT_EQ(g.emyangoV, c.emyangO) << c.text;
+    EXPECT_EQ(g.polarity, c.emyang) << c.text;
+    EXPECT_EQ(g.displayPolarity, c.emyangO) << c.text;
   }
   EXPECT_EQ(Tji("卯").jijanggan, "甲 乙");
   const Tganji p("庚辰");
@@ -82,11 +82,11 @@ TEST(Ganji, TwelveStagesBothMethods) {
   for (int s = 0; s < 10; ++s)
     for (int b = 0; b < 12; ++b) {
       const Tgan day(arrGan[s]);
-      EXPECT_EQ(unsungLabel(day.getUnsung(arrJi[b], 0)), rows[s][b]) << s << ' ' << b;
+      const Tji branch(arrJi[b]);
+      EXPECT_EQ(unsungLabel(day.getUnsung(branch, StageMethod::Yeonhae)), rows[s][b]) << s << b;
       // Method 1 changes only 戊 and 己, which then follow 壬 and 癸.
       const int as = s == 4 ? 8 : s == 5 ? 9 : s;
-      EXPECT_EQ(unsungLabel(day.getUnsung(arrJi[b], 1)), rows[as][b]) << s << ' ' << b;
-      EXPECT_EQ(day.getUnsung(arrJi[b], 7), day.getUnsung(arrJi[b], 0));
+      EXPECT_EQ(unsungLabel(day.getUnsung(branch, StageMethod::Myeongri)), rows[as][b]) << s << b;
     }
 }
 

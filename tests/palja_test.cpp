@@ -1,18 +1,36 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 #include <memory>
-#include <sstream>
 #include <type_traits>
 
 #include "calendar/jeolgi.hpp"
 #include "ganji/palja.hpp"
+#include "ganji/readings.hpp"
+#include "ganji/report.hpp"
 
 using namespace daon;
 
 namespace {
 
-const std::string kMetal = "\xEF\xA4\x8A";
+// The natal reading of four chosen pillars, hour first.
+NatalReading natalOf(std::array<const char *, 4> pillars,
+                     StageMethod method = StageMethod::Yeonhae) {
+  std::array<int, 4> n{};
+  for (int i = 0; i < 4; ++i) {
+    n[i] = getGanjiNo(pillars[i]);
+    EXPECT_GE(n[i], 0) << pillars[i];
+  }
+  return readNatal(n, method);
+}
+
+// The labels of `stars` that are among `wanted`, in order.
+LabelList only(const LabelList &stars, std::initializer_list<std::string_view> wanted) {
+  LabelList out;
+  for (auto s : stars)
+    if (std::find(wanted.begin(), wanted.end(), s) != wanted.end()) out.push_back(s);
+  return out;
+}
 
 // A real chart whose day pillar is `day`, born at noon in the given solar year (after March, so
 // the pillar year is that year's).
@@ -25,20 +43,6 @@ std::unique_ptr<Tpalja> chartWithDay(std::string_view day, int32_t year,
                                       YajaRule::NotApplied, method, 0);
   }
   return nullptr;
-}
-
-// Replaces the natal pillars (hour, day, month, year) and empties the natal star lists, so that
-// one pass can be run on a chosen set of stems and branches.
-void setNatal(Tpalja &c, std::array<const char *, 4> pillars) {
-  std::array<Tgan *, 4> stems = {&c.Hgan, &c.Dgan, &c.Mgan, &c.Ygan};
-  std::array<Tji *, 4> branches = {&c.Hji, &c.Dji, &c.Mji, &c.Yji};
-  for (int i = 0; i < 4; ++i) {
-    const Tganji p(pillars[i]);
-    *stems[i] = p.gan;
-    *branches[i] = p.ji;
-    c.ArrStrganji[i] = pillars[i];
-    c.sinsal[i].clear();
-  }
 }
 
 } // namespace
@@ -54,25 +58,25 @@ TEST(Chart, ConstructionFields) {
   // entered with the shifted time.
   const Tpalja c("199912312358", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 6);
   EXPECT_EQ(c.birthYear(), 2000);
-  EXPECT_EQ(formatBirth(c.dSolarDate), "200001010004");
-  EXPECT_EQ(c.sLunaDate, "199911240004");
-  EXPECT_EQ(c.ArrStrganji.size(), 4u);
-  std::string joined;
-  for (const auto &p : c.ArrStrganji) joined += p;
-  EXPECT_EQ(joined, c.paljaV);
-  EXPECT_EQ(c.Dgan.sipsinV, "본원");
+  EXPECT_EQ(formatBirth(c.dSolarDate()), "200001010004");
+  EXPECT_EQ(c.sLunaDate(), "199911240004");
+  EXPECT_EQ(c.paljaV(), c.ArrStrganji(0) + c.ArrStrganji(1) + c.ArrStrganji(2) + c.ArrStrganji(3));
+  EXPECT_EQ(c.stemAt(1).sipsinV, "본원");
   for (int i = 0; i < 4; ++i) {
     EXPECT_FALSE(c.branchAt(i).sipsinV.empty());
     EXPECT_FALSE(c.stemAt(i).sipsinV.empty());
   }
-  EXPECT_EQ(c.aSeunNo[0], 0);
-  EXPECT_FALSE(c.Seun[0].has_value());
-  EXPECT_FALSE(c.walun[0].has_value());
+  // No decade chosen: no years and no months.
+  const SelectedLuck none = selectLuck(c, {});
+  EXPECT_FALSE(none.years || none.months);
+  EXPECT_FALSE(selectLuck(c, {-1, 3}).years);
+  EXPECT_THROW(selectLuck(c, {10, -1}), std::out_of_range);
+  EXPECT_THROW(selectLuck(c, {0, 10}), std::out_of_range);
 
   // Lunar month 1 and day 5 are written with two digits.
   const Tpalja lunar("202402140930", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
                      0); // lunar 2024-01-05
-  EXPECT_EQ(lunar.sLunaDate, "202401050930");
+  EXPECT_EQ(lunar.sLunaDate(), "202401050930");
 }
 
 TEST(Chart, LateRatHourLooksAtTheCorrectedMoment) {
@@ -80,21 +84,19 @@ TEST(Chart, LateRatHourLooksAtTheCorrectedMoment) {
   const Tpalja with("198405160010", Sex::Male, YajaRule::Applied, StageMethod::Yeonhae, 0);
   const Tpalja without("198405160010", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   const auto plain = getGanjiOfMoment(1984, 5, 15, 12, 0);
-  EXPECT_EQ(with.ArrStrganji[1], arrGanji(plain.dayGanji));
-  EXPECT_EQ(without.ArrStrganji[1], arrGanji((plain.dayGanji + 1) % 60));
-  EXPECT_EQ(with.ArrStrganji[0], without.ArrStrganji[0]);
-  EXPECT_EQ(with.ArrStrganji[0].substr(3), "子");
+  EXPECT_EQ(with.ArrStrganji(1), arrGanji(plain.dayGanji));
+  EXPECT_EQ(without.ArrStrganji(1), arrGanji((plain.dayGanji + 1) % 60));
+  EXPECT_EQ(with.ArrStrganji(0), without.ArrStrganji(0));
+  EXPECT_EQ(with.ArrStrganji(0).substr(3), "子");
 }
 
 TEST(Chart, StrengthScore) {
-  auto c = chartWithDay("甲子", 1990);
-  ASSERT_TRUE(c);
   struct Case {
     const char *day, *month, *hour;
-    std::array<const char *, 7> labels; // Hgan Mgan Ygan Hji Dji Mji Yji
+    std::array<std::string_view, 7> labels; // Hgan Mgan Ygan Hji Dji Mji Yji
     int score;
   };
-  const char *S = "비견", *N = "상관";
+  const std::string_view S = "비견", N = "상관";
   const Case cases[] = {
       {"甲", "寅", "寅", {S, S, S, S, S, S, S}, 100},
       {"甲", "寅", "寅", {N, N, N, N, N, N, N}, 0},
@@ -111,18 +113,18 @@ TEST(Chart, StrengthScore) {
       {"丙", "午", "未", {N, N, N, "상관", N, N, N}, 8},
   };
   for (const auto &k : cases) {
-    c->Dgan = Tgan(k.day);
-    c->Mji = Tji(k.month);
-    c->Hji = Tji(k.hour);
-    Tgan *objs[7] = {&c->Hgan, &c->Mgan, &c->Ygan, &c->Hji, &c->Dji, &c->Mji, &c->Yji};
-    for (int i = 0; i < 7; ++i) objs[i]->sipsinV = k.labels[i];
-    c->Dgan.sipsinV = "본원";
-    c->Dgan.jumsu = 5;
-    c->calcJumsu();
-    EXPECT_EQ(c->TJumsu, k.score) << k.day << k.month << k.hour;
-    EXPECT_EQ(c->Dgan.jumsu, 0);
-    EXPECT_EQ(c->GangYak, Tpalja::verdictOf(k.score));
+    const auto points = strengthPoints(Tgan(k.day), Tji(k.month), Tji(k.hour), k.labels);
+    int sum = 0;
+    for (int p : points) sum += p;
+    EXPECT_EQ(sum, k.score) << k.day << k.month << k.hour;
   }
+  // The chart's score is the sum of its pillars' points; the day stem has none.
+  const Tpalja c("199005171420", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  int sum = 0;
+  for (int i = 0; i < 4; ++i) sum += c.stemAt(i).jumsu + c.branchAt(i).jumsu;
+  EXPECT_EQ(c.stemAt(1).jumsu, 0);
+  EXPECT_EQ(c.TJumsu(), sum);
+  EXPECT_EQ(c.GangYak(), verdictOf(sum));
   struct Bound {
     int score;
     const char *verdict;
@@ -130,7 +132,7 @@ TEST(Chart, StrengthScore) {
   for (const Bound b : {Bound{0, "극신약"}, Bound{10, "극신약"}, Bound{11, "신약"},
                         Bound{39, "신약"}, Bound{40, "중화"}, Bound{54, "중화"}, Bound{55, "신강"},
                         Bound{74, "신강"}, Bound{75, "극신강"}, Bound{100, "극신강"}})
-    EXPECT_EQ(Tpalja::verdictOf(b.score), b.verdict) << b.score;
+    EXPECT_EQ(verdictOf(b.score), b.verdict) << b.score;
 }
 
 TEST(Luck, StartAgeFromDayCount) {
@@ -147,191 +149,164 @@ TEST(Luck, StartAgeFromDayCount) {
 }
 
 TEST(Luck, DecadesYearsAndMonths) {
-  // 1990-03-10 lies in the 己卯 month of 庚午; find charts in a 丙寅 month (1986-02/03).
   const Tpalja forward("198602200900", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
                        0); // 丙寅 year (yang), male: forward
   const Tpalja backward("198602200900", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae,
                         0); // female: backward
-  ASSERT_EQ(forward.Mganji, "庚寅");
-  EXPECT_EQ(forward.direction, 1);
-  EXPECT_EQ(backward.direction, 0);
-  EXPECT_EQ(forward.Daeun[0]->StrGanji, "辛卯");
-  EXPECT_EQ(backward.Daeun[0]->StrGanji, "己丑");
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(forward.aDaeunNo[i], forward.DaeunNo + 10 * i);
+  ASSERT_EQ(forward.Mganji(), "庚寅");
+  EXPECT_EQ(forward.direction(), 1);
+  EXPECT_EQ(backward.direction(), 0);
+  EXPECT_EQ(forward.Daeun()[0].StrGanji, "辛卯");
+  EXPECT_EQ(backward.Daeun()[0].StrGanji, "己丑");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(forward.aDaeunNo()[i], forward.DaeunNo() + 10 * i);
 
-  // Month pillar 丙寅 (index 2): backward decades wrap from 甲子 to 癸亥.
-  auto c = std::make_unique<Tpalja>("198802201200", Sex::Female, YajaRule::NotApplied,
-                                    StageMethod::Yeonhae, 0); // 戊辰 year, 甲寅 month
-  c->Mganji = "丙寅";
-  c->direction = 0;
-  c->setDaeun();
-  EXPECT_EQ(c->Daeun[0]->StrGanji, "乙丑");
-  EXPECT_EQ(c->Daeun[1]->StrGanji, "甲子");
-  EXPECT_EQ(c->Daeun[2]->StrGanji, "癸亥");
-  c->direction = 1;
-  c->setDaeun();
-  EXPECT_EQ(c->Daeun[0]->StrGanji, "丁卯");
-  EXPECT_EQ(c->Daeun[2]->StrGanji, "己巳");
+  // Month pillar 丙寅 (1984, a 甲子 year): backward decades wrap from 甲子 to 癸亥.
+  const Tpalja wrapBack("198402201200", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja wrapFwd("198402201200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  ASSERT_EQ(wrapBack.Mganji(), "丙寅");
+  EXPECT_EQ(wrapBack.Daeun()[0].StrGanji, "乙丑");
+  EXPECT_EQ(wrapBack.Daeun()[1].StrGanji, "甲子");
+  EXPECT_EQ(wrapBack.Daeun()[2].StrGanji, "癸亥");
+  EXPECT_EQ(wrapFwd.Daeun()[0].StrGanji, "丁卯");
+  EXPECT_EQ(wrapFwd.Daeun()[2].StrGanji, "己巳");
 
-  Tpalja y("199006151200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
-  y.setSeun(5);
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(y.aSeunNo[i], 1994 + i);
-    EXPECT_EQ(y.aSeunAge[i], 5 + i);
+  // The years of a decade: calendar years from its start age, pillars by the year (1984 甲子).
+  const Tpalja y("199006151200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  for (int d : {0, 1, 9}) {
+    const YearLuck years = yearLuck(y, d);
+    for (int i = 0; i < 10; ++i) {
+      const int32_t year = y.aDaeunNo()[d] + 1990 - 1 + i;
+      EXPECT_EQ(years.aSeunNo[i], year);
+      EXPECT_EQ(years.aSeunAge[i], y.aDaeunNo()[d] + i);
+      EXPECT_EQ(years.Seun[i].StrGanji, arrGanji((year - 1984 + 600) % 60)) << year;
+      EXPECT_FALSE(years.Seun[i].ji.unsungV.empty());
+    }
   }
-  EXPECT_EQ(y.Seun[0]->StrGanji, "甲戌");
-  y.setSeun(15); // replaces the whole list
-  EXPECT_EQ(y.aSeunNo[0], 2004);
-  EXPECT_EQ(y.Seun[0]->StrGanji, "甲申");
-  EXPECT_EQ(y.Seun[9]->StrGanji, "癸巳");
 
-  y.setWalun(2024);
+  // The months of 2024, reached through the decade and year that hold it.
+  const int d = (2024 - 1989 - y.DaeunNo()) / 10;
+  const int k = 2024 - 1989 - y.aDaeunNo()[d];
+  const MonthLuck m = monthLuck(y, d, k);
+  EXPECT_EQ(m.calendarYear, 2024);
   const char *months[12] = {"乙丑", "丙寅", "丁卯", "戊辰", "己巳", "庚午",
                             "辛未", "壬申", "癸酉", "甲戌", "乙亥", "丙子"};
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(y.walun[i]->StrGanji, months[i]);
-    EXPECT_TRUE(y.walun[i]->ji.unsungV.empty());
-    EXPECT_FALSE(y.walun[i]->gan.sipsinV.empty());
+    EXPECT_EQ(m.walun[i].StrGanji, months[i]);
+    EXPECT_TRUE(m.walun[i].ji.unsungV.empty());
+    EXPECT_FALSE(m.walun[i].gan.sipsinV.empty());
   }
 }
 
 TEST(Luck, DirectionalLabelOfALuckBranch) {
   // Natal 卯 without 寅; a year 辰 keeps "4木" only under a decade whose branch is 寅.
-  auto c = chartWithDay("甲子", 1990);
-  ASSERT_TRUE(c);
-  setNatal(*c, {"丁卯", "甲子", "丙午", "庚午"});
-  c->Daeun[2].emplace("甲寅");
-  c->Daeun[3].emplace("乙酉");
-  for (int decade : {2, 3, -1}) {
-    Tji year("辰");
-    year.Hap = {"4木"};
-    c->DelBanDea(year, static_cast<int16_t>(decade));
-    EXPECT_EQ(year.Hap.contains("4木"), decade == 2) << decade;
-  }
+  const NatalReading n = natalOf({"丁卯", "甲子", "丙午", "庚午"});
+  const Tganji tiger(arrGanji(getGanjiNo("甲寅"))), rooster(arrGanji(getGanjiNo("乙酉")));
+  EXPECT_TRUE(
+      readLuckPillar(n, getGanjiNo("甲辰"), LuckDepth::Full, &tiger).ji.Hap.contains("4木"));
+  EXPECT_FALSE(
+      readLuckPillar(n, getGanjiNo("甲辰"), LuckDepth::Full, &rooster).ji.Hap.contains("4木"));
+  EXPECT_FALSE(
+      readLuckPillar(n, getGanjiNo("甲辰"), LuckDepth::Full, nullptr).ji.Hap.contains("4木"));
   // A decade 辰 with natal 寅 and 卯 keeps it.
-  setNatal(*c, {"丙寅", "甲子", "丁卯", "庚午"});
-  Tji decade("辰");
-  decade.Hap = {"4木"};
-  c->DelBanDea(decade, -1);
-  EXPECT_EQ(decade.Hap, LabelList{"4木"});
+  const NatalReading both = natalOf({"丙寅", "甲子", "丁卯", "庚午"});
+  EXPECT_TRUE(
+      readLuckPillar(both, getGanjiNo("戊辰"), LuckDepth::Full, nullptr).ji.Hap.contains("4木"));
+  // Less than a full reading has no relations and no stars.
+  const Tganji plain = readLuckPillar(both, getGanjiNo("戊辰"), LuckDepth::Stage, nullptr);
+  EXPECT_TRUE(plain.ji.Hap.empty() && plain.sinsal.empty());
+  EXPECT_FALSE(plain.ji.unsungV.empty());
+  EXPECT_TRUE(readLuckPillar(both, 4, LuckDepth::TenGods, nullptr).ji.unsungV.empty());
 }
 
 TEST(Chart, NatalDirectionalLabelsNeedTheWholeGroup) {
-  auto c = chartWithDay("甲子", 1990);
-  ASSERT_TRUE(c);
   for (bool complete : {false, true}) {
-    setNatal(*c, {"丙寅", "甲子", complete ? "戊辰" : "戊午", "丁卯"});
-    for (Tji *b : {&c->Hji, &c->Dji, &c->Mji, &c->Yji}) b->Hap.clear();
-    for (Tgan *s : {&c->Hgan, &c->Dgan, &c->Mgan, &c->Ygan}) s->Hap.clear();
-    c->procWonguk();
-    EXPECT_EQ(c->Hji.Hap.contains("4木"), complete);
-    EXPECT_EQ(c->Yji.Hap.contains("4木"), complete);
+    const NatalReading n = natalOf({"丙寅", "甲子", complete ? "戊辰" : "戊午", "丁卯"});
+    EXPECT_EQ(n.pillars[0].ji.Hap.contains("4木"), complete);
+    EXPECT_EQ(n.pillars[3].ji.Hap.contains("4木"), complete);
   }
 }
 
 TEST(Stars, EmptyBranches) {
-  auto a = chartWithDay("甲子", 1986); // 丙寅 year: both groups 0 (戌 亥)
-  ASSERT_TRUE(a);
-  setNatal(*a, {"甲戌", "甲子", "乙亥", "甲戌"});
-  a->procSinsal1();
-  for (int i : {0, 2, 3}) EXPECT_TRUE(a->sinsal[i].contains("공망")) << i;
-  EXPECT_FALSE(a->sinsal[1].contains("공망"));
+  // Day 甲子: group 0 (戌 亥 empty); year 甲戌: group 1 (申 酉), which the day pillar goes by.
+  const NatalReading a = natalOf({"甲戌", "甲子", "乙亥", "甲戌"});
+  for (int i : {0, 2, 3}) EXPECT_TRUE(a.pillars[i].sinsal.contains("공망")) << i;
+  EXPECT_FALSE(a.pillars[1].sinsal.contains("공망"));
 
-  auto b = chartWithDay("甲戌", 1984); // day group 1 (申 酉), 甲子 year group 0 (戌 亥)
-  ASSERT_TRUE(b);
-  setNatal(*b, {"甲子", "甲戌", "壬申", "甲子"});
-  b->procSinsal1();
-  EXPECT_TRUE(b->sinsal[2].contains("공망"));
-  EXPECT_TRUE(b->sinsal[1].contains("공망")); // 戌 against the year's group
-  setNatal(*b, {"甲子", "甲戌", "甲戌", "甲子"});
-  b->procSinsal1();
-  EXPECT_FALSE(b->sinsal[2].contains("공망"));
+  // Day 甲戌: group 1 (申 酉); year 甲子: group 0 (戌 亥).
+  const NatalReading b = natalOf({"甲子", "甲戌", "壬申", "甲子"});
+  EXPECT_TRUE(b.pillars[2].sinsal.contains("공망"));
+  EXPECT_TRUE(b.pillars[1].sinsal.contains("공망")); // 戌 against the year's group
+  EXPECT_FALSE(natalOf({"甲子", "甲戌", "甲戌", "甲子"}).pillars[2].sinsal.contains("공망"));
 }
 
 TEST(Stars, DayStemStars) {
-  auto c = chartWithDay("甲子", 1990);
-  ASSERT_TRUE(c);
-  for (const char *yin : {"乙", "丁", "己", "辛", "癸"})
+  // A yin day stem has no 양인 anywhere.
+  for (const char *day : {"乙丑", "丁丑", "己丑", "辛丑", "癸丑"})
     for (int b = 0; b < 12; ++b) {
-      const std::string day = std::string(yin) + std::string(arrJi[b]);
-      setNatal(*c, {"甲子", "甲子", "甲子", "甲子"});
-      c->Dgan = Tgan(yin);
-      c->Hji = Tji(arrJi[b]);
-      c->procSinsal1();
-      EXPECT_FALSE(c->sinsal[0].contains("양인")) << day;
+      const std::string hour = std::string(arrGan[b % 2]) + std::string(arrJi[b]);
+      const NatalReading n = natalOf({hour.c_str(), day, "甲子", "甲子"});
+      EXPECT_FALSE(n.pillars[0].sinsal.contains("양인")) << day << hour;
     }
-  auto m0 = chartWithDay("戊辰", 1990, StageMethod::Yeonhae); // group 0: 戌 亥 are empty
-  auto m1 = chartWithDay("戊辰", 1990, StageMethod::Myeongri);
-  ASSERT_TRUE(m0 && m1);
+  // 戊: the two methods differ.
   struct Case {
-    Tpalja *chart;
-    const char *branch;
-    LabelList expected;
+    StageMethod method;
+    const char *hour;
+    LabelList expected; // among 암록 문창 양인
   };
-  for (const Case &k : {Case{m0.get(), "申", {"암록", "문창"}}, Case{m0.get(), "午", {"양인"}},
-                        Case{m1.get(), "寅", {"암록", "문창"}}, Case{m1.get(), "子", {"양인"}},
-                        Case{m1.get(), "申", {}}}) {
-    setNatal(*k.chart, {"甲子", "戊辰", "甲子", "甲子"});
-    k.chart->Hji = Tji(k.branch);
-    k.chart->procSinsal1();
-    EXPECT_EQ(k.chart->sinsal[0], k.expected) << k.branch;
+  for (const Case &k :
+       {Case{StageMethod::Yeonhae, "甲申", {"문창", "암록"}},
+        Case{StageMethod::Yeonhae, "甲午", {"양인"}},
+        Case{StageMethod::Myeongri, "甲寅", {"문창", "암록"}},
+        Case{StageMethod::Myeongri, "甲子", {"양인"}}, Case{StageMethod::Myeongri, "甲申", {}}}) {
+    const NatalReading n = natalOf({k.hour, "戊辰", "甲子", "甲子"}, k.method);
+    EXPECT_EQ(only(n.pillars[0].sinsal, {"암록", "문창", "양인"}), k.expected) << k.hour;
   }
-  for (auto *chart : {m0.get(), m1.get()}) {
-    setNatal(*chart, {"甲申", "丙子", "甲子", "甲子"});
-    chart->procSinsal1();
-    EXPECT_EQ(chart->sinsal[0], (LabelList{"암록", "문창"}));
+  for (auto method : {StageMethod::Yeonhae, StageMethod::Myeongri}) {
+    const NatalReading n = natalOf({"甲申", "丙子", "甲子", "甲子"}, method);
+    EXPECT_EQ(only(n.pillars[0].sinsal, {"암록", "문창", "양인"}), (LabelList{"문창", "암록"}));
   }
 }
 
 TEST(Stars, MonthAndHarmonyStars) {
-  auto c = chartWithDay("甲子", 1990);
-  ASSERT_TRUE(c);
-  setNatal(*c, {"壬巳", "丙亥", "甲子", "甲子"}); // only the characters matter here
-  c->procSinsal2();
-  EXPECT_EQ(c->sinsal[0], (LabelList{"월덕", "천덕"}));
-  EXPECT_EQ(c->sinsal[1], (LabelList{"월공", "천의"}));
+  // Month 子: 천덕 巳 (a branch), 월덕 壬, 월공 丙, 천의 亥.
+  const NatalReading m = natalOf({"壬寅", "乙巳", "甲子", "丁亥"});
+  const std::initializer_list<std::string_view> monthStars = {"천덕", "월덕", "월공", "천의"};
+  EXPECT_EQ(only(m.pillars[0].sinsal, monthStars), LabelList{"월덕"});
+  EXPECT_EQ(only(m.pillars[1].sinsal, monthStars), LabelList{"천덕"});
+  EXPECT_EQ(only(m.pillars[3].sinsal, monthStars), LabelList{"천의"});
+  EXPECT_EQ(only(natalOf({"丙寅", "乙巳", "甲子", "丁亥"}).pillars[0].sinsal, monthStars),
+            LabelList{"월공"});
 
-  setNatal(*c, {"乙卯", "甲寅", "丙午", "甲辰"});
-  c->procSinsal3();
-  EXPECT_EQ(c->sinsal[0], LabelList{"도화"}); // 寅 and 午 both present: once
-  EXPECT_EQ(c->sinsal[1], LabelList{"역마"}); // 辰 present
-  setNatal(*c, {"乙卯", "甲寅", "丙午", "甲戌"});
-  c->procSinsal3();
-  EXPECT_TRUE(c->sinsal[1].empty());
+  const std::initializer_list<std::string_view> harmony = {"도화", "역마", "화개"};
+  const NatalReading h = natalOf({"乙卯", "甲寅", "丙午", "甲辰"});
+  EXPECT_EQ(only(h.pillars[0].sinsal, harmony), LabelList{"도화"}); // 寅 and 午 both present: once
+  EXPECT_EQ(only(h.pillars[1].sinsal, harmony), LabelList{"역마"}); // 辰 present
+  EXPECT_TRUE(only(natalOf({"乙卯", "甲寅", "丙午", "甲戌"}).pillars[1].sinsal, {"역마"}).empty());
   // Two 辰 branches and no 申 or 子: 화개 on both.
-  setNatal(*c, {"甲辰", "甲寅", "丙辰", "甲午"});
-  c->procSinsal3();
-  EXPECT_EQ(c->sinsal[0], LabelList{"화개"});
-  EXPECT_EQ(c->sinsal[2], LabelList{"화개"});
+  const NatalReading two = natalOf({"甲辰", "甲寅", "丙辰", "甲午"});
+  EXPECT_EQ(only(two.pillars[0].sinsal, harmony), LabelList{"화개"});
+  EXPECT_EQ(only(two.pillars[2].sinsal, harmony), LabelList{"화개"});
 }
 
 TEST(Stars, PillarAndPairStars) {
-  auto c = chartWithDay("甲子", 1990);
-  ASSERT_TRUE(c);
-  setNatal(*c, {"甲子", "庚辰", "甲子", "壬辰"});
-  c->procSinsal4();
-  EXPECT_TRUE(c->sinsal[1].contains("괴강"));
-  EXPECT_TRUE(c->sinsal[3].contains("괴강"));
-  setNatal(*c, {"甲子", "甲子", "甲子", "庚辰"});
-  c->procSinsal4();
-  EXPECT_TRUE(c->sinsal[3].empty());
+  const NatalReading g = natalOf({"甲子", "庚辰", "甲子", "壬辰"});
+  EXPECT_TRUE(g.pillars[1].sinsal.contains("괴강"));
+  EXPECT_TRUE(g.pillars[3].sinsal.contains("괴강"));
+  EXPECT_FALSE(natalOf({"甲子", "甲子", "甲子", "庚辰"}).pillars[3].sinsal.contains("괴강"));
 
-  setNatal(*c, {"甲子", "乙酉", "丙子", "丙子"});
-  c->procSinsal5();
-  EXPECT_EQ(c->sinsal[0], LabelList{"귀문"});
-  EXPECT_EQ(c->sinsal[2], LabelList{"귀문"});
-  setNatal(*c, {"甲午", "乙酉", "丙午", "丙子"});
-  c->procSinsal5();
-  EXPECT_TRUE(c->sinsal[0].empty() && c->sinsal[2].empty() && c->sinsal[3].empty());
+  const NatalReading w = natalOf({"甲子", "乙酉", "丙子", "丙子"});
+  EXPECT_TRUE(w.pillars[0].sinsal.contains("귀문"));
+  EXPECT_TRUE(w.pillars[2].sinsal.contains("귀문"));
+  const NatalReading none = natalOf({"甲午", "乙酉", "丙午", "丙子"});
+  for (int i : {0, 2, 3}) EXPECT_FALSE(none.pillars[i].sinsal.contains("귀문")) << i;
 }
 
 TEST(Stars, LuckPillarStarsAndPunishment) {
   // Day pillar 庚辰 is 괴강: a decade 戊戌 gets "괴강" after its sorted labels.
   auto c = chartWithDay("庚辰", 1990);
   ASSERT_TRUE(c);
-  ASSERT_TRUE(c->sinsal[1].contains("괴강"));
-  Tganji decade("戊戌");
-  c->procUnSinsal(decade);
+  ASSERT_TRUE(c->sinsalAt(1).contains("괴강"));
+  const Tganji decade = readLuckPillar(c->natal(), getGanjiNo("戊戌"), LuckDepth::Full, nullptr);
   ASSERT_FALSE(decade.sinsal.empty());
   EXPECT_EQ(decade.sinsal.back(), "괴강");
   LabelList sorted(decade.sinsal.begin(), decade.sinsal.end() - 1);
@@ -339,44 +314,47 @@ TEST(Stars, LuckPillarStarsAndPunishment) {
   resorted.sort();
   EXPECT_EQ(sorted, resorted);
 
-  EXPECT_TRUE(Tpalja::chkHyung("寅子巳申"));
-  EXPECT_TRUE(Tpalja::chkHyung("未丑戌"));
-  EXPECT_FALSE(Tpalja::chkHyung("寅巳丑戌"));
-  setNatal(*c, {"甲寅", "庚辰", "丁巳", "甲午"});
-  c->Daeun[4].emplace("壬申");
-  c->Daeun[5].emplace("癸酉");
-  Tganji year("甲子");
-  c->procHyung(year, 4);
-  EXPECT_EQ(year.sinsal, LabelList{"삼형"});
-  Tganji other("丙申");
-  c->procHyung(other, 5);
-  EXPECT_EQ(other.sinsal, LabelList{"삼형"});
-  Tganji none("甲子");
-  c->procHyung(none, 5);
-  EXPECT_TRUE(none.sinsal.empty());
+  EXPECT_TRUE(chkHyung("寅子巳申"));
+  EXPECT_TRUE(chkHyung("未丑戌"));
+  EXPECT_FALSE(chkHyung("寅巳丑戌"));
+  // Natal 寅 巳: a year completes 寅巳申 with its decade's branch or its own; a decade never
+  // gets 삼형.
+  const NatalReading n = natalOf({"甲寅", "庚辰", "丁巳", "甲午"});
+  const Tganji monkey(arrGanji(getGanjiNo("壬申"))), rooster(arrGanji(getGanjiNo("癸酉")));
+  auto punished = [&](const char *year, const Tganji *d) {
+    return readLuckPillar(n, getGanjiNo(year), LuckDepth::Full, d).sinsal.contains("삼형");
+  };
+  EXPECT_TRUE(punished("甲子", &monkey));
+  EXPECT_TRUE(punished("丙申", &rooster));
+  EXPECT_FALSE(punished("甲子", &rooster));
+  EXPECT_FALSE(punished("丙申", nullptr));
 }
 
-TEST(Report, LinesAndRepeats) {
-  Tpalja c("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
-  c.FillAlltext();
-  EXPECT_EQ(c.Alltext.size(), 27u);
-  const TextList first = c.Alltext;
-  c.FillAlltext();
-  EXPECT_EQ(c.Alltext, first);
-  c.selectDaeun(0);
-  c.FillAlltext();
-  EXPECT_EQ(c.Alltext.size(), 38u);
-  EXPECT_EQ(c.Alltext[27], "세운");
-  // A year never chosen has empty relations and stars: the line ends with a comma.
-  EXPECT_EQ(c.Alltext[28].back(), ',');
-  // Re-selecting a decade gives the same lists, never doubled.
-  const RelationList hap = c.Daeun[0]->ji.Hap;
-  const LabelList stars = c.Daeun[0]->sinsal;
-  c.selectDaeun(0);
-  EXPECT_EQ(c.Daeun[0]->ji.Hap, hap);
-  EXPECT_EQ(c.Daeun[0]->sinsal, stars);
+TEST(Report, LinesAndTheChosenLuck) {
+  const Tpalja c("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const TextList natal = reportLines(c);
+  EXPECT_EQ(natal.size(), 27u);
+  const SelectedLuck decade = selectLuck(c, {0, -1});
+  const TextList withYears = reportLines(c, decade);
+  EXPECT_EQ(withYears.size(), 38u);
+  EXPECT_EQ(withYears[27], "세운");
+  // A year not chosen has empty relations and stars: its line ends with a comma.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(withYears[28 + i].back(), ',') << i;
+  // The chosen year is read in full; the others stay as they were.
+  const TextList chosen = reportLines(c, selectLuck(c, {0, 4}));
+  for (int i = 0; i < 10; ++i)
+    if (i != 4) EXPECT_EQ(chosen[28 + i], withYears[28 + i]) << i;
+  // Choosing luck never changes the chart: its natal report stays the same, and choosing again
+  // gives the same lists.
+  EXPECT_EQ(reportLines(c), natal);
+  EXPECT_EQ(reportLines(c, selectLuck(c, {0, -1})), withYears);
 
-  Tpalja w("199001011200", Sex::Female, YajaRule::NotApplied, StageMethod::Myeongri, 0);
-  w.FillAlltext();
-  EXPECT_EQ(w.Alltext[1], "여성,명리정종식, 야자시 미적용");
+  std::string appended;
+  appendReport(appended, c, decade);
+  std::string joined;
+  for (const auto &l : withYears) joined += l + "\n";
+  EXPECT_EQ(appended, joined);
+
+  const Tpalja w("199001011200", Sex::Female, YajaRule::NotApplied, StageMethod::Myeongri, 0);
+  EXPECT_EQ(reportLines(w)[1], "여성,명리정종식, 야자시 미적용");
 }

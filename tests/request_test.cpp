@@ -94,8 +94,8 @@ TEST(Request, AcceptedRequestBuildsItsChart) {
   r.Birth = "100101010000";
   r.Dosi = 13; // -5 minutes: 1000-12-31 23:55
   const auto chart = makePalja(validateRequest(r));
-  EXPECT_EQ(chart->birthYear(), 1000);
-  EXPECT_EQ(chart->Daeun.size(), 10u);
+  EXPECT_EQ(chart.birthYear(), 1000);
+  EXPECT_EQ(chart.Daeun().size(), 10u);
 }
 
 // Under the precise sky the year and month turn at the term's real instant. A clock time is
@@ -133,22 +133,22 @@ TEST(Request, PreciseSkyJudgesYearAndMonthByTheRealInstant) {
         r.Sex = sex;
         const auto chart = makePalja(validateRequest(r, sky));
         const std::string at = r.Birth + " sex " + std::to_string(sex);
-        EXPECT_EQ(chart->ArrStrganji[2], arrGanji(expected.monthGanji)) << at;
-        EXPECT_EQ(chart->ArrStrganji[3], arrGanji(expected.yearGanji)) << at;
+        EXPECT_EQ(chart.ArrStrganji(2), arrGanji(expected.monthGanji)) << at;
+        EXPECT_EQ(chart.ArrStrganji(3), arrGanji(expected.yearGanji)) << at;
         // Backward after the term, or forward before it, counts the minutes to that term.
-        const bool towardTheTerm = (chart->direction == 1) == (minutes < 0);
+        const bool towardTheTerm = (chart.direction() == 1) == (minutes < 0);
         if (towardTheTerm)
-          EXPECT_LE(chart->DaeunNo, 1) << at;
+          EXPECT_LE(chart.DaeunNo(), 1) << at;
         else
-          EXPECT_GE(chart->DaeunNo, 8) << at;
+          EXPECT_GE(chart.DaeunNo(), 8) << at;
       }
     }
   }
   // The mean model keeps its own: the corrected moment against its terms, as every saved chart.
   ChartRequest r;
   r.Birth = "202402041729";
-  EXPECT_EQ(makePalja(validateRequest(r))->ArrStrganji[3], "癸卯");
-  EXPECT_EQ(makePalja(validateRequest(r, sky))->ArrStrganji[3], "甲辰");
+  EXPECT_EQ(makePalja(validateRequest(r)).ArrStrganji(3), "癸卯");
+  EXPECT_EQ(makePalja(validateRequest(r, sky)).ArrStrganji(3), "甲辰");
 }
 
 // Every coded field is checked against its list in the one table, with that field's name.

@@ -223,7 +223,8 @@ TEST_F(Desktop, DecadeYearDecadeFollowsTheStateTable) {
   EXPECT_TRUE(grid()->starBox(0)->toPlainText().isEmpty());
   const Tpalja &c = *saju->chart();
   EXPECT_EQ(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)->text().toInt(),
-            c.aDaeunNo[7] + 1990 - 1);
+            c.aDaeunNo()[7] + 1990 - 1);
+  EXPECT_EQ(saju->luck().selection.decade, 7);
 
   // The same decade twice: the same display, no doubled symbols.
   QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 3), Qt::LeftButton);
@@ -631,7 +632,7 @@ TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
   TFrmSaju relative(
       seam, [this] { return main->readInput(); }, saver(), "rel");
   QDir().mkpath("rel");
-  const QString written = relative.ShowDisable();
+  const QString written = relative.writeTextReport();
   QDir::setCurrent(cwd);
   ASSERT_FALSE(written.isEmpty());
   EXPECT_TRUE(QFileInfo(written).isAbsolute());

@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 
 #include "ganji/chart_json.hpp"
+#include "ganji/report.hpp"
 #include "ganji/request.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/chartimage.hpp"
@@ -199,7 +200,7 @@ const Sky *WebServer::skyOf(const QString &name) {
 
 // The chart of a query's request under its sky (`sky=mean|precise`, else the program's choice);
 // throws RequestError with the validation's message.
-std::unique_ptr<Tpalja> WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
+Tpalja WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
   request = requestOfQuery(query);
   // As before the program's choice existed: any name but "precise" is the mean sky.
   const QString name = query.queryItemValue("sky");
@@ -270,11 +271,10 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
   if (path == QLatin1String("/chart.svg")) {
     try {
       ChartRequest r;
-      const auto chart = chartOf(query, r);
-      return Reply{200,
-                   "image/svg+xml",
-                   chartSvg(r, *chart, selection(query, "decade"), selection(query, "year")),
-                   {}};
+      const Tpalja chart = chartOf(query, r);
+      const int decade = selection(query, "decade");
+      const int year = decade >= 0 ? selection(query, "year") : -1;
+      return Reply{200, "image/svg+xml", chartSvg(r, chart, selectLuck(chart, {decade, year})), {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }
@@ -371,20 +371,17 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
       method == QHttpServerRequest::Method::Get) {
     try {
       ChartRequest r;
-      const auto chart = chartOf(query, r);
+      const Tpalja chart = chartOf(query, r);
       const int decade = selection(query, "decade");
       const int year = decade >= 0 ? selection(query, "year") : -1;
-      if (decade >= 0) chart->selectDaeun(decade);
-      if (year >= 0) chart->selectSeun(year);
+      const SelectedLuck luck = selectLuck(chart, {decade, year});
       if (path == QLatin1String("/api/report")) {
         std::string text;
-        chart->appendReport(text);
+        appendReport(text, chart, luck);
         return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
       }
-      return Reply{200,
-                   "application/json",
-                   QByteArray::fromStdString(chartJson(r, *chart, decade, year)),
-                   {}};
+      return Reply{
+          200, "application/json", QByteArray::fromStdString(chartJson(r, chart, luck)), {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }

@@ -53,7 +53,7 @@ private:
   Reply dispatch(const QHttpServerRequest &request);
   Reply api(const QHttpServerRequest &request, const QString &path);
   void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
-  std::unique_ptr<Tpalja> chartOf(const QUrlQuery &query, ChartRequest &request);
+  Tpalja chartOf(const QUrlQuery &query, ChartRequest &request);
 
   RecordStore *dm_;
   PairingKey &key_;

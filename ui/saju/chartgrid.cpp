@@ -202,17 +202,18 @@ void ChartGrid::drawChart(const ChartRequest &request, const Tpalja &chart) {
 }
 
 void ChartGrid::fillHeader(const ChartRequest &request, const Tpalja &c) {
-  const QString s = qs(c.sSolarDate);
-  const QString l = qs(c.sLunaDate);
+  const QString s = qs(c.sSolarDate());
+  const QString l = qs(c.sLunaDate());
   const int age = QDate::currentDate().year() + 1 - s.mid(0, 4).toInt();
   QString suffix;
   if (request.Yaja == 1) suffix += ", 야";
   if (request.Jungjong == 1) suffix += ", 정";
-  setHeader(qs(request.Name) + "(" + (request.Sex == 1 ? "남" : "여") + ")",
-            QStringLiteral("%1세, %2(%3)%4").arg(age).arg(qs(c.GangYak)).arg(c.TJumsu).arg(suffix),
-            s.mid(0, 4) + "년 " + s.mid(4, 2) + "월 " + s.mid(6, 2) + "일(양)",
-            l.mid(0, 4) + "년 " + l.mid(4, 2) + "월 " + l.mid(6, 2) + "일" +
-                (c.LunaYun ? "(음.윤)" : "(음.평)"));
+  setHeader(
+      qs(request.Name) + "(" + (request.Sex == 1 ? "남" : "여") + ")",
+      QStringLiteral("%1세, %2(%3)%4").arg(age).arg(qs(c.GangYak())).arg(c.TJumsu()).arg(suffix),
+      s.mid(0, 4) + "년 " + s.mid(4, 2) + "월 " + s.mid(6, 2) + "일(양)",
+      l.mid(0, 4) + "년 " + l.mid(4, 2) + "월 " + l.mid(6, 2) + "일" +
+          (c.LunaYun() ? "(음.윤)" : "(음.평)"));
   setSkyNote(c.sky().kind() == SkyKind::Precise ? QStringLiteral("절입 기준: 천문(정밀)")
                                                 : QString());
 }
@@ -223,19 +224,19 @@ void ChartGrid::drawWonguk(const Tpalja &c) {
     drawJi(c.branchAt(i), kHourColumn + i);
   }
   for (int k = 0; k < 10; ++k) drawDaeun(c, k);
-  for (int i = 0; i < 4; ++i) setStars(kHourColumn + i, c.sinsal[i]);
+  for (int i = 0; i < 4; ++i) setStars(kHourColumn + i, c.sinsalAt(i));
 }
 
 void ChartGrid::drawDaeun(const Tpalja &c, int k) {
-  drawLuck(LuckBlock::Decades, k, QString::number(c.aDaeunNo[k]), *c.Daeun[k]);
+  drawLuck(LuckBlock::Decades, k, QString::number(c.aDaeunNo()[k]), c.Daeun()[k]);
 }
 
-void ChartGrid::drawSeun(const Tpalja &c, int k) {
-  drawLuck(LuckBlock::Years, k, QString::number(c.aSeunNo[k]), *c.Seun[k]);
+void ChartGrid::drawSeun(const YearLuck &y, int k) {
+  drawLuck(LuckBlock::Years, k, QString::number(y.aSeunNo[k]), y.Seun[k]);
 }
 
-void ChartGrid::drawWalun(const Tpalja &c, int j) {
-  drawMonth(j, *c.walun[j]);
+void ChartGrid::drawWalun(const MonthLuck &m, int j) {
+  drawMonth(j, m.walun[j]);
 }
 
 void ChartGrid::ActClearSaeExecute() {
@@ -249,27 +250,29 @@ void ChartGrid::ActClearDaeExecute() {
   highlight(LuckBlock::Decades, -1);
 }
 
-void ChartGrid::drawDecadeSelection(const Tpalja &c, int k) {
+void ChartGrid::drawDecadeSelection(const Tpalja &c, const YearLuck &years) {
   ActClearDaeExecute();
-  const Tganji &d = *c.Daeun[k];
+  const int k = years.decade;
+  const Tganji &d = c.Daeun()[k];
   setStars(kDecadeColumn, d.sinsal);
   drawColumn(kDecadeColumn, d.gan, d.ji); // DList is released and refilled
   highlight(LuckBlock::Decades, k);
   showColumn(kDecadeColumn, true);
-  for (int i = 0; i < 10; ++i) drawSeun(c, i);
+  for (int i = 0; i < 10; ++i) drawSeun(years, i);
   showYears(true);
   showColumn(kYearLuckColumn, false);
   showMonths(false);
 }
 
-void ChartGrid::drawYearSelection(const Tpalja &c, int k) {
+void ChartGrid::drawYearSelection(const YearLuck &years, const MonthLuck &months) {
   ActClearSaeExecute();
-  const Tganji &s = *c.Seun[k];
+  const int k = years.chosen;
+  const Tganji &s = years.Seun[k];
   setStars(kYearLuckColumn, s.sinsal);
   drawColumn(kYearLuckColumn, s.gan, s.ji); // SList is released and refilled
   highlight(LuckBlock::Years, k);
   showColumn(kYearLuckColumn, true);
-  for (int j = 0; j < 12; ++j) drawWalun(c, j);
+  for (int j = 0; j < 12; ++j) drawWalun(months, j);
   showMonths(true);
 }
 
@@ -291,12 +294,12 @@ QString ChartGrid::skyNote() const {
 }
 
 // A stem or branch tile: its element's style, bold 32 when yang, regular 28 when yin.
-void ChartGrid::drawTile(Cell *cell, const Tgan &g) {
+void ChartGrid::drawTile(Cell *cell, const GanjiChar &g) {
   cell->setText(qs(g.jaV));
   cell->setStyleName(qs(getOhangStyle(g)));
-  if (g.emyangoV == 1)
+  if (g.displayPolarity == 1)
     cell->setTextFont(true, 32);
-  else if (g.emyangoV == 0)
+  else if (g.displayPolarity == 0)
     cell->setTextFont(false, 28);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ganji/ganji.hpp"
+#include "ganji/palja.hpp"
 #include "ganji/request.hpp"
 #include "ui/saju/cells.hpp"
 
@@ -63,10 +64,10 @@ public:
   // A new chart: the header, the natal columns, the decades and the natal stars, with no decade
   // or year chosen (the start action's display).
   void drawChart(const ChartRequest &request, const Tpalja &chart);
-  // After chart.selectDaeun(k): column 2, the year block, the decade's highlight.
-  void drawDecadeSelection(const Tpalja &chart, int k);
-  // After chart.selectSeun(k): column 1, the month block, the year's highlight.
-  void drawYearSelection(const Tpalja &chart, int k);
+  // A chosen decade (years.decade): column 2, the year block, the decade's highlight.
+  void drawDecadeSelection(const Tpalja &chart, const YearLuck &years);
+  // A chosen year (years.chosen): column 1, the month block, the year's highlight.
+  void drawYearSelection(const YearLuck &years, const MonthLuck &months);
   // Clear the year selection (its stars and highlight), or the decade's and the year's.
   void ActClearSaeExecute();
   void ActClearDaeExecute();
@@ -74,8 +75,8 @@ public:
   void fillHeader(const ChartRequest &request, const Tpalja &chart);
   void drawWonguk(const Tpalja &chart);
   void drawDaeun(const Tpalja &chart, int k);
-  void drawSeun(const Tpalja &chart, int k);
-  void drawWalun(const Tpalja &chart, int j);
+  void drawSeun(const YearLuck &years, int k);
+  void drawWalun(const MonthLuck &months, int j);
   void setHeader(const QString &name, const QString &age, const QString &solar,
                  const QString &lunar);
   // A note above the name when the chart follows another sky than the mean one; empty hides it.
@@ -120,7 +121,7 @@ signals:
 
 private:
   void drawHapChung(SymbolStrip *symbols, const RelationList &hap, const RelationList &chung);
-  void drawTile(Cell *cell, const Tgan &g);
+  void drawTile(Cell *cell, const GanjiChar &g);
   void build();
 
   QWidget *header_ = nullptr;

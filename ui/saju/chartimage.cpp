@@ -11,27 +11,23 @@
 namespace daon {
 namespace {
 
-std::unique_ptr<ChartGrid> drawnGrid(const ChartRequest &request, Tpalja &chart, int decade,
-                                     int year) {
+std::unique_ptr<ChartGrid> drawnGrid(const ChartRequest &request, const Tpalja &chart,
+                                     const SelectedLuck &luck) {
   // Never shown: a window of its own would count as the application's last one when it goes.
   auto grid = std::make_unique<ChartGrid>(nullptr);
   grid->ensurePolished();
   grid->drawChart(request, chart);
-  if (decade >= 0 && decade <= 9) {
-    chart.selectDaeun(decade);
-    grid->drawDecadeSelection(chart, decade);
-    if (year >= 0 && year <= 9) {
-      chart.selectSeun(year);
-      grid->drawYearSelection(chart, year);
-    }
+  if (luck.years) {
+    grid->drawDecadeSelection(chart, *luck.years);
+    if (luck.months) grid->drawYearSelection(*luck.years, *luck.months);
   }
   return grid;
 }
 
 } // namespace
 
-QByteArray chartSvg(const ChartRequest &request, Tpalja &chart, int decade, int year) {
-  const auto grid = drawnGrid(request, chart, decade, year);
+QByteArray chartSvg(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck) {
+  const auto grid = drawnGrid(request, chart, luck);
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
@@ -60,8 +56,9 @@ QImage gridImage(QWidget &grid, double scale, const QColor &background) {
   return image;
 }
 
-QImage chartImage(const ChartRequest &request, Tpalja &chart, int decade, int year, double scale) {
-  return gridImage(*drawnGrid(request, chart, decade, year), scale, Qt::white);
+QImage chartImage(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                  double scale) {
+  return gridImage(*drawnGrid(request, chart, luck), scale, Qt::white);
 }
 
 } // namespace daon

@@ -11,9 +11,10 @@
 
 namespace daon {
 
-// decade -1: none chosen; year -1: none (a year needs a decade). Selects them on the chart.
-QByteArray chartSvg(const ChartRequest &request, Tpalja &chart, int decade, int year);
-QImage chartImage(const ChartRequest &request, Tpalja &chart, int decade, int year, double scale);
+// The chart with the luck chosen in `luck` (selectLuck).
+QByteArray chartSvg(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck);
+QImage chartImage(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                  double scale);
 // A drawn grid painted into an image at a scale (pixels per unit) over a background.
 QImage gridImage(class QWidget &grid, double scale, const class QColor &background);
 

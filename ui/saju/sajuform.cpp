@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "ganji/report.hpp"
 #include "records/recordstore.hpp"
 #include "records/safefile.hpp"
 #include "ui/saju/chartimage.hpp"
@@ -86,27 +87,31 @@ std::optional<ValidRequest> TFrmSaju::chkBirth() {
 }
 
 void TFrmSaju::makePalja(const ValidRequest &valid) {
-  apalja = daon::makePalja(valid);
+  apalja = std::make_unique<const Tpalja>(daon::makePalja(valid));
+  luck_ = {};
 }
 
 void TFrmSaju::ActClearSaeExecute() {
   grid_->ActClearSaeExecute();
+  if (apalja && luck_.years) luck_ = selectLuck(*apalja, {luck_.selection.decade, -1});
 }
 
 void TFrmSaju::ActClearDaeExecute() {
   grid_->ActClearDaeExecute();
+  luck_ = {};
 }
 
 void TFrmSaju::ActClickDaeExecute(int k) {
   if (!apalja || k < 0 || k > 9) return;
-  apalja->selectDaeun(k); // SelectedDaeun, the decade's relations and stars, its ten years
-  grid_->drawDecadeSelection(*apalja, k);
+  luck_ = selectLuck(*apalja, {k, -1}); // the decade's ten years
+  grid_->drawDecadeSelection(*apalja, *luck_.years);
 }
 
 void TFrmSaju::ActClickSaeExecute(int k) {
-  if (!apalja || k < 0 || k > 9 || !apalja->Seun[k]) return;
-  apalja->selectSeun(k); // the year's relations, stars and punishment, its twelve months
-  grid_->drawYearSelection(*apalja, k);
+  if (!apalja || k < 0 || k > 9 || !luck_.years) return;
+  // The year read in full (relations, stars, punishment) and its twelve months.
+  luck_ = selectLuck(*apalja, {luck_.selection.decade, k});
+  grid_->drawYearSelection(*luck_.years, *luck_.months);
 }
 
 double TFrmSaju::getScreenScale() const {
@@ -142,15 +147,14 @@ QString TFrmSaju::Capture() {
   return path;
 }
 
-QString TFrmSaju::ShowDisable() {
+QString TFrmSaju::writeTextReport() {
   if (!apalja) return {};
-  apalja->FillAlltext();
   const QString name = safeFileName(qs(request.Name) + qs(request.Birth) + "_" +
                                     QDateTime::currentDateTime().toString("yyyyMMddhhmm") + ".txt");
   // The desktop opens the report by an absolute path, whatever the data folder was given as.
   const QString path = QFileInfo(QDir(dataDir_).filePath(name)).absoluteFilePath();
   QByteArray text;
-  for (const auto &line : apalja->Alltext) {
+  for (const auto &line : reportLines(*apalja, luck_)) {
     text += QByteArray::fromStdString(line);
     text += "\r\n";
   }
@@ -186,7 +190,7 @@ void TFrmSaju::showEvent(QShowEvent *e) {
 
 void TFrmSaju::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_F1) {
-    seam_.guard(this, [this] { ShowDisable(); });
+    seam_.guard(this, [this] { writeTextReport(); });
     return;
   }
   QWidget::keyPressEvent(e);

@@ -43,9 +43,11 @@ public:
   QImage makeBitmap() const;
   double getScreenScale() const;
   void setScreenScaleOverride(double scale) { scaleOverride_ = scale; }
-  // Text export (despite its name, ShowDisable writes the chart's text report to a file in the
-  // data folder and opens it); returns the file written, or empty.
-  QString ShowDisable();
+  // Text export (F1): writes the chart's text report, with the chosen decade's years, to a file in
+  // the data folder and opens it; returns the file written, or empty.
+  QString writeTextReport();
+  // The decade and year chosen in the window, and their luck; the chart itself never changes.
+  const SelectedLuck &luck() const { return luck_; }
 
   // The grid the window draws into (its rows and columns are named there).
   ChartGrid *grid() const { return grid_; }
@@ -73,7 +75,8 @@ private:
   InputProvider input_;
   Saver save_;
   QString dataDir_;
-  std::unique_ptr<Tpalja> apalja;
+  std::unique_ptr<const Tpalja> apalja;
+  SelectedLuck luck_;
   double scaleOverride_ = 0;
   SkyChoice *skyChoice_ = nullptr;
   ChartGrid *grid_ = nullptr;
