@@ -243,21 +243,50 @@ std::string_view getOhangStyle(const GanjiChar &g) {
   return g.element() ? styles[idx(*g.element())] : std::string_view{};
 }
 
+int ganjiIndexOf(const Tganji &p) {
+  const auto s = p.gan.stem();
+  const auto b = p.ji.branch();
+  return s && b ? ganjiIndex(*s, *b) : -1;
+}
+
+bool isGwimun(Branch a, Branch b) {
+  // 辰亥 子酉 未寅 巳戌 午丑 卯申, either order
+  static constexpr Branch pairs[6][2] = {{Branch::Jin, Branch::Hae}, {Branch::Ja, Branch::Yu},
+                                         {Branch::Mi, Branch::In},   {Branch::Sa, Branch::Sul},
+                                         {Branch::O, Branch::Chuk},  {Branch::Myo, Branch::Shin}};
+  for (const auto &p : pairs)
+    if ((a == p[0] && b == p[1]) || (a == p[1] && b == p[0])) return true;
+  return false;
+}
+
+bool isBaekho(int n) {
+  // 甲辰 乙未 丙戌 丁丑 戊辰 癸丑 壬戌
+  for (int k : {40, 31, 22, 13, 4, 49, 58})
+    if (n == k) return true;
+  return false;
+}
+
+bool isGoegang(int n) {
+  // 戊戌 庚辰 庚戌 壬辰
+  for (int k : {34, 16, 46, 28})
+    if (n == k) return true;
+  return false;
+}
+
 bool isGwimun(std::string_view text) {
-  static constexpr std::string_view keys[] = {"辰亥", "亥辰", "子酉", "酉子", "未寅", "寅未",
-                                              "巳戌", "戌巳", "午丑", "丑午", "卯申", "申卯"};
-  return std::find(std::begin(keys), std::end(keys), text) != std::end(keys);
+  const auto a = branchOf(text.substr(0, 3));
+  const auto b = text.size() == 6 ? branchOf(text.substr(3)) : std::nullopt;
+  return a && b && isGwimun(*a, *b);
 }
 
 bool isBaekho(std::string_view text) {
-  static constexpr std::string_view keys[] = {"甲辰", "乙未", "丙戌", "丁丑",
-                                              "戊辰", "癸丑", "壬戌"};
-  return std::find(std::begin(keys), std::end(keys), text) != std::end(keys);
+  const int n = getGanjiNo(text);
+  return n >= 0 && isBaekho(n);
 }
 
 bool isGoegang(std::string_view text) {
-  static constexpr std::string_view keys[] = {"戊戌", "庚辰", "庚戌", "壬辰"};
-  return std::find(std::begin(keys), std::end(keys), text) != std::end(keys);
+  const int n = getGanjiNo(text);
+  return n >= 0 && isGoegang(n);
 }
 
 } // namespace daon

@@ -188,6 +188,18 @@ std::string_view unsungLabel(int8_t stage);
 // The chart window's cell style of a stem or branch by element: 木 "mr1Label" … 水 "mr5Label".
 std::string_view getOhangStyle(const GanjiChar &g);
 
+// Sixty-pair index (0..59) of a stem over a branch; -1 when they differ in polarity.
+constexpr int ganjiIndex(Stem s, Branch b) {
+  return (idx(s) - idx(b)) % 2 != 0 ? -1 : ((6 * idx(s) - 5 * idx(b)) % 60 + 60) % 60;
+}
+static_assert(ganjiIndex(Stem::Gap, Branch::Sul) == 10 && ganjiIndex(Stem::Gye, Branch::Hae) == 59);
+// Sixty-pair index of a pillar; -1 when it is not one.
+int ganjiIndexOf(const Tganji &p);
+// The pillar tests by sixty-pair index and branch, as the chart asks them.
+bool isGwimun(Branch a, Branch b);
+bool isBaekho(int ganji);
+bool isGoegang(int ganji);
+
 // 귀문 (귀문관살): two branches, as one text, that form it (辰亥 子酉 未寅 巳戌 午丑 卯申, either
 // order).
 bool isGwimun(std::string_view text);

@@ -200,6 +200,17 @@ void pillarStars(LabelList &L, const Tganji &p, int group, const NatalReading &n
     }
 }
 
+bool gwimun(const Tji &a, const Tji &b) {
+  return a.branch() && b.branch() && isGwimun(*a.branch(), *b.branch());
+}
+
+// 寅巳申 or 丑戌未 all among the branches of the mask.
+bool isThreeWayPunishment(uint16_t mask) {
+  constexpr uint16_t kFire = bit(2) | bit(5) | bit(8);   // 寅 巳 申
+  constexpr uint16_t kEarth = bit(1) | bit(10) | bit(7); // 丑 戌 未
+  return (mask & kFire) == kFire || (mask & kEarth) == kEarth;
+}
+
 } // namespace
 
 NatalReading readNatal(const std::array<int, 4> &ganji, StageMethod method) {
@@ -239,15 +250,17 @@ NatalReading readNatal(const std::array<int, 4> &ganji, StageMethod method) {
     pillarStars(P[i].sinsal, P[i], i == 1 ? yearGroup : dayGroup, n, others);
   }
   // 괴강 and 백호 of the day pillar, and of the other pillars when the day pillar has them.
-  if (isGoegang(P[1].StrGanji)) P[1].sinsal.emplace_back("괴강");
-  if (isBaekho(P[1].StrGanji)) P[1].sinsal.emplace_back("백호");
+  if (isGoegang(ganjiIndexOf(P[1]))) P[1].sinsal.emplace_back("괴강");
+  if (isBaekho(ganjiIndexOf(P[1]))) P[1].sinsal.emplace_back("백호");
   for (int i : {0, 2, 3}) {
-    if (P[1].sinsal.contains("괴강") && isGoegang(P[i].StrGanji)) P[i].sinsal.emplace_back("괴강");
-    if (P[1].sinsal.contains("백호") && isBaekho(P[i].StrGanji)) P[i].sinsal.emplace_back("백호");
+    if (P[1].sinsal.contains("괴강") && isGoegang(ganjiIndexOf(P[i])))
+      P[i].sinsal.emplace_back("괴강");
+    if (P[1].sinsal.contains("백호") && isBaekho(ganjiIndexOf(P[i])))
+      P[i].sinsal.emplace_back("백호");
   }
   // 귀문 between neighbouring branches: hour-day on the hour, day-month on the month.
-  if (isGwimun(P[0].ji.jaV + P[1].ji.jaV)) P[0].sinsal.emplace_back("귀문");
-  if (isGwimun(P[1].ji.jaV + P[2].ji.jaV)) P[2].sinsal.emplace_back("귀문");
+  if (gwimun(P[0].ji, P[1].ji)) P[0].sinsal.emplace_back("귀문");
+  if (gwimun(P[1].ji, P[2].ji)) P[2].sinsal.emplace_back("귀문");
   for (auto &p : P) p.sinsal.sort();
 
   const auto points =
@@ -284,16 +297,11 @@ Tganji readLuckPillar(const NatalReading &n, int ganji, LuckDepth depth, const T
 
   pillarStars(p.sinsal, p, n.dayGroup, n, natal);
   const LabelList &dayStars = n.pillars[1].sinsal;
-  if (dayStars.contains("괴강") && isGoegang(p.StrGanji)) p.sinsal.emplace_back("괴강");
-  if (dayStars.contains("백호") && isBaekho(p.StrGanji)) p.sinsal.emplace_back("백호");
-  if (isGwimun(p.ji.jaV + n.pillars[1].ji.jaV)) p.sinsal.emplace_back("귀문");
-  if (decade) {
-    std::string t;
-    for (const auto &q : n.pillars) t += q.ji.jaV;
-    t += decade->ji.jaV;
-    t += p.ji.jaV;
-    if (chkHyung(t)) p.sinsal.emplace_back("삼형");
-  }
+  if (dayStars.contains("괴강") && isGoegang(ganjiIndexOf(p))) p.sinsal.emplace_back("괴강");
+  if (dayStars.contains("백호") && isBaekho(ganjiIndexOf(p))) p.sinsal.emplace_back("백호");
+  if (gwimun(p.ji, n.pillars[1].ji)) p.sinsal.emplace_back("귀문");
+  if (decade && isThreeWayPunishment(natal | branchBit(decade->ji) | branchBit(p.ji)))
+    p.sinsal.emplace_back("삼형");
   return p;
 }
 
@@ -328,8 +336,10 @@ std::string_view verdictOf(int32_t score) {
 }
 
 bool chkHyung(std::string_view str) {
-  auto has = [&](std::string_view c) { return str.find(c) != std::string_view::npos; };
-  return (has("寅") && has("巳") && has("申")) || (has("丑") && has("戌") && has("未"));
+  uint16_t mask = 0;
+  for (size_t i = 0; i + 3 <= str.size(); i += 3)
+    if (const int b = branchIndex(str.substr(i, 3)); b >= 0) mask |= bit(b);
+  return isThreeWayPunishment(mask);
 }
 
 } // namespace daon

@@ -48,7 +48,8 @@ std::array<int8_t, 7> strengthPoints(const Tgan &day, const Tji &month, const Tj
                                      const std::array<std::string_view, 7> &tenGods);
 // The verdict of a score: 극신약 ≤ 10 < 신약 ≤ 39 < 중화 ≤ 54 < 신강 ≤ 74 < 극신강.
 std::string_view verdictOf(int32_t score);
-// True when the branch text holds 寅巳申 or 丑戌未 (a three-way punishment, 삼형).
+// True when the branch text holds 寅巳申 or 丑戌未 (a three-way punishment, 삼형); the text is a
+// run of branch characters.
 bool chkHyung(std::string_view branches);
 
 } // namespace daon
