@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ganji/ganji.hpp"
-#include "ui/saju/cells.hpp"
+#include "render/paint.hpp"
 
 namespace daon {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "calendar/monthpage.hpp"
-#include "ui/saju/skychoice.hpp"
+#include "records/skychoice.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QComboBox;

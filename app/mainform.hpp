@@ -9,7 +9,7 @@
 #include "app/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
-#include "ui/saju/skychoice.hpp"
+#include "records/skychoice.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QComboBox;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/saju/skychoice.hpp"
+#include "records/skychoice.hpp"
 
 class QSettings;
 

@@ -1,6 +1,6 @@
 // The web pages' server time and 50 phones at once, over loopback. Prints figures.
-#include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -30,8 +30,8 @@ int fetch(quint16 port, const QByteArray &path, const QByteArray &auth) {
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   QTemporaryDir dir;
   RecordStore dm(dir.path());
   for (int i = 0; i < 200; ++i) {

@@ -7,7 +7,7 @@
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
 #include "records/safefile.hpp"
-#include "ui/saju/chartimage.hpp"
+#include "render/chartimage.hpp"
 
 namespace daon {
 namespace {
@@ -80,7 +80,7 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const Sky &sky = ctx.sky(o.sky);
   const ValidRequest valid = validateRequest(o.request, sky); // a rejection exits 1
   o.request = valid.request();
-  const cli::WidgetApp widgets;
+  const cli::GuiApp gui;
   const Tpalja chart = makePalja(valid);
   const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
   const QString path = QString::fromStdString(o.out);

@@ -1,9 +1,9 @@
 // The Qt application object the headless commands need: a core one for the database and the
-// sockets, a widget one (on the offscreen platform unless told otherwise) for drawing charts.
+// sockets, a GUI one (on the offscreen platform unless told otherwise) for the fonts of charts.
 #pragma once
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <optional>
 
 namespace daon::cli {
@@ -17,16 +17,14 @@ inline QCoreApplication &qtApp() {
   return app;
 }
 
-// A widget application for the span of one command (a static one would be torn down after Qt's
-// own globals, which crashes at exit). When an application exists already, that one serves.
-class WidgetApp {
+// A GUI application for the span of one command (a static one would be torn down after Qt's own
+// globals, which crashes at exit). When an application exists already, that one serves.
+class GuiApp {
 public:
-  WidgetApp() {
+  GuiApp() {
     if (QCoreApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_.emplace(argc_, argv_);
-    // Charts are drawn in windows never shown; none of them is the last window of anything.
-    QApplication::setQuitOnLastWindowClosed(false);
   }
   QCoreApplication &app() { return *QCoreApplication::instance(); }
 
@@ -34,7 +32,7 @@ private:
   int argc_ = 1;
   char name_[5] = "daon";
   char *argv_[2] = {name_, nullptr};
-  std::optional<QApplication> app_;
+  std::optional<QGuiApplication> app_;
 };
 
 } // namespace daon::cli

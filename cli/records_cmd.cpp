@@ -1,8 +1,8 @@
 #include "cli/records_cmd.hpp"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <csignal>
@@ -267,8 +267,8 @@ int cmdServe(Args args, Context &ctx) {
   QHostAddress address(QHostAddress::AnyIPv4);
   if (p.has("--listen") && !address.setAddress(QString::fromStdString(o.get("--listen"))))
     throw UsageError("--listen needs an IP address");
-  cli::WidgetApp widgets; // the web pages draw charts with the chart window's code
-  QCoreApplication &app = widgets.app();
+  cli::GuiApp gui; // the web pages draw charts, which needs fonts
+  QCoreApplication &app = gui.app();
   // The same service the windows use: the store, the sky of daon.ini, the key and the servers.
   Service service(resolveDataDir(QString::fromStdString(ctx.dataDir)));
   if (!service.store()) throw RecordsError(service.storeError());

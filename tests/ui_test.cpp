@@ -110,7 +110,12 @@ protected:
   QTableView *list() const { return control<QTableView>(main.get(), "JvDBGrid1"); }
   QLineEdit *findBox() const { return control<QLineEdit>(main.get(), "JvDBFindEdit1"); }
   const RecordsModel &model() const { return *static_cast<RecordsModel *>(list()->model()); }
-  ChartGrid *grid() const { return saju->grid(); }
+  const ChartScene &scene() const { return saju->grid()->scene(); }
+  // Clicks the middle of a cell of the chart as drawn (at the window's zoom).
+  void clickCell(const SceneCell &cell) {
+    QTest::mouseClick(saju->grid(), Qt::LeftButton, {},
+                      saju->grid()->toWidget(cell.rect.center()).toPoint());
+  }
   void clickTitle(int column) {
     QHeaderView *h = list()->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
@@ -121,7 +126,7 @@ protected:
     return i.isValid() ? model().row(i.row()).NAME : QString();
   }
   void sql(const QString &statement) { rawSql(dm->databasePath(), {statement}); }
-  QString natal(NatalRow row, int column) const { return grid()->natalCell(row, column)->text(); }
+  QString natal(NatalRow row, int column) const { return scene().natalCell(row, column).text; }
   QString stems() const {
     return natal(NatalRow::Stem, 2) + natal(NatalRow::Stem, 3) + natal(NatalRow::Stem, 4) +
            natal(NatalRow::Stem, 5);
@@ -142,34 +147,33 @@ TEST_F(Desktop, EnterShowsTheChartRightOfTheMainWindow) {
   EXPECT_EQ(natal(NatalRow::StemTenGod, 3), "본원");
   EXPECT_EQ(natal(NatalRow::HiddenStems, 4), "壬 癸");
   EXPECT_EQ(natal(NatalRow::Stage, 3), "장생");
-  EXPECT_EQ(grid()->natalCell(NatalRow::Stem, 2)->styleName(), "mr1Label");
-  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 2)->isBold()); // 甲 is yang
-  EXPECT_EQ(grid()->natalCell(NatalRow::Stem, 2)->pixelSize(), 32);
-  EXPECT_FALSE(grid()->natalCell(NatalRow::Stem, 5)->isBold()); // 己 is yin
-  EXPECT_EQ(grid()->natalCell(NatalRow::Stem, 5)->pixelSize(), 28);
+  EXPECT_EQ(scene().natalCell(NatalRow::Stem, 2).style, "mr1Label");
+  EXPECT_TRUE(scene().natalCell(NatalRow::Stem, 2).bold); // 甲 is yang
+  EXPECT_EQ(scene().natalCell(NatalRow::Stem, 2).pixelSize, 32);
+  EXPECT_FALSE(scene().natalCell(NatalRow::Stem, 5).bold); // 己 is yin
+  EXPECT_EQ(scene().natalCell(NatalRow::Stem, 5).pixelSize, 28);
   // 甲: combination 土 (circle 3); 午: clash with 子 (water star 15), then 3火 (triangle 7).
-  EXPECT_EQ(grid()->natalSymbols(NatalRow::StemSymbols, 2)->symbols(), std::vector<int>{3});
-  EXPECT_EQ(grid()->natalSymbols(NatalRow::BranchSymbols, 2)->symbols(), (std::vector<int>{15, 7}));
-  EXPECT_EQ(grid()->starBox(2)->toPlainText(), "도화\n양인");
-  EXPECT_EQ(grid()->nameLine(), "홍길동(남)");
+  EXPECT_EQ(scene().natalSymbols(NatalRow::StemSymbols, 2).symbols, std::vector<int>{3});
+  EXPECT_EQ(scene().natalSymbols(NatalRow::BranchSymbols, 2).symbols, (std::vector<int>{15, 7}));
+  EXPECT_EQ(scene().stars(2).lines.join('\n'), "도화\n양인");
+  EXPECT_EQ(scene().nameLine(), "홍길동(남)");
   const int age = QDate::currentDate().year() + 1 - 1990;
-  EXPECT_EQ(grid()->ageLine(), QStringLiteral("%1세, 신강(67)").arg(age));
-  EXPECT_EQ(grid()->solarLine(), "1990년 01월 01일(양)");
-  EXPECT_EQ(grid()->lunarLine(), "1989년 12월 05일(음.평)");
-  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 0)->text(), "8");
-  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 0)->text(), "乙");
+  EXPECT_EQ(scene().ageLine(), QStringLiteral("%1세, 신강(67)").arg(age));
+  EXPECT_EQ(scene().solarLine(), "1990년 01월 01일(양)");
+  EXPECT_EQ(scene().lunarLine(), "1989년 12월 05일(음.평)");
+  EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 0).text, "8");
+  EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 0).text, "乙");
   for (int k = 0; k < 10; ++k)
-    EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, k)->styleName(),
-              "mrPlainSLabel");
-  EXPECT_TRUE(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)->isHidden());
-  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 1)->isHidden());
+    EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, k).style, "mrPlainSLabel");
+  EXPECT_FALSE(scene().luckCell(LuckBlock::Years, LuckRow::Number, 0).visible);
+  EXPECT_FALSE(scene().natalCell(NatalRow::Stem, 1).visible);
   EXPECT_TRUE(seam.messages.isEmpty());
 
   // Suffixes of the age line for 야자시 and 명리정종식.
   control<QComboBox>(main.get(), "CBYaja")->setCurrentIndex(1);
   control<QComboBox>(main.get(), "CBJungjong")->setCurrentIndex(1);
   QTest::keyClick(control<QComboBox>(main.get(), "CBDosi"), Qt::Key_Enter);
-  EXPECT_TRUE(grid()->ageLine().endsWith(", 야, 정"));
+  EXPECT_TRUE(scene().ageLine().endsWith(", 야, 정"));
 }
 
 TEST_F(Desktop, RejectedInputShowsItsMessageOnceAndKeepsTheChart) {
@@ -182,54 +186,51 @@ TEST_F(Desktop, RejectedInputShowsItsMessageOnceAndKeepsTheChart) {
   EXPECT_EQ(seam.messages[0],
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.");
   EXPECT_EQ(stems(), before);
-  EXPECT_EQ(grid()->nameLine(), "홍길동(남)");
+  EXPECT_EQ(scene().nameLine(), "홍길동(남)");
   EXPECT_EQ(saju->request.Birth, "198004310000"); // the fields keep the rejected input
 }
 
 TEST_F(Desktop, DecadeYearDecadeFollowsTheStateTable) {
   type("홍길동", "199001011200");
   showChart();
-  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 3), Qt::LeftButton);
-  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 3)->styleName(),
-            "mrPlainSLabel2");
-  EXPECT_FALSE(grid()->natalCell(NatalRow::Stem, 1)->isHidden());
+  clickCell(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 3));
+  EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 3).style, "mrPlainSLabel2");
+  EXPECT_TRUE(scene().natalCell(NatalRow::Stem, 1).visible);
   EXPECT_EQ(natal(NatalRow::Stem, 1) + natal(NatalRow::Branch, 1), "壬申");
-  EXPECT_FALSE(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)->isHidden());
-  EXPECT_TRUE(grid()->monthCell(MonthRow::Stem, 0)->isHidden());
-  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 0)->isHidden());
-  const std::vector<int> decadeSymbols = grid()->natalSymbols(NatalRow::StemSymbols, 1)->symbols();
+  EXPECT_TRUE(scene().luckCell(LuckBlock::Years, LuckRow::Number, 0).visible);
+  EXPECT_FALSE(scene().monthCell(MonthRow::Stem, 0).visible);
+  EXPECT_FALSE(scene().natalCell(NatalRow::Stem, 0).visible);
+  const std::vector<int> decadeSymbols = scene().natalSymbols(NatalRow::StemSymbols, 1).symbols;
 
-  QTest::mouseClick(grid()->luckCell(LuckBlock::Years, LuckRow::Branch, 5), Qt::LeftButton);
-  EXPECT_EQ(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 5)->styleName(), "mrPlainSLabel2");
-  EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 3)->styleName(),
-            "mrPlainSLabel2");
+  clickCell(scene().luckCell(LuckBlock::Years, LuckRow::Branch, 5));
+  EXPECT_EQ(scene().luckCell(LuckBlock::Years, LuckRow::Number, 5).style, "mrPlainSLabel2");
+  EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 3).style, "mrPlainSLabel2");
   EXPECT_EQ(natal(NatalRow::Stem, 0) + natal(NatalRow::Branch, 0), "壬子");
-  EXPECT_TRUE(grid()->starBox(0)->toPlainText().contains("삼형"));
-  EXPECT_FALSE(grid()->monthCell(MonthRow::Stem, 0)->isHidden());
-  EXPECT_EQ(grid()->monthCell(MonthRow::Stem, 0)->text() +
-                grid()->monthCell(MonthRow::Branch, 0)->text(),
+  EXPECT_TRUE(scene().stars(0).lines.join('\n').contains("삼형"));
+  EXPECT_TRUE(scene().monthCell(MonthRow::Stem, 0).visible);
+  EXPECT_EQ(scene().monthCell(MonthRow::Stem, 0).text + scene().monthCell(MonthRow::Branch, 0).text,
             "辛丑");
-  EXPECT_EQ(grid()->monthCell(MonthRow::Name, 0)->text(), "1월");
+  EXPECT_EQ(scene().monthCell(MonthRow::Name, 0).text, "1월");
 
-  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Branch, 7),
-                    Qt::LeftButton); // the branch cell selects too
+  clickCell(
+      scene().luckCell(LuckBlock::Decades, LuckRow::Branch, 7)); // the branch cell selects too
   for (int k = 0; k < 10; ++k) {
-    EXPECT_EQ(grid()->luckCell(LuckBlock::Years, LuckRow::Number, k)->styleName(), "mrPlainSLabel");
-    EXPECT_EQ(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, k)->styleName(),
+    EXPECT_EQ(scene().luckCell(LuckBlock::Years, LuckRow::Number, k).style, "mrPlainSLabel");
+    EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, k).style,
               k == 7 ? "mrPlainSLabel2" : "mrPlainSLabel");
   }
-  EXPECT_TRUE(grid()->natalCell(NatalRow::Stem, 0)->isHidden());
-  EXPECT_TRUE(grid()->monthCell(MonthRow::Stem, 0)->isHidden());
-  EXPECT_TRUE(grid()->starBox(0)->toPlainText().isEmpty());
+  EXPECT_FALSE(scene().natalCell(NatalRow::Stem, 0).visible);
+  EXPECT_FALSE(scene().monthCell(MonthRow::Stem, 0).visible);
+  EXPECT_TRUE(scene().stars(0).lines.join('\n').isEmpty());
   const Tpalja &c = *saju->chart();
-  EXPECT_EQ(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)->text().toInt(),
+  EXPECT_EQ(scene().luckCell(LuckBlock::Years, LuckRow::Number, 0).text.toInt(),
             c.aDaeunNo()[7] + 1990 - 1);
   EXPECT_EQ(saju->luck().selection.decade, 7);
 
   // The same decade twice: the same display, no doubled symbols.
-  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 3), Qt::LeftButton);
-  QTest::mouseClick(grid()->luckCell(LuckBlock::Decades, LuckRow::Stem, 3), Qt::LeftButton);
-  EXPECT_EQ(grid()->natalSymbols(NatalRow::StemSymbols, 1)->symbols(), decadeSymbols);
+  clickCell(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 3));
+  clickCell(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 3));
+  EXPECT_EQ(scene().natalSymbols(NatalRow::StemSymbols, 1).symbols, decadeSymbols);
 }
 
 TEST_F(Desktop, SaveFindAndReopen) {
@@ -237,7 +238,7 @@ TEST_F(Desktop, SaveFindAndReopen) {
   control<QComboBox>(main.get(), "CBYangum")->setCurrentIndex(2);
   control<QComboBox>(main.get(), "CBDosi")->setCurrentIndex(11);
   showChart();
-  EXPECT_EQ(grid()->lunarLine(), "2023년 02월 01일(음.윤)");
+  EXPECT_EQ(scene().lunarLine(), "2023년 02월 01일(음.윤)");
   click(saju.get(), "BtnSave");
   EXPECT_EQ(seam.messages, QStringList{"저장하였습니다."});
   type("김철수", "199001011200");
@@ -260,7 +261,7 @@ TEST_F(Desktop, SaveFindAndReopen) {
   EXPECT_EQ(control<QComboBox>(main.get(), "CBDosi")->currentIndex(), 11);
   EXPECT_EQ(pages()->currentIndex(), 0);
   EXPECT_TRUE(saju->isVisible());
-  EXPECT_EQ(grid()->nameLine(), "홍길동(여)");
+  EXPECT_EQ(scene().nameLine(), "홍길동(여)");
 
   // Sorting by a title: that title bold; the previous one back to regular.
   clickTitle(1);
@@ -410,9 +411,8 @@ TEST_F(Desktop, ANameIsPlainText) {
   for (const QString &name : {QStringLiteral("<b>굵게</b>"), nested.left(20)}) {
     type(name, "199001011200");
     showChart();
-    auto *label = control<QLabel>(grid(), "LName");
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(label->text().startsWith(name)) << label->text().toStdString();
+    // The header is painted as text: markup stays what it is.
+    EXPECT_TRUE(scene().nameLine().startsWith(name)) << scene().nameLine().toStdString();
   }
 }
 
@@ -591,7 +591,7 @@ TEST_F(Desktop, APastedNameLosesWhatARecordFileCannotCarry) {
   EXPECT_EQ(seam.messages.size(), 1);
 }
 
-TEST_F(Desktop, TheChartWindowIsStackedAsDrawn) {
+TEST_F(Desktop, TheChartGrowsWithItsWindow) {
   type("홍길동", "199001011200");
   showChart();
   auto *expander = control<QToolButton>(saju.get(), "Expander1");
@@ -599,22 +599,31 @@ TEST_F(Desktop, TheChartWindowIsStackedAsDrawn) {
   EXPECT_EQ(expander->arrowType(), Qt::DownArrow);
   expander->click();
   EXPECT_EQ(expander->arrowType(), Qt::RightArrow);
-  EXPECT_TRUE(grid()->starBox(2)->isHidden() || !grid()->starBox(2)->isVisibleTo(saju.get()));
+  EXPECT_FALSE(saju->grid()->starsOpen());
   expander->click();
-  // Header 73, natal rows 230, stars 99, then the blocks with no gaps.
-  const auto top = [](QWidget *w) { return w->geometry().top(); };
-  EXPECT_EQ(top(grid()->natalCell(NatalRow::Titles, 2)), 73);
-  EXPECT_EQ(top(grid()->natalCell(NatalRow::Stage, 2)) + 20, 303);
-  EXPECT_EQ(top(grid()->luckCell(LuckBlock::Decades, LuckRow::Number, 0)), 402);
-  EXPECT_EQ(top(grid()->luckCell(LuckBlock::Years, LuckRow::Number, 0)), 537);
-  EXPECT_EQ(top(grid()->monthCell(MonthRow::Name, 0)), 672);
-  EXPECT_EQ(grid()->monthCell(MonthRow::Branch, 0)->geometry().bottom() + 1, 737);
-  // A symbol row: powder blue inside an alice-blue border.
-  saju->setScreenScaleOverride(1);
-  const QImage image = saju->makeBitmap();
-  const QRect strip = grid()->natalSymbols(NatalRow::StemSymbols, 5)->geometry();
-  EXPECT_EQ(image.pixelColor(strip.center().x(), strip.top()), QColor(0xF0, 0xF8, 0xFF));
-  EXPECT_EQ(image.pixelColor(strip.right() - 2, strip.center().y()), QColor(0xB0, 0xE0, 0xE6));
+  EXPECT_TRUE(saju->grid()->starsOpen());
+
+  // Twice the size: the drawing doubles with its proportions, and a click still finds its cell.
+  EXPECT_EQ(saju->size(), QSize(324, 752));
+  saju->resize(648, 1504);
+  EXPECT_DOUBLE_EQ(saju->grid()->zoom(), 2.0);
+  clickCell(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 3));
+  EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 3).style, "mrPlainSLabel2");
+  auto *save = control<QPushButton>(saju.get(), "BtnSave");
+  EXPECT_EQ(save->geometry(), QRect(480, 16, 144, 44));
+  // A wider window keeps the proportions: the height decides.
+  saju->resize(1000, 1504);
+  EXPECT_DOUBLE_EQ(saju->grid()->zoom(), 2.0);
+
+  // Ctrl+= and Ctrl+- step the zoom; Ctrl+0 goes back to the drawn size.
+  saju->resize(324, 752);
+  QTest::keyClick(saju.get(), Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(saju->size(), QSize(405, 940));
+  QTest::keyClick(saju.get(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(saju->size(), QSize(324, 752));
+  QTest::keyClick(saju.get(), Qt::Key_Equal, Qt::ControlModifier);
+  QTest::keyClick(saju.get(), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(saju->size(), QSize(324, 752));
 }
 
 TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {
@@ -697,12 +706,12 @@ TEST_F(Desktop, CalendarWindowPagesChoosesTheSkyAndFillsTheBirthBox) {
     return natal(NatalRow::Stem, kYearColumn) + natal(NatalRow::Branch, kYearColumn);
   };
   showChart();
-  EXPECT_EQ(grid()->skyNote(), "절입 기준: 천문(정밀)");
+  EXPECT_EQ(scene().skyNote(), "절입 기준: 천문(정밀)");
   EXPECT_EQ(yearPillar(), "甲辰");
   EXPECT_TRUE(seam.messages.isEmpty()) << seam.messages.join('|').toStdString();
   control<QComboBox>(cal, "CBSky")->setCurrentIndex(0);
   showChart();
-  EXPECT_EQ(grid()->skyNote(), "");
+  EXPECT_EQ(scene().skyNote(), "");
   EXPECT_EQ(yearPillar(), "癸卯");
   control<QComboBox>(cal, "CBSky")->setCurrentIndex(1);
   // A year the precise sky does not cover is refused with its range.

@@ -12,7 +12,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev nlohman
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   libqrencode-dev libnova-dev fonts-noto-cjk qt6-translations-l10n help2man dpkg-dev file)
 # The tests also drive the windows under a real X server.
-if [ "$mode" = test ]; then packages+=(xvfb xdotool chromium lintian); fi
+if [ "$mode" = test ]; then packages+=(xvfb xdotool chromium lintian poppler-utils); fi
 if [ "$mode" = package ]; then packages+=(lintian); fi
 missing=()
 for p in "${packages[@]}"; do

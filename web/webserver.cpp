@@ -14,7 +14,7 @@
 #include "ganji/report.hpp"
 #include "ganji/request.hpp"
 #include "records/recordstore.hpp"
-#include "ui/saju/chartimage.hpp"
+#include "render/chartimage.hpp"
 
 // The pages are a resource of this static library: register it before the first use.
 static void initWebResources() {

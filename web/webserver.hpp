@@ -11,7 +11,7 @@
 #include "calendar/precise_sky.hpp"
 #include "ganji/request.hpp"
 #include "records/pairingkey.hpp"
-#include "ui/saju/skychoice.hpp"
+#include "records/skychoice.hpp"
 #include "web/gate.hpp"
 
 namespace daon {

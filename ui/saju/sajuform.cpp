@@ -14,12 +14,13 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "ganji/report.hpp"
 #include "records/recordstore.hpp"
 #include "records/safefile.hpp"
-#include "ui/saju/chartimage.hpp"
+#include "render/chartimage.hpp"
 
 namespace daon {
 namespace {
@@ -48,14 +49,16 @@ TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, Saver save, QString dataDi
       seam_(seam), input_(std::move(input)), save_(std::move(save)), dataDir_(std::move(dataDir)) {
   setObjectName(QStringLiteral("FrmSaju"));
   setWindowTitle(QStringLiteral("명식"));
-  setFixedSize(kWidth, kHeight);
-  grid_ = new ChartGrid(this);
-  grid_->header()->installEventFilter(this); // dragging the header moves the window
-  connect(grid_, &ChartGrid::saveClicked, this,
+  setMinimumSize(kWidth / 2, kHeight / 2);
+  resize(kWidth, kHeight);
+  view_ = new ChartView(this);
+  view_->setGeometry(rect());
+  view_->installEventFilter(this); // dragging the header moves the window
+  connect(view_, &ChartView::saveClicked, this,
           [this] { seam_.guard(this, [this] { BtnSaveClick(); }); });
-  connect(grid_, &ChartGrid::decadeClicked, this,
+  connect(view_, &ChartView::decadeClicked, this,
           [this](int k) { seam_.guard(this, [&] { ActClickDaeExecute(k); }); });
-  connect(grid_, &ChartGrid::yearClicked, this,
+  connect(view_, &ChartView::yearClicked, this,
           [this](int k) { seam_.guard(this, [&] { ActClickSaeExecute(k); }); });
   seam_.guard(this, [this] { ActStartExecute(); });
 }
@@ -74,7 +77,32 @@ void TFrmSaju::ActStartExecute() {
     seam_.message(this, QString::fromUtf8(e.what()));
     return;
   }
-  grid_->drawChart(request, *apalja);
+  redraw();
+}
+
+void TFrmSaju::redraw() {
+  if (!apalja) return;
+  const QSizeF before = view_->hasScene() ? view_->scene().size() : QSizeF();
+  const double z = view_->zoom();
+  view_->setChart(request, *apalja, luck_);
+  // A taller chart (more stars) keeps the zoom: the window grows with it.
+  const QSizeF after = view_->scene().size();
+  if (!before.isEmpty() && after != before) resize((after * z).toSize().expandedTo(minimumSize()));
+}
+
+void TFrmSaju::zoomBy(double factor) {
+  if (!view_->hasScene()) return;
+  const double z = std::clamp(view_->zoom() * factor, 0.5, 4.0);
+  resize((view_->scene().size() * z).toSize());
+}
+
+void TFrmSaju::resetZoom() {
+  if (view_->hasScene()) resize(view_->scene().size().toSize());
+}
+
+void TFrmSaju::resizeEvent(QResizeEvent *e) {
+  QWidget::resizeEvent(e);
+  view_->setGeometry(rect());
 }
 
 std::optional<ValidRequest> TFrmSaju::chkBirth() {
@@ -92,26 +120,26 @@ void TFrmSaju::makePalja(const ValidRequest &valid) {
 }
 
 void TFrmSaju::ActClearSaeExecute() {
-  grid_->ActClearSaeExecute();
   if (apalja && luck_.years) luck_ = selectLuck(*apalja, {luck_.selection.decade, -1});
+  redraw();
 }
 
 void TFrmSaju::ActClearDaeExecute() {
-  grid_->ActClearDaeExecute();
   luck_ = {};
+  redraw();
 }
 
 void TFrmSaju::ActClickDaeExecute(int k) {
   if (!apalja || k < 0 || k > 9) return;
   luck_ = selectLuck(*apalja, {k, -1}); // the decade's ten years
-  grid_->drawDecadeSelection(*apalja, *luck_.years);
+  redraw();
 }
 
 void TFrmSaju::ActClickSaeExecute(int k) {
   if (!apalja || k < 0 || k > 9 || !luck_.years) return;
   // The year read in full (relations, stars, punishment) and its twelve months.
   luck_ = selectLuck(*apalja, {luck_.selection.decade, k});
-  grid_->drawYearSelection(*luck_.years, *luck_.months);
+  redraw();
 }
 
 double TFrmSaju::getScreenScale() const {
@@ -121,12 +149,14 @@ double TFrmSaju::getScreenScale() const {
 }
 
 QImage TFrmSaju::makeBitmap() const {
-  return gridImage(*grid_, getScreenScale(), Qt::transparent);
+  if (!view_->hasScene()) return {};
+  return sceneImage(view_->scene(), getScreenScale(), Qt::transparent);
 }
 
 QString TFrmSaju::Capture() {
   const QImage image = makeBitmap();
-  const QString path = seam_.saveFileName(this, grid_->nameLine() + ".bmp", QString());
+  const QString path = seam_.saveFileName(
+      this, view_->hasScene() ? view_->scene().nameLine() + ".bmp" : QString(), QString());
   if (path.isEmpty()) return {};
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -193,14 +223,30 @@ void TFrmSaju::keyPressEvent(QKeyEvent *e) {
     seam_.guard(this, [this] { writeTextReport(); });
     return;
   }
+  if (e->modifiers() & Qt::ControlModifier) {
+    switch (e->key()) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+      zoomBy(1.25);
+      return;
+    case Qt::Key_Minus:
+      zoomBy(0.8);
+      return;
+    case Qt::Key_0:
+      resetZoom();
+      return;
+    default:
+      break;
+    }
+  }
   QWidget::keyPressEvent(e);
 }
 
 bool TFrmSaju::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == grid_->header()) {
+  if (watched == view_) {
     if (event->type() == QEvent::MouseButtonPress) {
       auto *m = static_cast<QMouseEvent *>(event);
-      if (m->button() == Qt::LeftButton) {
+      if (m->button() == Qt::LeftButton && view_->isHeaderAt(m->position())) {
         if (windowHandle() && windowHandle()->startSystemMove()) return true;
         dragging_ = true;
         dragOffset_ = m->globalPosition().toPoint() - frameGeometry().topLeft();

@@ -1,5 +1,6 @@
 // The chart window: reads the input form into a chart request, validates it, builds the chart and
-// draws it as a fixed grid of cells; decade and year navigation; capture, text export and save.
+// shows its scene, zoomed with the window (Ctrl+= and Ctrl+- step the zoom, Ctrl+0 resets it);
+// decade and year navigation; capture, text export and save.
 #pragma once
 
 #include <QImage>
@@ -10,8 +11,8 @@
 #include <optional>
 
 #include "ganji/request.hpp"
-#include "ui/saju/chartgrid.hpp"
-#include "ui/saju/skychoice.hpp"
+#include "records/skychoice.hpp"
+#include "ui/saju/chartview.hpp"
 #include "ui/saju/uiseam.hpp"
 
 namespace daon {
@@ -49,12 +50,16 @@ public:
   // The decade and year chosen in the window, and their luck; the chart itself never changes.
   const SelectedLuck &luck() const { return luck_; }
 
-  // The grid the window draws into (its rows and columns are named there).
-  ChartGrid *grid() const { return grid_; }
-  QWidget *content() const { return grid_; }
+  // The view the window draws into; its scene names the rows and columns.
+  ChartView *grid() const { return view_; }
+  QWidget *content() const { return view_; }
+  // Zoom the window by a factor (the drawing follows the window's size), or back to 1.
+  void zoomBy(double factor);
+  void resetZoom();
 
 protected:
   void showEvent(QShowEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -65,6 +70,7 @@ private:
   void ActClickSaeExecute(int k); // select year k of the selected decade
   void ActClearDaeExecute();
   void ActClearSaeExecute();
+  void redraw();
   // Saves the request (not the chart) as a new row of the list.
   void BtnSaveClick();
   // The request validated under the chosen sky; nothing (and the message shown) when rejected.
@@ -79,7 +85,7 @@ private:
   SelectedLuck luck_;
   double scaleOverride_ = 0;
   SkyChoice *skyChoice_ = nullptr;
-  ChartGrid *grid_ = nullptr;
+  ChartView *view_ = nullptr;
   QPoint dragOffset_;
   bool dragging_ = false;
 };

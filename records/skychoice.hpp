@@ -1,5 +1,6 @@
-// The sky the windows chart and draw the calendar under, chosen in the calendar window and kept
-// in daon.ini. It owns the precise sky, whose cache lives as long as the program.
+// The sky the program charts and draws the calendar under, chosen in the calendar window and kept
+// with the settings (daon.ini); every surface reads it. It owns the precise sky, whose cache lives
+// as long as the program.
 #pragma once
 
 #include <QObject>

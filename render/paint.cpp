@@ -1,6 +1,5 @@
-#include "ui/saju/cells.hpp"
+#include "render/paint.hpp"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -40,30 +39,15 @@ const QColor kElementColours[5] = {QColor(0x32, 0xCD, 0x32), QColor(0xFF, 0x45, 
 
 } // namespace
 
-Cell::Cell(QWidget *parent) : QWidget(parent) {}
-
-void Cell::setText(const QString &text) {
-  if (text_ == text) return;
-  text_ = text;
-  update();
+QColor styleFill(const QString &style) {
+  const StyleLook *s = look(style);
+  return s ? s->fill : QColor(Qt::transparent);
 }
 
-void Cell::setStyleName(const QString &style) {
-  if (style_ == style) return;
-  style_ = style;
-  update();
-}
-
-void Cell::setTextFont(bool bold, int pixelSize) {
-  bold_ = bold;
-  pixelSize_ = pixelSize;
-  update();
-}
-
-void paintStyledText(QPainter &p, const QRect &rect, const QString &style, const QString &text,
+void paintStyledText(QPainter &p, const QRectF &rect, const QString &style, const QString &text,
                      int pixelSize, bool bold) {
   const StyleLook *s = look(style);
-  const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRectF r = rect.adjusted(0.5, 0.5, -0.5, -0.5);
   if (s) {
     p.fillRect(rect, s->fill);
     p.setPen(QPen(kAliceBlue, 1));
@@ -75,41 +59,6 @@ void paintStyledText(QPainter &p, const QRect &rect, const QString &style, const
   p.setFont(f);
   p.setPen(s ? s->text : QColor(Qt::black));
   p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
-}
-
-void Cell::paintEvent(QPaintEvent *) {
-  QPainter p(this);
-  p.setFont(font());
-  paintStyledText(p, rect(), style_, text_, pixelSize_, bold_);
-}
-
-void Cell::mousePressEvent(QMouseEvent *e) {
-  if (onClick && e->button() == Qt::LeftButton) onClick();
-  QWidget::mousePressEvent(e);
-}
-
-SymbolStrip::SymbolStrip(QWidget *parent) : QWidget(parent) {}
-
-void SymbolStrip::addImg(int index) {
-  symbols_.push_back(index);
-  update();
-}
-
-void SymbolStrip::clear() {
-  if (symbols_.empty()) return;
-  symbols_.clear();
-  update();
-}
-
-void SymbolStrip::paintEvent(QPaintEvent *) {
-  QPainter p(this);
-  const StyleLook &plain = *look(QStringLiteral("mrPlainBLabel"));
-  p.fillRect(rect(), plain.fill);
-  p.setPen(QPen(kAliceBlue, 1));
-  p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-  p.setRenderHint(QPainter::Antialiasing);
-  for (size_t i = 0; i < symbols_.size(); ++i)
-    paintSymbol(p, QRectF(10.0 * static_cast<double>(i), 2.5, 10, 10), symbols_[i]);
 }
 
 void paintSymbol(QPainter &p, const QRectF &box, int index) {

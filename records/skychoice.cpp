@@ -1,4 +1,4 @@
-#include "ui/saju/skychoice.hpp"
+#include "records/skychoice.hpp"
 
 namespace daon {
 

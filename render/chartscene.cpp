@@ -1,0 +1,296 @@
+#include "render/chartscene.hpp"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "ganji/utf8.hpp"
+#include "render/paint.hpp"
+
+namespace daon {
+namespace {
+
+constexpr double kLeft = 10;
+constexpr double kNatalWidth = 50;
+constexpr double kLuckWidth = 30;
+constexpr double kMonthWidth = 25;
+constexpr double kNatalHeights[10] = {0, 20, 15, 20, 50, 50, 20, 15, 20, 20};
+constexpr double kLuckHeights[6] = {15, 20, 30, 30, 20, 20};
+constexpr double kMonthHeights[3] = {15, 25, 25};
+constexpr double kStarBoxHeight = 70; // four stars; a box grows for more
+constexpr double kStarLine = 16;      // a 13-pixel line
+constexpr double kBottomMargin = 15;
+constexpr const char *kPlain = "mrPlainLabel";
+constexpr const char *kLuckPlain = "mrPlainSLabel";
+constexpr const char *kLuckChosen = "mrPlainSLabel2";
+const QColor kHeaderFill(0xF0, 0xFF, 0xFF);    // azure
+const QColor kSkyNoteColour(0xB2, 0x22, 0x22); // firebrick
+const QColor kStarBoxBorder(0xA0, 0xA0, 0xA0);
+
+QString qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Element number 1..5 of an element text (木 火 土 金 水), 0 for anything else.
+int elementNumber(std::string_view e) {
+  for (int i = 0; i < 5; ++i)
+    if (arrOhang[i] == e) return i + 1;
+  return 0;
+}
+
+constexpr int row(NatalRow r) {
+  return static_cast<int>(r);
+}
+
+// A stem or branch tile: its element's style, bold 32 when yang, regular 28 when yin.
+void tile(SceneCell &cell, const GanjiChar &g) {
+  cell.text = qs(g.jaV);
+  cell.style = qs(getOhangStyle(g));
+  cell.bold = g.displayPolarity == 1;
+  cell.pixelSize = cell.bold ? 32 : 28;
+}
+
+QStringList lines(const LabelList &stars) {
+  QStringList out;
+  for (auto s : stars) out << qs(s);
+  return out;
+}
+
+void paintLine(QPainter &p, const QRectF &r, const QString &text, int pixelSize,
+               const QColor &colour) {
+  QFont f = p.font();
+  f.setPixelSize(pixelSize);
+  f.setBold(false);
+  p.setFont(f);
+  p.setPen(colour);
+  p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+void paintCell(QPainter &p, const SceneCell &c) {
+  if (c.visible) paintStyledText(p, c.rect, c.style, c.text, c.pixelSize, c.bold);
+}
+
+} // namespace
+
+std::vector<int> relationSymbols(const RelationList &hap, const RelationList &chung) {
+  std::vector<int> out;
+  for (auto partner : chung)
+    if (const int e = elementNumber(getOhang(partner)); e > 0) out.push_back(10 + e);
+  for (auto label : hap) {
+    const std::string_view first = utf8CharAt(label, 0);
+    const std::string_view rest = label.substr(first.size());
+    if (!rest.empty() && utf8CharAt(rest, 0).size() == rest.size()) { // two characters
+      const int e = elementNumber(rest);
+      out.push_back(e == 0 ? 0 : first == "3" ? 5 + e : 15 + e);
+    } else {
+      out.push_back(elementNumber(label)); // "암" and anything unknown: the grey circle
+    }
+  }
+  return out;
+}
+
+ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const SelectedLuck &luck,
+                       const SceneOptions &options)
+    : options_(options) {
+  // Header: name (sex), age with verdict and score, solar and lunar birth, the sky when precise.
+  const QString s = qs(c.sSolarDate());
+  const QString l = qs(c.sLunaDate());
+  QString suffix;
+  if (request.Yaja == 1) suffix += ", 야";
+  if (request.Jungjong == 1) suffix += ", 정";
+  name_ = qs(request.Name) + "(" + (request.Sex == 1 ? "남" : "여") + ")";
+  age_ = QStringLiteral("%1세, %2(%3)%4")
+             .arg(options.currentYear + 1 - s.mid(0, 4).toInt())
+             .arg(qs(c.GangYak()))
+             .arg(c.TJumsu())
+             .arg(suffix);
+  solar_ = s.mid(0, 4) + "년 " + s.mid(4, 2) + "월 " + s.mid(6, 2) + "일(양)";
+  lunar_ = l.mid(0, 4) + "년 " + l.mid(4, 2) + "월 " + l.mid(6, 2) + "일" +
+           (c.LunaYun() ? "(음.윤)" : "(음.평)");
+  if (c.sky().kind() == SkyKind::Precise) sky_ = QStringLiteral("절입 기준: 천문(정밀)");
+
+  const Tganji *decade = luck.years ? &c.Daeun()[luck.selection.decade] : nullptr;
+  const Tganji *year = luck.years && luck.months ? &luck.years->Seun[luck.selection.year] : nullptr;
+
+  // The natal block: the chosen year and decade, then the four pillars.
+  double y = kHeaderHeight;
+  static const char *kTitles[6] = {"세운", "대운", "시주", "일주", "월주", "연주"};
+  for (int r = 1; r <= 9; ++r) {
+    for (int col = 0; col < 6; ++col) {
+      const QRectF rect(kLeft + col * kNatalWidth, y, kNatalWidth, kNatalHeights[r]);
+      if (r == row(NatalRow::StemSymbols) || r == row(NatalRow::BranchSymbols)) {
+        natalSymbols_[r][col].rect = rect;
+        continue;
+      }
+      SceneCell &cell = natal_[r][col];
+      cell.rect = rect;
+      const bool isTile = r == row(NatalRow::Stem) || r == row(NatalRow::Branch);
+      cell.style = isTile ? QString() : QLatin1String(kPlain);
+      if (r == row(NatalRow::Titles)) cell.text = QString::fromUtf8(kTitles[col]);
+    }
+    y += kNatalHeights[r];
+  }
+  auto column = [&](int col, const Tganji *p) {
+    for (int r = row(NatalRow::StemSymbols); r <= row(NatalRow::Stage); ++r) {
+      natal_[r][col].visible = p != nullptr;
+      natalSymbols_[r][col].visible = p != nullptr;
+    }
+    if (!p) return;
+    tile(natal_[row(NatalRow::Stem)][col], p->gan);
+    natal_[row(NatalRow::StemTenGod)][col].text = qs(p->gan.sipsinV);
+    natalSymbols_[row(NatalRow::StemSymbols)][col].symbols =
+        relationSymbols(p->gan.Hap, p->gan.Chung);
+    tile(natal_[row(NatalRow::Branch)][col], p->ji);
+    natal_[row(NatalRow::BranchTenGod)][col].text = qs(p->ji.sipsinV);
+    natalSymbols_[row(NatalRow::BranchSymbols)][col].symbols =
+        relationSymbols(p->ji.Hap, p->ji.Chung);
+    natal_[row(NatalRow::HiddenStems)][col].text = qs(p->ji.jijanggan);
+    natal_[row(NatalRow::Stage)][col].text = qs(p->ji.unsungV);
+  };
+  column(kYearLuckColumn, year);
+  column(kDecadeColumn, decade);
+  for (int i = 0; i < 4; ++i) column(kHourColumn + i, &c.pillarAt(i));
+
+  // The special stars, every one of them.
+  if (year) stars_[kYearLuckColumn].lines = lines(year->sinsal);
+  if (decade) stars_[kDecadeColumn].lines = lines(decade->sinsal);
+  for (int i = 0; i < 4; ++i) stars_[kHourColumn + i].lines = lines(c.sinsalAt(i));
+  qsizetype most = 0;
+  for (const auto &b : stars_) most = std::max(most, b.lines.size());
+  const double boxHeight = std::max(kStarBoxHeight, 4 + kStarLine * static_cast<double>(most));
+  caption_ = QRectF(kLeft, y + 2, 6 * kNatalWidth, 22);
+  for (int col = 0; col < 6; ++col)
+    stars_[col].rect = QRectF(kLeft + col * kNatalWidth, y + 26, kNatalWidth, boxHeight);
+  y += 26 + boxHeight + 3;
+
+  // The decades and the chosen decade's years, rightmost first; the chosen ones marked.
+  auto luckBlock = [&](std::array<std::array<SceneCell, 10>, 6> &cells, bool shown, int chosen,
+                       auto number, auto pillar) {
+    for (int r = 0; r < 6; ++r) {
+      const bool isTile =
+          r + 1 == static_cast<int>(LuckRow::Stem) || r + 1 == static_cast<int>(LuckRow::Branch);
+      for (int k = 0; k < 10; ++k) {
+        SceneCell &cell = cells[r][k];
+        cell.rect = QRectF(kLeft + (9 - k) * kLuckWidth, y, kLuckWidth, kLuckHeights[r]);
+        cell.style = QLatin1String(r == 0 && k == chosen ? kLuckChosen : kLuckPlain);
+        cell.pixelSize = isTile ? 16 : 10;
+        cell.visible = shown;
+      }
+      y += kLuckHeights[r];
+    }
+    if (!shown) return;
+    for (int k = 0; k < 10; ++k) {
+      const Tganji &p = pillar(k);
+      cells[0][k].text = QString::number(number(k));
+      cells[1][k].text = qs(p.gan.sipsinV);
+      cells[2][k].text = qs(p.gan.jaV);
+      cells[2][k].style = qs(getOhangStyle(p.gan));
+      cells[3][k].text = qs(p.ji.jaV);
+      cells[3][k].style = qs(getOhangStyle(p.ji));
+      cells[4][k].text = qs(p.ji.sipsinV);
+      cells[5][k].text = qs(p.ji.unsungV);
+    }
+  };
+  luckBlock(
+      decade_, true, decade ? luck.selection.decade : -1, [&](int k) { return c.aDaeunNo()[k]; },
+      [&](int k) -> const Tganji & { return c.Daeun()[k]; });
+  luckBlock(
+      year_, luck.years.has_value(), year ? luck.selection.year : -1,
+      [&](int k) { return luck.years->aSeunNo[k]; },
+      [&](int k) -> const Tganji & { return luck.years->Seun[k]; });
+
+  // The chosen year's months, January rightmost.
+  for (int r = 0; r < 3; ++r) {
+    for (int j = 0; j < 12; ++j) {
+      SceneCell &cell = month_[r][j];
+      cell.rect = QRectF(kLeft + (11 - j) * kMonthWidth, y, kMonthWidth, kMonthHeights[r]);
+      cell.style = QLatin1String(kLuckPlain);
+      cell.pixelSize = r == 0 ? 10 : 16;
+      cell.visible = luck.months.has_value();
+      if (r == 0) cell.text = QStringLiteral("%1월").arg(j + 1);
+    }
+    y += kMonthHeights[r];
+  }
+  if (luck.months)
+    for (int j = 0; j < 12; ++j) {
+      const Tganji &p = luck.months->walun[j];
+      month_[1][j].text = qs(p.gan.jaV);
+      month_[1][j].style = qs(getOhangStyle(p.gan));
+      month_[2][j].text = qs(p.ji.jaV);
+      month_[2][j].style = qs(getOhangStyle(p.ji));
+    }
+  height_ = y + kBottomMargin;
+}
+
+const SceneCell &ChartScene::natalCell(NatalRow r, int column) const {
+  return natal_[row(r)][column];
+}
+const SceneSymbols &ChartScene::natalSymbols(NatalRow r, int column) const {
+  return natalSymbols_[row(r)][column];
+}
+const SceneCell &ChartScene::luckCell(LuckBlock block, LuckRow r, int k) const {
+  return (block == LuckBlock::Decades ? decade_ : year_)[static_cast<int>(r) - 1][k];
+}
+const SceneCell &ChartScene::monthCell(MonthRow r, int j) const {
+  return month_[static_cast<int>(r) - 1][j];
+}
+
+void ChartScene::paint(QPainter &p) const {
+  p.save();
+  p.fillRect(QRectF(QPointF(0, 0), size()), Qt::white);
+
+  // Header strip: azure with a white border; the name line sits above the age line.
+  const QRectF header(0, 0, kWidth, kHeaderHeight);
+  p.fillRect(header, kHeaderFill);
+  p.setPen(QPen(Qt::white, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(header.adjusted(0.5, 0.5, -0.5, -0.5));
+  paintLine(p, QRectF(8, 47, 137, 25), age_, 12, Qt::black);
+  paintLine(p, QRectF(8, 32, 137, 25), name_, 16, Qt::black);
+  paintLine(p, QRectF(164, 32, 149, 25), solar_, 12, Qt::black);
+  paintLine(p, QRectF(164, 47, 149, 25), lunar_, 12, Qt::black);
+  if (!sky_.isEmpty()) paintLine(p, QRectF(8, 6, 200, 20), sky_, 12, kSkyNoteColour);
+
+  for (int r = 1; r <= 9; ++r)
+    for (int col = 0; col < 6; ++col) {
+      if (r == row(NatalRow::StemSymbols) || r == row(NatalRow::BranchSymbols)) {
+        const SceneSymbols &s = natalSymbols_[r][col];
+        if (!s.visible) continue;
+        p.fillRect(s.rect, styleFill(QStringLiteral("mrPlainBLabel")));
+        p.setPen(QPen(styleFill(QStringLiteral("mrPlainSLabel")), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(s.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        for (size_t i = 0; i < s.symbols.size(); ++i)
+          paintSymbol(
+              p, QRectF(s.rect.left() + 10.0 * static_cast<double>(i), s.rect.top() + 2.5, 10, 10),
+              s.symbols[i]);
+        p.restore();
+        continue;
+      }
+      paintCell(p, natal_[r][col]);
+    }
+
+  if (!options_.forWindow) paintLine(p, caption_.adjusted(2, 0, 0, 0), "신살", 12, Qt::black);
+  if (options_.starsOpen)
+    for (const SceneStars &b : stars_) {
+      p.fillRect(b.rect, Qt::white);
+      p.setPen(QPen(kStarBoxBorder, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5));
+      for (qsizetype i = 0; i < b.lines.size(); ++i)
+        paintLine(p,
+                  QRectF(b.rect.left() + 3, b.rect.top() + 2 + kStarLine * static_cast<double>(i),
+                         b.rect.width() - 4, kStarLine),
+                  b.lines[i], 13, Qt::black);
+    }
+
+  for (const auto &block : {&decade_, &year_})
+    for (const auto &r : *block)
+      for (const SceneCell &cell : r) paintCell(p, cell);
+  for (const auto &r : month_)
+    for (const SceneCell &cell : r) paintCell(p, cell);
+  p.restore();
+}
+
+} // namespace daon

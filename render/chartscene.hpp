@@ -1,0 +1,117 @@
+// The chart as a scene: every cell, symbol strip, star box and header line with its place, built
+// from a const chart and the chosen luck, and painted by any QPainter. The chart window shows it
+// (zoomed to its size), the command line and the web pages write it as an image, SVG or PDF.
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+#include "ganji/palja.hpp"
+#include "ganji/request.hpp"
+
+class QPainter;
+
+namespace daon {
+
+// Natal rows N1..N9, top to bottom.
+enum class NatalRow {
+  Titles = 1,    // "세운" "대운" "시주" "일주" "월주" "연주"
+  StemSymbols,   // relation symbols of the stem
+  StemTenGod,    // ten god of the stem
+  Stem,          // the stem tile
+  Branch,        // the branch tile
+  BranchTenGod,  // ten god of the branch
+  BranchSymbols, // relation symbols of the branch
+  HiddenStems,   // hidden stems of the branch
+  Stage,         // twelve stage of the branch
+};
+
+// Natal columns, left to right: the chosen year and decade luck, then the four pillars.
+enum NatalColumn {
+  kYearLuckColumn = 0,
+  kDecadeColumn,
+  kHourColumn,
+  kDayColumn,
+  kMonthColumn,
+  kYearColumn
+};
+
+// Rows of a luck block (D1..D6 of the decades, Y1..Y6 of the years).
+enum class LuckRow { Number = 1, StemTenGod, Stem, Branch, BranchTenGod, Stage };
+enum class LuckBlock { Decades, Years };
+// Rows of the month block (M1..M3).
+enum class MonthRow { Name = 1, Stem, Branch };
+
+// The symbols of one stem or branch, left to right: a star per clash partner of a known element
+// (11-15), then per combination label a triangle ("3" + element, 6-10), a square ("4" + element,
+// 16-20), a circle of the element (1-5), or the grey circle ("암" and anything else, 0).
+std::vector<int> relationSymbols(const RelationList &hap, const RelationList &chung);
+
+struct SceneCell {
+  QRectF rect;
+  QString style; // a named cell style; empty: the text alone
+  QString text;
+  int pixelSize = 12;
+  bool bold = false;
+  bool visible = true; // a hidden cell keeps its place and draws nothing
+};
+
+struct SceneSymbols {
+  QRectF rect;
+  std::vector<int> symbols;
+  bool visible = true;
+};
+
+struct SceneStars {
+  QRectF rect;
+  QStringList lines;
+};
+
+struct SceneOptions {
+  int currentYear = 0;    // the age line counts from it
+  bool forWindow = false; // the window puts its own controls over the header and the caption
+  bool starsOpen = true;  // the window can fold the star boxes away (their place stays)
+};
+
+class ChartScene {
+public:
+  static constexpr double kWidth = 324;
+  static constexpr double kHeaderHeight = 73;
+
+  // The whole layout, top to bottom with no gaps: header, natal rows, special stars (each box
+  // tall enough for every star), decades, years, months.
+  ChartScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+             const SceneOptions &options);
+
+  QSizeF size() const { return {kWidth, height_}; }
+  void paint(QPainter &p) const;
+
+  const SceneCell &natalCell(NatalRow row, int column) const;
+  const SceneSymbols &natalSymbols(NatalRow row, int column) const; // Stem/BranchSymbols
+  const SceneStars &stars(int column) const { return stars_[column]; }
+  const SceneCell &luckCell(LuckBlock block, LuckRow row, int k) const;
+  const SceneCell &monthCell(MonthRow row, int j) const;
+  QRectF starCaption() const { return caption_; }
+  const QString &nameLine() const { return name_; }
+  const QString &ageLine() const { return age_; }
+  const QString &solarLine() const { return solar_; }
+  const QString &lunarLine() const { return lunar_; }
+  const QString &skyNote() const { return sky_; }
+
+private:
+  SceneOptions options_;
+  double height_ = 0;
+  QString name_, age_, solar_, lunar_, sky_;
+  std::array<std::array<SceneCell, 6>, 10> natal_{};           // rows 1..9 (index 0 unused)
+  std::array<std::array<SceneSymbols, 6>, 10> natalSymbols_{}; // rows 2 and 7
+  std::array<SceneStars, 6> stars_{};
+  QRectF caption_;
+  std::array<std::array<SceneCell, 10>, 6> decade_{};
+  std::array<std::array<SceneCell, 10>, 6> year_{};
+  std::array<std::array<SceneCell, 12>, 3> month_{};
+};
+
+} // namespace daon

@@ -1,0 +1,198 @@
+// The chart's drawing without widgets: golden SVGs of a few charts, compared by content (each
+// element, its attributes and its text; coordinates within a pixel), and the files a user gets.
+// DAON_UPDATE_GOLDEN=1 writes the goldens anew; committing them is the deliberate step.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <cmath>
+
+#include "ganji/request.hpp"
+#include "render/chartimage.hpp"
+
+using namespace daon;
+
+namespace {
+
+const QString kGolden = QStringLiteral(DAON_TEST_DATA "/golden/");
+
+struct Element {
+  QString name;
+  QXmlStreamAttributes attributes;
+  QString text;
+};
+
+std::vector<Element> elementsOf(const QByteArray &svg) {
+  std::vector<Element> out;
+  QXmlStreamReader x(svg);
+  while (!x.atEnd()) {
+    const auto t = x.readNext();
+    if (t == QXmlStreamReader::StartElement)
+      out.push_back({x.name().toString(), x.attributes(), {}});
+    else if (t == QXmlStreamReader::Characters && !x.isWhitespace() && !out.empty())
+      out.back().text += x.text().toString();
+  }
+  EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+  return out;
+}
+
+// Numbers (alone or in lists such as a transform or a path) may differ by less than a pixel.
+bool sameValue(const QString &a, const QString &b) {
+  if (a == b) return true;
+  static const QRegularExpression number(QStringLiteral("-?\\d+(\\.\\d+)?(e-?\\d+)?"));
+  QString restA = a, restB = b;
+  restA.replace(number, QStringLiteral("#"));
+  restB.replace(number, QStringLiteral("#"));
+  if (restA != restB) return false;
+  auto values = [&](const QString &s) {
+    std::vector<double> v;
+    for (auto it = number.globalMatch(s); it.hasNext();)
+      v.push_back(it.next().captured().toDouble());
+    return v;
+  };
+  const auto va = values(a), vb = values(b);
+  for (size_t i = 0; i < va.size(); ++i)
+    if (std::abs(va[i] - vb[i]) > 1.0) return false;
+  return true;
+}
+
+// Empty when the two SVGs draw the same; else the first difference.
+std::string difference(const QByteArray &want, const QByteArray &got) {
+  const auto a = elementsOf(want), b = elementsOf(got);
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const std::string at = "element " + std::to_string(i) + " <" + a[i].name.toStdString() + ">";
+    if (a[i].name != b[i].name) return at + " is <" + b[i].name.toStdString() + ">";
+    if (a[i].text != b[i].text)
+      return at + " says \"" + b[i].text.toStdString() + "\", not \"" + a[i].text.toStdString() +
+             "\"";
+    if (a[i].attributes.size() != b[i].attributes.size()) return at + ": other attributes";
+    for (const auto &attr : a[i].attributes)
+      if (!sameValue(attr.value().toString(),
+                     b[i].attributes.value(attr.qualifiedName().toString()).toString()))
+        return at + " " + attr.qualifiedName().toString().toStdString() + "=\"" +
+               b[i].attributes.value(attr.qualifiedName().toString()).toString().toStdString() +
+               "\", not \"" + attr.value().toString().toStdString() + "\"";
+  }
+  if (a.size() != b.size())
+    return std::to_string(b.size()) + " elements, not " + std::to_string(a.size());
+  return {};
+}
+
+struct Chart {
+  ChartRequest request;
+  Tpalja chart;
+};
+
+Chart chartOf(const char *name, const char *birth, int sex, const Sky &sky = meanSky()) {
+  ChartRequest r;
+  r.Name = name;
+  r.Birth = birth;
+  r.Sex = static_cast<int16_t>(sex);
+  const ValidRequest valid = validateRequest(r, sky);
+  return {valid.request(), makePalja(valid)};
+}
+
+} // namespace
+
+TEST(ChartDrawing, GoldenSvgs) {
+  // The age line counts from a fixed year, so that the goldens hold in every year.
+  const SceneOptions fixed{2026, false, true};
+  struct Case {
+    const char *file, *name, *birth;
+    int sex;
+    LuckSelection luck;
+  };
+  const Case cases[] = {
+      {"natal-199001011200.svg", "홍길동", "199001011200", 1, {}},
+      // A decade whose stars fill its box: every one shows.
+      {"decade9-198010100700.svg", "", "198010100700", 0, {9, -1}},
+      {"year-199001011200.svg", "<b>굵게</b>", "199001011200", 1, {3, 5}},
+  };
+  const bool update = qEnvironmentVariableIsSet("DAON_UPDATE_GOLDEN");
+  for (const Case &k : cases) {
+    const Chart c = chartOf(k.name, k.birth, k.sex);
+    const QByteArray svg =
+        sceneSvg(ChartScene(c.request, c.chart, selectLuck(c.chart, k.luck), fixed));
+    QFile file(kGolden + k.file);
+    if (update) {
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << k.file;
+      file.write(svg);
+      continue;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << k.file << ": DAON_UPDATE_GOLDEN=1 makes it";
+    EXPECT_EQ(difference(file.readAll(), svg), "") << k.file;
+  }
+}
+
+TEST(ChartDrawing, TheComparisonSeesAChange) {
+  const Chart c = chartOf("", "199001011200", 1);
+  const SceneOptions fixed{2026, false, true};
+  const QByteArray a = sceneSvg(ChartScene(c.request, c.chart, {}, fixed));
+  EXPECT_EQ(difference(a, a), "");
+  const Chart other = chartOf("", "199001021200", 1);
+  EXPECT_NE(difference(a, sceneSvg(ChartScene(other.request, other.chart, {}, fixed))), "");
+  QByteArray moved = a;
+  moved.replace("x=\"10\"", "x=\"14\"");
+  EXPECT_NE(difference(a, moved), "");
+}
+
+TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
+  const SceneOptions fixed{2026, false, true};
+  const Chart c = chartOf("", "198010100700", 0);
+  const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
+  EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
+  EXPECT_EQ(decade.size(), QSizeF(324, 752));
+  // A pillar with more stars than a box of four holds: every box grows, and the chart with it.
+  for (int day = 0; day < 400; ++day) {
+    const QDate d = QDate(1990, 1, 1).addDays(day);
+    const Chart k = chartOf("", qPrintable(d.toString("yyyyMMdd") + "1200"), 1);
+    const ChartScene s(k.request, k.chart, selectLuck(k.chart, {0, 0}), fixed);
+    qsizetype most = 0;
+    for (int col = 0; col < 6; ++col) most = std::max(most, s.stars(col).lines.size());
+    if (most <= 4) continue;
+    for (int col = 0; col < 6; ++col) EXPECT_GE(s.stars(col).rect.height(), 4 + 16 * most);
+    EXPECT_EQ(s.size().height(), 752 + 16 * most + 4 - 70);
+    return;
+  }
+  FAIL() << "no chart with five stars in a pillar";
+}
+
+TEST(ChartDrawing, FilesShowTheChartOnly) {
+  const Chart c = chartOf("홍길동", "199001011200", 1);
+  const SelectedLuck luck = selectLuck(c.chart, {3, 5});
+  const QImage image = chartImage(c.request, c.chart, luck, 2);
+  EXPECT_EQ(image.size(), QSize(648, 1504));
+  const QByteArray svg = chartSvg(c.request, c.chart, luck);
+  QString text;
+  for (const auto &e : elementsOf(svg)) text += e.text + ' ';
+  EXPECT_TRUE(text.contains("홍길동(남)"));
+  EXPECT_TRUE(text.contains("신살"));
+  EXPECT_FALSE(text.contains("저장")); // the window's button is not in a file
+
+  // A PDF page with the chart's texts, as a PDF reader extracts them.
+  const QByteArray pdf = chartPdf(c.request, c.chart, luck);
+  ASSERT_TRUE(pdf.startsWith("%PDF"));
+  QTemporaryDir dir;
+  QFile f(dir.filePath("chart.pdf"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(pdf);
+  f.close();
+  QProcess p;
+  p.start("pdftotext", {f.fileName(), "-"});
+  if (!p.waitForStarted()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  p.waitForFinished();
+  const QString extracted = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(extracted.contains("홍길동")) << extracted.toStdString();
+  EXPECT_TRUE(extracted.contains("일주"));
+}
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
