@@ -40,8 +40,11 @@ int main(int argc, char **argv) {
   QTemporaryDir dir;
   RecordStore dm(dir.filePath("a"));
 
+  // The rows are made before each clock starts: only the store is timed.
+  const RecordRows first = makeRows(100000, "이름");
+  const RecordRows second = makeRows(100000, "새");
   auto t0 = Clock::now();
-  MergeResult m = dm.merge(makeRows(100000, "이름"));
+  MergeResult m = dm.merge(first);
   auto t1 = Clock::now();
   std::printf("merge of 100,000 new rows into an empty table: %.0f ms (%d added)\n", ms(t0, t1),
               m.added);
@@ -56,7 +59,7 @@ int main(int argc, char **argv) {
               ms(t0, t1), ms(t1, t2), m.added, m.skipped);
 
   t0 = Clock::now();
-  m = dm.merge(makeRows(100000, "새"));
+  m = dm.merge(second);
   t1 = Clock::now();
   std::printf("merge of 100,000 new rows into 100,000 stored: %.0f ms (%d added)\n", ms(t0, t1),
               m.added);

@@ -4,12 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <atomic>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -49,25 +43,58 @@ QString mergeStatement() {
       .arg(key);
 }
 
-std::atomic<int> gConnectionCounter{0};
-
-QVariant text(const QString &s) {
-  return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
-}
-
-[[noreturn]] void fail(const QString &what, const QSqlError &e) {
-  throw RecordsError(what + ": " + e.text());
-}
-
-void exec(QSqlQuery &q, const QString &what) {
-  if (!q.exec()) fail(what, q.lastError());
-}
-
 QString nonNull(const QString &s) {
   return s.isNull() ? QStringLiteral("") : s;
 }
 
-bool driverUsesOurSqlite(const QSqlDatabase &db);
+// A prepared statement, finalized when it goes.
+class Statement {
+public:
+  Statement(sqlite3 *db, const QString &sql, const QString &what) : db_(db) {
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) !=
+        SQLITE_OK)
+      fail(what);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+
+  sqlite3_stmt *get() const { return stmt_; }
+  // A text parameter (1-based); a null QString binds NULL.
+  void bind(int i, const QString &v) {
+    if (v.isNull()) {
+      sqlite3_bind_null(stmt_, i);
+      return;
+    }
+    const QByteArray u = v.toUtf8();
+    sqlite3_bind_text(stmt_, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int i, qint64 v) { sqlite3_bind_int64(stmt_, i, v); }
+  void bindNull(int i) { sqlite3_bind_null(stmt_, i); }
+  // One step of a statement that returns no row; throws with `what` on an error.
+  void run(const QString &what) {
+    if (sqlite3_step(stmt_) != SQLITE_DONE) fail(what);
+    sqlite3_reset(stmt_);
+  }
+  [[noreturn]] void fail(const QString &what) const {
+    throw RecordsError(what + ": " + QString::fromUtf8(sqlite3_errmsg(db_)));
+  }
+
+private:
+  sqlite3 *db_;
+  sqlite3_stmt *stmt_ = nullptr;
+};
+
+void execute(sqlite3 *db, const QString &sql, const QString &what) {
+  Statement(db, sql, what).run(what);
+}
+
+qint64 integerOf(sqlite3 *db, const QString &sql, const QString &what) {
+  Statement q(db, sql, what);
+  if (sqlite3_step(q.get()) != SQLITE_ROW) q.fail(what);
+  return sqlite3_column_int64(q.get(), 0);
+}
 
 } // namespace
 
@@ -82,9 +109,7 @@ QString defaultExportName() {
   return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".daon");
 }
 
-RecordStore::RecordStore(const QString &dataDir)
-    : dataDir_(dataDir),
-      connectionName_(QStringLiteral("daon-records-%1").arg(++gConnectionCounter)) {
+RecordStore::RecordStore(const QString &dataDir) : dataDir_(dataDir) {
   if (!QDir().mkpath(dataDir_))
     throw RecordsError(QStringLiteral("데이터 폴더를 만들 수 없습니다: %1").arg(dataDir_));
   // People's birth data: a new database is readable by its owner only (SQLite gives its journal
@@ -94,38 +119,23 @@ RecordStore::RecordStore(const QString &dataDir)
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
   }
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-  db.setDatabaseName(databasePath());
+  sqlite3 *db = nullptr;
+  const int rc = sqlite3_open_v2(QFile::encodeName(databasePath()).constData(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  db_.reset(db); // closed on every way out, even when the open failed
+  if (rc != SQLITE_OK)
+    throw RecordsError(QStringLiteral("데이터베이스를 열 수 없습니다 (%1): %2")
+                           .arg(databasePath(), QString::fromUtf8(sqlite3_errmsg(db))));
   // Another program may hold a short lock on the same file: wait for it instead of failing.
-  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-  if (!db.open()) {
-    const QSqlError e = db.lastError();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connectionName_);
-    fail(QStringLiteral("데이터베이스를 열 수 없습니다 (%1)").arg(databasePath()), e);
-  }
-  QSqlQuery q(db);
-  if (!q.exec(QString::fromLatin1(kCreateTable))) {
-    const QSqlError e = q.lastError();
-    q = QSqlQuery();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connectionName_);
-    fail(QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"), e);
-  }
-  direct_ = driverUsesOurSqlite(db);
+  sqlite3_busy_timeout(db, 5000);
+  execute(db, QString::fromLatin1(kCreateTable),
+          QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
 }
 
-void RecordStore::setDirectAccess(bool allowed) {
-  direct_ = allowed && driverUsesOurSqlite(QSqlDatabase::database(connectionName_));
-}
+RecordStore::~RecordStore() = default;
 
-RecordStore::~RecordStore() {
-  {
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    db.close();
-  }
-  QSqlDatabase::removeDatabase(connectionName_);
+void RecordStore::Close::operator()(sqlite3 *db) const {
+  sqlite3_close_v2(db);
 }
 
 QString RecordStore::databasePath() const {
@@ -147,33 +157,26 @@ RecordRow recordOfRequest(const ChartRequest &r) {
 qint64 RecordStore::insertRequest(const ChartRequest &r) {
   if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
     throw RecordsError(QStringLiteral("저장할 수 없습니다: ") + problem);
-  QSqlQuery q(QSqlDatabase::database(connectionName_));
-  q.prepare(QString::fromLatin1(kInsert));
-  q.bindValue(QStringLiteral(":name"), nonNull(QString::fromStdString(r.Name)));
-  q.bindValue(QStringLiteral(":birth"), nonNull(QString::fromStdString(r.Birth)));
-  q.bindValue(QStringLiteral(":yangum"), QString::number(r.Yangum));
-  q.bindValue(QStringLiteral(":sex"), QString::number(r.Sex));
-  q.bindValue(QStringLiteral(":yaja"), QString::number(r.Yaja));
-  q.bindValue(QStringLiteral(":jungjong"), QString::number(r.Jungjong));
-  q.bindValue(QStringLiteral(":dosi"), r.Dosi);
-  exec(q, QStringLiteral("저장할 수 없습니다"));
-  return q.lastInsertId().toLongLong();
+  const RecordRow row = recordOfRequest(r);
+  const QString what = QStringLiteral("저장할 수 없습니다");
+  Statement q(db_.get(), QString::fromLatin1(kInsert), what);
+  q.bind(1, row.NAME);
+  q.bind(2, row.BIRTH);
+  q.bind(3, row.YANGUM);
+  q.bind(4, row.SEX);
+  q.bind(5, row.YAJA);
+  q.bind(6, row.JUNGJONG);
+  q.bind(7, static_cast<qint64>(r.Dosi));
+  q.run(what);
+  return sqlite3_last_insert_rowid(db_.get());
 }
 
-namespace {
-
-// The list reads every row; straight through SQLite this takes a fifth of the time that the
-// generic query interface takes for 100,000 rows.
-sqlite3 *sqliteHandle(const QSqlDatabase &db);
-
-bool readRowsDirect(const QSqlDatabase &db, const QString &sql, RecordRows &out) {
-  sqlite3 *h = sqliteHandle(db);
-  if (!h) return false;
-  sqlite3_stmt *stmt = nullptr;
-  const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(h, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr) !=
-      SQLITE_OK)
-    return false;
+RecordRows RecordStore::rows(RecordOrder order) const {
+  const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
+  const QString what = QStringLiteral("목록을 읽을 수 없습니다");
+  Statement q(db_.get(), sql, what);
+  sqlite3_stmt *stmt = q.get();
+  // A NULL text stays a null QString, so that it is written back as NULL.
   auto text = [stmt](int i) {
     if (sqlite3_column_type(stmt, i) == SQLITE_NULL) return QString();
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
@@ -187,6 +190,7 @@ bool readRowsDirect(const QSqlDatabase &db, const QString &sql, RecordRows &out)
       return digits[p[0] - '0'];
     return text(i);
   };
+  RecordRows out;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     RecordRow r;
@@ -201,127 +205,26 @@ bool readRowsDirect(const QSqlDatabase &db, const QString &sql, RecordRows &out)
     r.REG_DATE = text(8);
     out.push_back(std::move(r));
   }
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) {
-    out.clear();
-    return false;
-  }
-  return true;
-}
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db) {
-  const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-  return *static_cast<sqlite3 *const *>(handle.data());
-}
-
-// The direct paths call this program's SQLite on the handle of Qt's driver. That is sound only
-// when the driver uses the very same library: Debian's Qt links the system libsqlite3, a Qt that
-// bundles its own copy does not. The driver's module is found from its virtual table; asked for
-// an SQLite function, it must answer with ours.
-bool driverUsesOurSqlite(const QSqlDatabase &db) {
-  const QSqlDriver *driver = db.driver();
-  if (!driver) return false;
-  Dl_info info{};
-  const void *vtable = *reinterpret_cast<const void *const *>(driver);
-  if (!dladdr(vtable, &info) || !info.dli_fname) return false;
-  void *module = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (!module) return false;
-  const void *theirs = dlsym(module, "sqlite3_prepare_v2");
-  dlclose(module);
-  return theirs == reinterpret_cast<const void *>(&sqlite3_prepare_v2);
-}
-
-// Stages the rows to merge; straight through SQLite, 100,000 rows take a fraction of a second.
-// false when the direct path is not available (the caller then uses the generic one); throws on
-// a database error.
-bool insertStagedDirect(const QSqlDatabase &db, const RecordRows &rows) {
-  sqlite3 *h = sqliteHandle(db);
-  if (!h) return false;
-  sqlite3_stmt *stmt = nullptr;
-  if (sqlite3_prepare_v2(h, "insert into rMyungSik values (?,?,?,?,?,?,?,?)", -1, &stmt, nullptr) !=
-      SQLITE_OK)
-    return false;
-  auto bindText = [stmt](int i, const QString &v) {
-    if (v.isNull()) return sqlite3_bind_null(stmt, i);
-    const QByteArray u = v.toUtf8();
-    return sqlite3_bind_text(stmt, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
-  };
-  for (const RecordRow &r : rows) {
-    sqlite3_reset(stmt);
-    bindText(1, r.NAME);
-    bindText(2, r.BIRTH);
-    bindText(3, r.YANGUM);
-    bindText(4, r.SEX);
-    bindText(5, r.YAJA);
-    bindText(6, r.JUNGJONG);
-    if (r.DOSI.isValid() && !r.DOSI.isNull())
-      sqlite3_bind_int(stmt, 7, r.DOSI.toInt());
-    else
-      sqlite3_bind_null(stmt, 7);
-    bindText(8, r.REG_DATE);
-    if (sqlite3_step(stmt) != SQLITE_DONE) {
-      const QString error = QString::fromUtf8(sqlite3_errmsg(h));
-      sqlite3_finalize(stmt);
-      throw RecordsError(QStringLiteral("병합할 수 없습니다: ") + error);
-    }
-  }
-  sqlite3_finalize(stmt);
-  return true;
-}
-
-} // namespace
-
-RecordRows RecordStore::rows(RecordOrder order) const {
-  const QSqlDatabase db = QSqlDatabase::database(connectionName_);
-  const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
-  if (RecordRows direct; direct_ && readRowsDirect(db, sql, direct)) return direct;
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.exec(sql)) fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
-  RecordRows out;
-  // A NULL text stays a null QString, so that it is written back as NULL.
-  auto text = [&q](int i) {
-    const QVariant v = q.value(i);
-    return v.isNull() ? QString() : v.toString();
-  };
-  while (q.next()) {
-    RecordRow r;
-    r.NAME = text(0);
-    r.BIRTH = text(1);
-    r.SEQ = q.value(2).toLongLong();
-    r.YANGUM = text(3);
-    r.SEX = text(4);
-    r.YAJA = text(5);
-    r.JUNGJONG = text(6);
-    const QVariant dosi = q.value(7);
-    if (!dosi.isNull()) r.DOSI = dosi.toInt();
-    r.REG_DATE = text(8);
-    out.push_back(std::move(r));
-  }
+  if (rc != SQLITE_DONE) q.fail(what);
   return out;
 }
 
 qint64 RecordStore::rowCount() const {
-  QSqlQuery q(QSqlDatabase::database(connectionName_));
-  if (!q.exec(QStringLiteral("select count(*) from MyungSik")) || !q.next())
-    fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
-  return q.value(0).toLongLong();
+  return integerOf(db_.get(), QStringLiteral("select count(*) from MyungSik"),
+                   QStringLiteral("목록을 읽을 수 없습니다"));
 }
 
 bool RecordStore::deleteRow(qint64 seq) {
-  QSqlQuery q(QSqlDatabase::database(connectionName_));
-  q.prepare(QStringLiteral("delete from MyungSik where SEQ = :seq"));
-  q.bindValue(QStringLiteral(":seq"), seq);
-  exec(q, QStringLiteral("삭제할 수 없습니다"));
-  return q.numRowsAffected() > 0;
+  const QString what = QStringLiteral("삭제할 수 없습니다");
+  Statement q(db_.get(), QStringLiteral("delete from MyungSik where SEQ = ?"), what);
+  q.bind(1, seq);
+  q.run(what);
+  return sqlite3_changes(db_.get()) > 0;
 }
 
 int RecordStore::deleteAll() {
-  QSqlQuery q(QSqlDatabase::database(connectionName_));
-  if (!q.exec(QStringLiteral("delete from Myungsik")))
-    fail(QStringLiteral("삭제할 수 없습니다"), q.lastError());
-  return q.numRowsAffected();
+  execute(db_.get(), QStringLiteral("delete from Myungsik"), QStringLiteral("삭제할 수 없습니다"));
+  return sqlite3_changes(db_.get());
 }
 
 MergeResult RecordStore::merge(const RecordRows &given) {
@@ -340,41 +243,41 @@ MergeResult RecordStore::merge(const RecordRows &given) {
                              .arg(i + 1)
                              .arg(given[i].NAME.left(kMaxNameLength), problem);
   }
-  const RecordRows &rows = accepted;
-  QSqlDatabase db = QSqlDatabase::database(connectionName_);
-  if (!db.transaction()) fail(QStringLiteral("병합을 시작할 수 없습니다"), db.lastError());
+  sqlite3 *db = db_.get();
+  const QString what = QStringLiteral("병합할 수 없습니다");
+  execute(db, QStringLiteral("BEGIN"), QStringLiteral("병합을 시작할 수 없습니다"));
   try {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
-                               "YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI integer, "
-                               "REG_DATE text)")) ||
-        !q.exec(QStringLiteral("delete from rMyungSik")))
-      fail(QStringLiteral("병합할 수 없습니다"), q.lastError());
-    if (!direct_ || !insertStagedDirect(db, rows)) {
-      QSqlQuery ins(db);
-      ins.prepare(QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"));
-      for (const RecordRow &r : rows) {
-        ins.bindValue(0, text(r.NAME));
-        ins.bindValue(1, text(r.BIRTH));
-        ins.bindValue(2, text(r.YANGUM));
-        ins.bindValue(3, text(r.SEX));
-        ins.bindValue(4, text(r.YAJA));
-        ins.bindValue(5, text(r.JUNGJONG));
-        ins.bindValue(6, r.DOSI.isValid() ? r.DOSI : QVariant(QMetaType::fromType<int>()));
-        ins.bindValue(7, text(r.REG_DATE));
-        exec(ins, QStringLiteral("병합할 수 없습니다"));
+    execute(db,
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
+                           "YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI integer, "
+                           "REG_DATE text)"),
+            what);
+    execute(db, QStringLiteral("delete from rMyungSik"), what);
+    {
+      Statement ins(db, QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"), what);
+      for (const RecordRow &r : accepted) {
+        ins.bind(1, r.NAME);
+        ins.bind(2, r.BIRTH);
+        ins.bind(3, r.YANGUM);
+        ins.bind(4, r.SEX);
+        ins.bind(5, r.YAJA);
+        ins.bind(6, r.JUNGJONG);
+        if (r.DOSI.isValid() && !r.DOSI.isNull())
+          ins.bind(7, static_cast<qint64>(r.DOSI.toInt()));
+        else
+          ins.bindNull(7);
+        ins.bind(8, r.REG_DATE);
+        ins.run(what);
       }
     }
-    QSqlQuery m(db);
     static const QString merge = mergeStatement();
-    if (!m.exec(merge)) fail(QStringLiteral("병합할 수 없습니다"), m.lastError());
-    result.added = m.numRowsAffected();
-    result.skipped = static_cast<int>(rows.size()) - result.added;
-    if (!q.exec(QStringLiteral("delete from rMyungSik")))
-      fail(QStringLiteral("병합할 수 없습니다"), q.lastError());
-    if (!db.commit()) fail(QStringLiteral("병합할 수 없습니다"), db.lastError());
+    execute(db, merge, what);
+    result.added = sqlite3_changes(db);
+    result.skipped = static_cast<int>(accepted.size()) - result.added;
+    execute(db, QStringLiteral("delete from rMyungSik"), what);
+    execute(db, QStringLiteral("COMMIT"), what);
   } catch (...) {
-    db.rollback();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
   return result;
@@ -394,14 +297,10 @@ QByteArray RecordStore::sharedExportDocument() const {
 }
 
 RecordStore::TableState RecordStore::tableState() const {
-  QSqlQuery q(QSqlDatabase::database(connectionName_));
   TableState s;
-  if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
-    fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
-  s.otherConnections = q.value(0).toLongLong();
-  if (!q.exec(QStringLiteral("select total_changes()")) || !q.next())
-    fail(QStringLiteral("목록을 읽을 수 없습니다"), q.lastError());
-  s.thisConnection = q.value(0).toLongLong();
+  s.otherConnections = integerOf(db_.get(), QStringLiteral("PRAGMA data_version"),
+                                 QStringLiteral("목록을 읽을 수 없습니다"));
+  s.thisConnection = sqlite3_total_changes64(db_.get());
   return s;
 }
 

@@ -1,12 +1,16 @@
-// The data module: owns the SQLite connection to the records database and every statement on
-// table MyungSik. Use it from one thread only (the one that created it).
+// The records store: owns the SQLite connection to the records database and every statement on
+// table MyungSik, straight through the SQLite library. Use it from one thread only (the one that
+// created it).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "records/record.hpp"
+
+struct sqlite3;
 
 namespace daon {
 
@@ -62,12 +66,6 @@ public:
   // Reads a record file and merges it in one transaction; a bad file changes nothing.
   MergeResult importFile(const QString &path);
 
-  // Bulk reads and the merge's staging go straight through SQLite when Qt's driver uses the same
-  // library as this program (five times faster for 100,000 rows); otherwise, or when not allowed
-  // here, through Qt's generic query interface, with the same results.
-  bool directAccess() const { return direct_; }
-  void setDirectAccess(bool allowed);
-
 private:
   struct TableState {
     qint64 otherConnections = -1;
@@ -79,8 +77,10 @@ private:
   QString dataDir_;
   mutable QByteArray exportCache_;
   mutable TableState exportState_;
-  QString connectionName_;
-  bool direct_ = false;
+  struct Close {
+    void operator()(sqlite3 *db) const;
+  };
+  std::unique_ptr<sqlite3, Close> db_;
 };
 
 // The row that saving a request stores (SEQ and REG_DATE are the database's).

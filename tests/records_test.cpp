@@ -427,24 +427,45 @@ TEST_F(RecordsTest, ACommittedRecordFileImportsToItsRows) {
   }
 }
 
-// Both ways through SQLite give the same rows: straight through the library (when Qt's driver
-// uses the same one, as on Debian) and through Qt's generic interface.
-TEST_F(RecordsTest, DirectAndGenericSqliteAgree) {
-  EXPECT_TRUE(dm->directAccess()) << "Debian's Qt links the system SQLite";
-  RecordStore generic(dir.filePath("generic"));
-  generic.setDirectAccess(false);
-  EXPECT_FALSE(generic.directAccess());
-  for (RecordStore *d : {dm.get(), &generic}) {
-    d->importFile(DAON_TEST_DATA "/records-v1.daon");
-    d->insertRequest(request(kTricky, "197010210700"));
-    EXPECT_EQ(d->merge(d->rows()).added, 0);
-  }
+// The store reads what another SQLite client reads from the same file: every column, NULLs kept
+// as NULL, in every order.
+TEST_F(RecordsTest, RowsAsAnotherClientReadsThem) {
+  dm->importFile(DAON_TEST_DATA "/records-v1.daon");
+  dm->insertRequest(request(kTricky, "197010210700"));
+  EXPECT_EQ(dm->merge(dm->rows()).added, 0);
+  rawSql(dm->databasePath(), {"insert into MyungSik (NAME, BIRTH) values (NULL, '199001011200')"});
   for (RecordOrder order : {RecordOrder::Name, RecordOrder::Birth, RecordOrder::Yangum}) {
-    RecordRows a = dm->rows(order), b = generic.rows(order);
-    ASSERT_EQ(a.size(), 5u);
-    for (auto *list : {&a, &b})
-      for (auto &r : *list) r.REG_DATE = r.REG_DATE.isNull() ? QString() : "set"; // insert time
-    EXPECT_EQ(a, b);
+    const RecordRows mine = dm->rows(order);
+    RecordRows theirs;
+    {
+      auto db = QSqlDatabase::addDatabase("QSQLITE", "other");
+      db.setDatabaseName(dm->databasePath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(QStringLiteral("select NAME,BIRTH,SEQ,YANGUM,SEX,YAJA,JUNGJONG,DOSI,"
+                                        "REG_DATE from MyungSik order by %1, SEQ")
+                             .arg(orderColumn(order))));
+      auto text = [&q](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };
+      while (q.next()) {
+        RecordRow r{text(0),
+                    text(1),
+                    q.value(2).toLongLong(),
+                    text(3),
+                    text(4),
+                    text(5),
+                    text(6),
+                    q.value(7).isNull() ? QVariant() : QVariant(q.value(7).toInt()),
+                    text(8)};
+        theirs.push_back(r);
+      }
+    }
+    QSqlDatabase::removeDatabase("other");
+    ASSERT_EQ(mine.size(), 6u);
+    EXPECT_EQ(mine, theirs);
+    const auto nameless = std::find_if(mine.begin(), mine.end(), [](const RecordRow &r) {
+      return r.BIRTH == "199001011200" && r.NAME.isNull();
+    });
+    EXPECT_NE(nameless, mine.end()) << "a NULL name stays NULL";
   }
 }
 
