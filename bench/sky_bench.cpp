@@ -122,14 +122,25 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 200; ++i) buildMonthPage(sky, 2026, 2);
     std::printf("  precise-sky month page: cold median %.1f ms (worst %.1f ms), warm %.3f ms\n",
                 cold[cold.size() / 2], cold.back(), ms(t0, Clock::now()) / 200);
-    const auto t1 = Clock::now();
-    PreciseSky year;
-    year.termSeconds(2030, 0);
-    const auto t2 = Clock::now();
-    year.solarToLunar(2030, 6, 1);
-    const auto t3 = Clock::now();
-    std::printf("  one year's 24 terms %.1f ms, its lunar months %.1f ms\n", ms(t1, t2),
-                ms(t2, t3));
+    // One year's terms and nothing else; then that year's lunar months, with the terms they need
+    // of the year before already there, so that each figure is what it says. Medians of 8 years.
+    std::vector<double> terms, months;
+    for (int i = 0; i < 8; ++i) {
+      PreciseSky year;
+      const auto t1 = Clock::now();
+      year.termSeconds(2030 + i, 0);
+      const auto t2 = Clock::now();
+      year.termSeconds(2029 + i, 0);
+      const auto t3 = Clock::now();
+      year.solarToLunar(2030 + i, 6, 1);
+      const auto t4 = Clock::now();
+      terms.push_back(ms(t1, t2));
+      months.push_back(ms(t3, t4));
+    }
+    std::sort(terms.begin(), terms.end());
+    std::sort(months.begin(), months.end());
+    std::printf("  one year's 24 terms %.1f ms, its lunar months %.1f ms (medians of 8 years)\n",
+                terms[terms.size() / 2], months[months.size() / 2]);
   }
   return 0;
 }

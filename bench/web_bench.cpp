@@ -41,25 +41,36 @@ int main(int argc, char **argv) {
     dm.insertRequest(r);
   }
   PairingKey key(dir.path());
-  WebServer server(&dm, key);
+  // The 50 phones below stand for 50 phones, which would come from 50 addresses.
+  WebLimits limits;
+  limits.maxPerAddress = limits.maxConnections;
+  WebServer server(&dm, key, limits);
   server.start(0, QHostAddress::LocalHost);
   const quint16 port = server.port();
   const QByteArray auth = "Authorization: Bearer " + server.key().key().toLatin1() + "\r\n";
   const QByteArray query = "birth=199001011200&sex=1&region=1&decade=3&year=5";
+  // One client, one connection kept for all its requests: the figures are the server's time.
   for (const QByteArray &path : {QByteArray("/chart"), "/api/chart?" + query, "/chart.svg?" + query,
                                  "/api/report?" + query, QByteArray("/api/records")}) {
     std::vector<double> ms;
-    for (int i = 0; i < 40; ++i) {
-      QElapsedTimer t;
-      t.start();
-      int status = 0;
-      whileServing([&] { status = fetch(port, path, auth); });
-      ms.push_back(t.nsecsElapsed() / 1e6);
-      if (status != 200) std::printf("  %s answered %d\n", path.constData(), status);
-    }
+    int reconnects = 0;
+    whileServing([&] {
+      HttpConnection client(port);
+      const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "\r\n";
+      client.request(request); // the connection is made before the clock starts
+      for (int i = 0; i < 40; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const int status = client.request(request).status;
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        if (status != 200) std::printf("  %s answered %d\n", path.constData(), status);
+      }
+      reconnects = client.reconnects();
+    });
     std::sort(ms.begin(), ms.end());
-    std::printf("%-70s median %.1f ms, worst %.1f ms (request to last byte)\n", path.constData(),
-                ms[ms.size() / 2], ms.back());
+    std::printf("%-70s median %.1f ms, worst %.1f ms (request to last byte%s)\n", path.constData(),
+                ms[ms.size() / 2], ms.back(),
+                reconnects ? ", the server closed the connection" : "");
   }
   std::atomic<int> served{0};
   QElapsedTimer t;

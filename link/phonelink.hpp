@@ -56,8 +56,9 @@ public:
   QString errorString() const { return error_; }
   void setLimits(const PhoneLinkLimits &limits) { limits_ = limits; }
   const PhoneLinkLimits &limits() const { return limits_; }
-  // Connections being served now.
+  // Connections being served now, and the bytes of unfinished frames they hold in all.
   int connectionCount() const;
+  qint64 bufferedBytes() const;
 
 signals:
   // Pushed rows were merged and at least one was added.
@@ -71,7 +72,6 @@ private:
   void serveFrames(class PhoneConnection *connection);
   bool handshake(class PhoneConnection *connection, const std::string &payload);
   QByteArray pushReply(const std::string &payload);
-  qint64 bufferedBytes() const;
   QList<class PhoneConnection *> live() const;
 
   RecordStore &dm_;

@@ -845,20 +845,25 @@ TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
   // A third connection from the address closes its longest idle one, not a paired one; the
   // newcomer is served.
   bool idleClosed = false, pairedKept = false, newcomerServed = false;
-  whileServing([&] {
-    QTcpSocket paired, idle, newcomer;
-    open(paired);
-    pair(paired);
-    open(idle);
-    QThread::msleep(100);
-    open(newcomer);
-    idleClosed = closedWithin(idle, 3000);
-    pair(newcomer);
-    send(newcomer, frame(""));
-    newcomerServed = readRecordDocument(readReply(newcomer), "n").size() == 2;
-    send(paired, frame(""));
-    pairedKept = readRecordDocument(readReply(paired), "p").size() == 2;
-  });
+  ServerCheck check;
+  whileServing(
+      [&] {
+        QTcpSocket paired, idle, newcomer;
+        open(paired);
+        pair(paired);
+        open(idle);
+        // The idle one is the server's before the newcomer comes.
+        if (!check.waitFor([&] { return server->connectionCount() == 2; }))
+          throw std::runtime_error("the server never saw the idle connection");
+        open(newcomer);
+        idleClosed = closedWithin(idle, 3000);
+        pair(newcomer);
+        send(newcomer, frame(""));
+        newcomerServed = readRecordDocument(readReply(newcomer), "n").size() == 2;
+        send(paired, frame(""));
+        pairedKept = readRecordDocument(readReply(paired), "p").size() == 2;
+      },
+      &check);
   EXPECT_TRUE(idleClosed);
   EXPECT_TRUE(newcomerServed);
   EXPECT_TRUE(pairedKept);
@@ -876,18 +881,22 @@ TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
 
   // Unfinished frames may hold 100 KiB in all: the connection that goes past it is closed.
   bool firstKept = false, secondClosed = false;
-  whileServing([&] {
-    QTcpSocket a, b;
-    open(a);
-    open(b);
-    pair(a);
-    pair(b);
-    send(a, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'x'));
-    QThread::msleep(200);
-    send(b, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'y'));
-    secondClosed = closedWithin(b, 3000);
-    firstKept = a.state() == QAbstractSocket::ConnectedState && !a.waitForDisconnected(100);
-  });
+  whileServing(
+      [&] {
+        QTcpSocket a, b;
+        open(a);
+        open(b);
+        pair(a);
+        pair(b);
+        send(a, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'x'));
+        // The first one's bytes are held before the second one's come.
+        if (!check.waitFor([&] { return server->bufferedBytes() >= 60 * 1024; }))
+          throw std::runtime_error("the server never held the first frame");
+        send(b, lengthOnly(1 << 20) + QByteArray(60 * 1024, 'y'));
+        secondClosed = closedWithin(b, 3000);
+        firstKept = a.state() == QAbstractSocket::ConnectedState && !a.waitForDisconnected(100);
+      },
+      &check);
   EXPECT_TRUE(secondClosed);
   EXPECT_TRUE(firstKept);
   serveUntil([&] { return server->connectionCount() == 0; });
