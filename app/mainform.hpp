@@ -31,6 +31,9 @@ class WebServer;
 
 class TListPage;
 class TFrmCalendar;
+class TInputPage;
+class TDataPage;
+class TPhonePage;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -62,7 +65,6 @@ public:
   TFrmCalendar *calendarWindow();
 
 protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
   void changeEvent(QEvent *event) override;
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
@@ -74,19 +76,6 @@ private:
   void takeCalendarDay(const QDate &date);
   // Copies a saved row into the input controls and shows its chart.
   void ActionSelectListExecute(const RecordRow &row);
-  // The data page: export the list to a record file, merge one in, delete every row.
-  void BtnSaveDataClick();
-  void BtnLoadDataClick();
-  void BtnAllDataDeleteClick();
-  QWidget *buildInputPage();
-  QWidget *buildDataPage();
-  QWidget *buildPhonePage();
-  // The input form's list of a coded field.
-  QComboBox *codeBox(RequestField field) const;
-  void startPhoneLink(const ServerConfig &config);
-  void startWeb(const ServerConfig &config);
-  // The pairing address as text and as a QR code on the phone page.
-  void showPairing();
   // Connects a button to a user action run through the seam's guard.
   void on(QPushButton *button, std::function<void()> action);
   // false (and the user told why) when no database is open.
@@ -94,35 +83,22 @@ private:
 
   UiSeam &seam_;
   Service &service_;
-  RecordStore *dm_; // the service's store
-  QString dataDir_;
   TFrmSaju *saju_ = nullptr;
   QWidget *about_ = nullptr;
-  QString webHost_;
   bool settingsRestored_ = false;
   bool returningFromDialog_ = false;
   QString dbError_;
 
-  // Controls, by the names the program knows them by (also their object names).
-  QLineEdit *EdiName = nullptr;
-  QLineEdit *Edtbirth = nullptr;
-  QComboBox *CBYangum = nullptr;
-  QComboBox *CBSex = nullptr;
-  QComboBox *CBYaja = nullptr;
-  QComboBox *CBJungjong = nullptr;
-  QComboBox *CBDosi = nullptr;
-  QPushButton *Button1 = nullptr;
+  // The top bar's buttons and the pages, one class each.
   QPushButton *BtnCapture = nullptr;
   QPushButton *BtnAbout = nullptr;
   QPushButton *BtnCalendar = nullptr;
   std::unique_ptr<TFrmCalendar> calendar_;
   QTabWidget *pages = nullptr;
+  TInputPage *input_ = nullptr;
   TListPage *list_ = nullptr;
-  QListWidget *addresses = nullptr;
-  QLabel *linkStatus = nullptr;
-  QLabel *webAddress = nullptr;
-  QLabel *webQr = nullptr;
-  QPushButton *BtnNewKey = nullptr;
+  TDataPage *data_ = nullptr;
+  TPhonePage *phone_ = nullptr;
 };
 
 // Settings key of the address the about and update windows' links open.

@@ -1,0 +1,371 @@
+#include "app/pages.hpp"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "app/service.hpp"
+#include "link/phonelink.hpp"
+#include "records/pairingkey.hpp"
+#include "records/recordstore.hpp"
+#include "web/qr.hpp"
+#include "web/webserver.hpp"
+
+namespace daon {
+namespace {
+
+QComboBox *comboOf(QWidget *parent, const auto &entries) {
+  auto *c = new QComboBox(parent);
+  for (auto e : entries) c->addItem(QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())));
+  QFont f = c->font();
+  f.setPixelSize(13);
+  c->setFont(f);
+  return c;
+}
+
+QLabel *pageLabel(const QString &text, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(16);
+  l->setFont(f);
+  return l;
+}
+
+// The settings keys of the input controls.
+constexpr const char *kNameKey = "MainForm/EdiName";
+
+} // namespace
+
+void onClick(UiSeam &seam, QWidget *owner, QPushButton *button, std::function<void()> action) {
+  QObject::connect(button, &QPushButton::clicked, owner,
+                   [&seam, owner, action = std::move(action)] { seam.guard(owner, action); });
+}
+
+// --- The input form ---
+
+TInputPage::TInputPage(UiSeam &seam, QWidget *parent) : QWidget(parent), seam_(seam) {
+  auto *grid = new QGridLayout(this);
+  grid->setContentsMargins(24, 24, 24, 24);
+  grid->setVerticalSpacing(14);
+  EdiName = new QLineEdit(QStringLiteral("현재명식"), this);
+  EdiName->setMaxLength(20);
+  // A record file cannot carry control characters: a pasted name loses them, and the user is told.
+  connect(EdiName, &QLineEdit::textEdited, this, [this](const QString &text) {
+    if (firstUnstorableNameChar(text) < 0) return;
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QString rest = text.mid(i, text[i].isHighSurrogate() ? 2 : 1);
+      if (firstUnstorableNameChar(rest) < 0) kept += rest;
+      i += rest.size() - 1;
+    }
+    EdiName->setText(kept);
+    seam_.message(this, QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)를 뺐습니다."));
+  });
+  Edtbirth = new QLineEdit(this);
+  Edtbirth->setMaxLength(12);
+  // The lists of the coded fields, from the request field table.
+  CBYangum = comboOf(this, fieldSpec(RequestField::Calendar).labels);
+  CBSex = comboOf(this, fieldSpec(RequestField::Sex).labels);
+  CBYaja = comboOf(this, fieldSpec(RequestField::Yaja).labels);
+  CBJungjong = comboOf(this, fieldSpec(RequestField::Method).labels);
+  CBDosi = comboOf(this, fieldSpec(RequestField::Region).labels);
+  EdiName->setObjectName(QStringLiteral("EdiName"));
+  Edtbirth->setObjectName(QStringLiteral("Edtbirth"));
+  CBYangum->setObjectName(QStringLiteral("CBYangum"));
+  CBSex->setObjectName(QStringLiteral("CBSex"));
+  CBYaja->setObjectName(QStringLiteral("CBYaja"));
+  CBJungjong->setObjectName(QStringLiteral("CBJungjong"));
+  CBDosi->setObjectName(QStringLiteral("CBDosi"));
+  std::vector<std::pair<std::string_view, QWidget *>> rows = {{"성명", EdiName},
+                                                              {"생년월일시", Edtbirth}};
+  for (const RequestFieldSpec &f : kRequestFields) rows.emplace_back(f.caption, codeBox(f.field));
+  int r = 0;
+  for (const auto &[text, control] : rows) {
+    grid->addWidget(
+        pageLabel(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), this), r, 0);
+    control->setMinimumHeight(28);
+    grid->addWidget(control, r++, 1);
+    control->installEventFilter(this);
+  }
+  Button1 = new QPushButton(QStringLiteral("확인"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setMinimumHeight(40);
+  Button1->installEventFilter(this);
+  grid->addWidget(Button1, r++, 0, 1, 2);
+  grid->setRowStretch(r, 1);
+  grid->setColumnStretch(1, 1);
+  connect(Button1, &QPushButton::clicked, this, &TInputPage::showChart);
+}
+
+ChartRequest TInputPage::readInput() const {
+  ChartRequest r;
+  r.Name = EdiName->text().toStdString();
+  r.Birth = Edtbirth->text().toStdString();
+  for (const RequestFieldSpec &f : kRequestFields)
+    setFieldCode(r, f.field, codeBox(f.field)->currentIndex());
+  return r;
+}
+
+QComboBox *TInputPage::codeBox(RequestField field) const {
+  switch (field) {
+  case RequestField::Calendar:
+    return CBYangum;
+  case RequestField::Sex:
+    return CBSex;
+  case RequestField::Yaja:
+    return CBYaja;
+  case RequestField::Method:
+    return CBJungjong;
+  case RequestField::Region:
+    break;
+  }
+  return CBDosi;
+}
+
+bool TInputPage::showRecord(const RecordRow &r) {
+  EdiName->setText(r.NAME);
+  Edtbirth->setText(r.BIRTH);
+  struct Code {
+    const char *column;
+    QComboBox *combo;
+    QString text;
+  };
+  const Code codes[] = {{"SEX", CBSex, r.SEX},
+                        {"YAJA", CBYaja, r.YAJA},
+                        {"JUNGJONG", CBJungjong, r.JUNGJONG},
+                        {"YANGUM", CBYangum, r.YANGUM},
+                        {"DOSI", CBDosi, r.DOSI.toString()}};
+  for (const auto &[column, combo, text] : codes) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok) {
+      seam_.message(this, QStringLiteral("'%1' is not a valid integer value").arg(text));
+      return false;
+    }
+    // A code no list holds would chart as some other choice without a word.
+    if (v < 0 || v >= combo->count()) {
+      seam_.message(this, QStringLiteral("저장된 %1 값 '%2'은(는) 쓸 수 없는 값입니다 (0..%3).")
+                              .arg(QLatin1String(column), text)
+                              .arg(combo->count() - 1));
+      return false;
+    }
+    combo->setCurrentIndex(v);
+  }
+  return true;
+}
+
+void TInputPage::takeDate(const QDate &date) {
+  const QString typed = Edtbirth->text();
+  Edtbirth->setText(date.toString(QStringLiteral("yyyyMMdd")) + typed.mid(8));
+  CBYangum->setCurrentIndex(0); // the calendar's dates are solar
+}
+
+void TInputPage::setBirth(const QString &birth) {
+  Edtbirth->setText(birth);
+}
+
+void TInputPage::focusName() {
+  EdiName->setFocus();
+}
+
+void TInputPage::saveSettings(QSettings &s) const {
+  s.setValue(kNameKey, EdiName->text());
+  s.setValue("MainForm/CBYangum", CBYangum->currentIndex());
+  s.setValue("MainForm/CBSex", CBSex->currentIndex());
+  s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
+  s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
+  s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
+}
+
+void TInputPage::restoreSettings(const QSettings &s) {
+  EdiName->setText(s.value(kNameKey, QStringLiteral("현재명식")).toString());
+  for (const auto &[key, combo] :
+       {std::pair{"MainForm/CBYangum", CBYangum}, std::pair{"MainForm/CBSex", CBSex},
+        std::pair{"MainForm/CBYaja", CBYaja}, std::pair{"MainForm/CBJungjong", CBJungjong},
+        std::pair{"MainForm/CBDosi", CBDosi}}) {
+    const int i = s.value(key, 0).toInt();
+    combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : 0);
+  }
+}
+
+bool TInputPage::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key(); // whatever modifiers are held
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      emit showChart();
+      return true;
+    }
+    if (key == Qt::Key_F1) {
+      emit writeReport();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// --- Data management ---
+
+TDataPage::TDataPage(UiSeam &seam, Service &service, std::function<bool()> ready, QWidget *parent)
+    : QWidget(parent), seam_(seam), service_(service), ready_(std::move(ready)) {
+  auto *grid = new QGridLayout(this);
+  grid->setContentsMargins(24, 24, 24, 24);
+  grid->setVerticalSpacing(18);
+  const std::pair<const char *, const char *> rows[] = {
+      {"데이터 저장 ", "저장"}, {"데이터 불러오기", "불러오기"}, {"데이터 전체 삭제", "전체 삭제"}};
+  static const char *kNames[3] = {"BtnSaveData", "BtnLoadData", "BtnAllDataDelete"};
+  const std::function<void()> actions[3] = {[this] { BtnSaveDataClick(); },
+                                            [this] { BtnLoadDataClick(); },
+                                            [this] { BtnAllDataDeleteClick(); }};
+  for (int i = 0; i < 3; ++i) {
+    grid->addWidget(pageLabel(QString::fromUtf8(rows[i].first), this), i, 0);
+    auto *b = new QPushButton(QString::fromUtf8(rows[i].second), this);
+    b->setObjectName(QLatin1String(kNames[i]));
+    b->setMinimumHeight(32);
+    grid->addWidget(b, i, 1);
+    onClick(seam_, this, b, actions[i]);
+  }
+  grid->setRowStretch(3, 1);
+}
+
+void TDataPage::BtnSaveDataClick() {
+  if (!ready_()) return;
+  const QString path = seam_.saveFileName(this, defaultExportName(), QString());
+  if (path.isEmpty()) return;
+  try {
+    const int rows = service_.store()->exportToFile(path);
+    seam_.message(this, QStringLiteral("%1개의 명식을 저장하였습니다.\n%2").arg(rows).arg(path));
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+}
+
+void TDataPage::BtnLoadDataClick() {
+  if (!ready_()) return;
+  const QString path = seam_.openFileName(this, QStringLiteral("daon file (*.daon)"));
+  if (path.isEmpty()) return;
+  try {
+    const MergeResult m = service_.store()->importFile(path);
+    QString text = QStringLiteral("%1개의 명식을 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
+                       .arg(m.added)
+                       .arg(m.skipped);
+    if (m.refused > 0)
+      text += QStringLiteral("\n저장할 수 없는 %1개는 추가하지 않았습니다:\n").arg(m.refused) +
+              m.problems.join('\n');
+    seam_.message(this, text);
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+  emit rowsChanged();
+}
+
+void TDataPage::BtnAllDataDeleteClick() {
+  if (!ready_()) return;
+  if (!seam_.confirm(this, QStringLiteral("전체 데이터를 정말로 삭제하시겠습니까?"))) return;
+  try {
+    service_.store()->deleteAll();
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
+  emit rowsChanged();
+}
+
+// --- The phone connection page ---
+
+TPhonePage::TPhonePage(UiSeam &seam, Service &service, QWidget *parent)
+    : QWidget(parent), seam_(seam), service_(service) {
+  auto *v = new QVBoxLayout(this);
+  auto *box = new QGroupBox(QStringLiteral("PC 사용 아이피"), this);
+  auto *inner = new QVBoxLayout(box);
+  addresses = new QListWidget(box);
+  addresses->setObjectName(QStringLiteral("ListBox1"));
+  addresses->setSelectionMode(QAbstractItemView::NoSelection);
+  inner->addWidget(addresses);
+  v->addWidget(box);
+  // Why the link is not running, when it is not.
+  linkStatus = new QLabel(this);
+  linkStatus->setTextFormat(Qt::PlainText);
+  linkStatus->setObjectName(QStringLiteral("linkStatus"));
+  linkStatus->setWordWrap(true);
+  linkStatus->hide();
+  v->addWidget(linkStatus);
+  // The web pages: any phone's browser, paired once by scanning the code.
+  auto *web = new QGroupBox(QStringLiteral("휴대폰 브라우저로 연결"), this);
+  auto *webBox = new QVBoxLayout(web);
+  webQr = new QLabel(web);
+  webQr->setObjectName(QStringLiteral("webQr"));
+  webQr->setAlignment(Qt::AlignCenter);
+  webAddress = new QLabel(web);
+  webAddress->setTextFormat(Qt::PlainText);
+  webAddress->setObjectName(QStringLiteral("webAddress"));
+  webAddress->setWordWrap(true);
+  webAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  webAddress->setAlignment(Qt::AlignCenter);
+  BtnNewKey = new QPushButton(QStringLiteral("새 키 만들기"), web);
+  BtnNewKey->setObjectName(QStringLiteral("BtnNewKey"));
+  BtnNewKey->setEnabled(false);
+  onClick(seam_, this, BtnNewKey, [this] {
+    if (!service_.key()) return;
+    service_.key()->renew(); // the old key and its sessions stop working
+    showPairing();
+  });
+  webBox->addWidget(webQr);
+  webBox->addWidget(webAddress);
+  webBox->addWidget(BtnNewKey, 0, Qt::AlignCenter);
+  v->addWidget(web, 1);
+}
+
+void TPhonePage::start(const ServerConfig &config) {
+  startPhoneLink(config);
+  startWeb(config);
+}
+
+void TPhonePage::setDatabaseError(const QString &error) {
+  linkStatus->setText(
+      QStringLiteral("데이터베이스가 열려 있지 않아 휴대폰 연결을 쓸 수 없습니다.\n%1").arg(error));
+  linkStatus->show();
+}
+
+void TPhonePage::startPhoneLink(const ServerConfig &config) {
+  if (!service_.startLink(config)) {
+    const QString error = service_.linkError();
+    linkStatus->setText(error);
+    linkStatus->show();
+    seam_.message(this, error); // shown once; the program runs without the link
+    return;
+  }
+  for (const QHostAddress &a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+      addresses->addItem(a.toString());
+}
+
+void TPhonePage::startWeb(const ServerConfig &config) {
+  if (!service_.startWeb(config)) {
+    webAddress->setText(service_.webError());
+    return;
+  }
+  // The address a phone opens: the one listened on, or this computer's first LAN address.
+  webHost_ = !config.address.isEmpty() ? config.address
+             : addresses->count() > 0  ? addresses->item(0)->text()
+                                       : QStringLiteral("127.0.0.1");
+  BtnNewKey->setEnabled(true);
+  showPairing();
+}
+
+void TPhonePage::showPairing() {
+  const QString url = service_.web()->pairingUrl(webHost_);
+  webAddress->setText(url);
+  webQr->setPixmap(QPixmap::fromImage(qrImage(url, 4)));
+}
+
+} // namespace daon

@@ -1,0 +1,120 @@
+// The main window's pages other than the list (app/listpage.hpp): the input form, data
+// management and the phone connection page. Each owns its controls (named as the program knows
+// them: also their object names) and says what the user asked through signals; every question to
+// the user goes through the UI seam.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "ganji/request.hpp"
+#include "records/record.hpp"
+#include "ui/saju/uiseam.hpp"
+
+class QComboBox;
+class QDate;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSettings;
+
+namespace daon {
+
+class Service;
+struct ServerConfig;
+
+// Connects a button to a user action run through the seam's guard.
+void onClick(UiSeam &seam, QWidget *owner, QPushButton *button, std::function<void()> action);
+
+// The input form: name, birth and the coded fields of the request table, and "확인".
+class TInputPage : public QWidget {
+  Q_OBJECT
+public:
+  TInputPage(UiSeam &seam, QWidget *parent = nullptr);
+
+  // The seven input controls as a chart request (Name, Birth and the five codes).
+  ChartRequest readInput() const;
+  // A saved row into the controls; false (and the user told why) when a stored code cannot be
+  // shown, the controls then as far as they were filled.
+  bool showRecord(const RecordRow &row);
+  // A day from the calendar: the date replaces the typed one (a solar date), the time is kept.
+  void takeDate(const QDate &date);
+  void setBirth(const QString &birth);
+  void focusName();
+  void saveSettings(QSettings &s) const;
+  void restoreSettings(const QSettings &s);
+  // The input form's list of a coded field.
+  QComboBox *codeBox(RequestField field) const;
+
+signals:
+  // Enter in any control, or "확인": the chart of the input is to be shown.
+  void showChart();
+  // F1 in any control: the chart's text report is to be written.
+  void writeReport();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  UiSeam &seam_;
+  QLineEdit *EdiName = nullptr;
+  QLineEdit *Edtbirth = nullptr;
+  QComboBox *CBYangum = nullptr;
+  QComboBox *CBSex = nullptr;
+  QComboBox *CBYaja = nullptr;
+  QComboBox *CBJungjong = nullptr;
+  QComboBox *CBDosi = nullptr;
+  QPushButton *Button1 = nullptr;
+};
+
+// Data management: export the list to a record file, merge one in, delete every row.
+class TDataPage : public QWidget {
+  Q_OBJECT
+public:
+  // `ready`: false (and the user told why) when no database is open.
+  TDataPage(UiSeam &seam, Service &service, std::function<bool()> ready, QWidget *parent = nullptr);
+
+signals:
+  // An import or a deletion may have changed the rows.
+  void rowsChanged();
+
+private:
+  void BtnSaveDataClick();
+  void BtnLoadDataClick();
+  void BtnAllDataDeleteClick();
+
+  UiSeam &seam_;
+  Service &service_;
+  std::function<bool()> ready_;
+};
+
+// The phone connection page: this computer's addresses for the phone link, why the link is not
+// running when it is not, and the web pages' pairing address with its QR code and a new key.
+class TPhonePage : public QWidget {
+  Q_OBJECT
+public:
+  TPhonePage(UiSeam &seam, Service &service, QWidget *parent = nullptr);
+
+  // Starts the phone link and the web server through the service; a failure is shown here (and
+  // the link's once in a message), the program runs on without it.
+  void start(const ServerConfig &config);
+  // The database could not be opened: the link cannot run.
+  void setDatabaseError(const QString &error);
+
+private:
+  void startPhoneLink(const ServerConfig &config);
+  void startWeb(const ServerConfig &config);
+  void showPairing();
+
+  UiSeam &seam_;
+  Service &service_;
+  QString webHost_;
+  QListWidget *addresses = nullptr;
+  QLabel *linkStatus = nullptr;
+  QLabel *webAddress = nullptr;
+  QLabel *webQr = nullptr;
+  QPushButton *BtnNewKey = nullptr;
+};
+
+} // namespace daon
