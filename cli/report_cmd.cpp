@@ -1,4 +1,5 @@
 #include "cli/report_cmd.hpp"
+#include <charconv>
 
 #include <fstream>
 #include <iostream>
@@ -28,6 +29,7 @@ struct ReportOptions {
   bool months = false;
   bool json = false;
   SkyKind sky = SkyKind::Mean;
+  int uncertainty = kDefaultUncertainty;
   std::optional<std::string> batch;
 };
 
@@ -38,6 +40,16 @@ OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
   t.push_back({"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
                [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }});
   t.push_back(cli::skyOption<ReportOptions>());
+  t.push_back({"--uncertainty", "MIN", "MIN",
+               "the birth time's uncertainty in minutes (default 30): with json, a pillar\n"
+               "that changes within it gets a warning",
+               [](ReportOptions &o, std::string_view v, std::string_view) {
+                 int n = -1;
+                 const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+                 if (ec != std::errc() || end != v.data() + v.size() || n < 0 || n > 1440)
+                   throw UsageError("--uncertainty must be 0..1440 minutes");
+                 o.uncertainty = n;
+               }});
   t.push_back({"--format", "text|json", "",
                "text (default) or json: the whole chart as one JSON document",
                [](ReportOptions &o, std::string_view v, std::string_view) {
@@ -74,11 +86,11 @@ ReportOptions parseOptions(Args args, bool allowBatch) {
 
 } // namespace
 
-const std::string kReportUsage =
-    "daon report --birth YYYYMMDDHHMM [--name N] " +
-    cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, 5) +
-    " [--decade K [--year K [--months]]] [--sky mean|precise] [--format text|json] | "
-    "daon report --batch FILE";
+const std::string kReportUsage = "daon report --birth YYYYMMDDHHMM [--name N] " +
+                                 cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, 5) +
+                                 " [--decade K [--year K [--months]]] [--sky mean|precise] "
+                                 "[--uncertainty MIN] [--format text|json] | "
+                                 "daon report --batch FILE";
 
 const std::string kReportHelp =
     "Validates the chart request, builds the chart and prints its text report, one line each.\n" +
@@ -100,7 +112,9 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
   const Tpalja chart = makePalja(*valid);
   const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
   if (o.json) {
-    out += chartJson(o.request, chart, luck);
+    // The other sky's pillars are compared where it reaches (the precise one: 1600..2400).
+    const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
+    out += chartJson(o.request, chart, luck, &other, o.uncertainty);
     out += '\n';
     return std::nullopt;
   }

@@ -1,5 +1,6 @@
 #include "ganji/chart_json.hpp"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace daon {
@@ -40,9 +41,18 @@ std::string moment(const Moment &m) {
   return formatBirth(m);
 }
 
+// YYYY-MM-DD HH:MM
+std::string formatMoment(const Moment &m) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", m.year, m.month, m.day, m.hour,
+                m.minute);
+  return buf;
+}
+
 } // namespace
 
-std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck &luck) {
+std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck &luck,
+                      const Sky *otherSky, int uncertainty) {
   const int selectedDecade = luck.years ? luck.selection.decade : -1;
   const int selectedYear = luck.months ? luck.selection.year : -1;
   ordered_json j;
@@ -98,6 +108,27 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
     }
     j["months"] = months;
   }
+  static constexpr const char *kPillarKeys[4] = {"hour", "day", "month", "year"};
+  const BirthBoundaries b = birthBoundaries(c, otherSky);
+  ordered_json boundaries = ordered_json::array();
+  for (const PillarBoundary &x : b.changes) {
+    ordered_json e = {{"pillar", kPillarKeys[static_cast<int>(x.pillar)]},
+                      {"side", x.after ? "after" : "before"},
+                      {"minutes", x.minutes},
+                      {"pillar_then", std::string(arrGanji(x.then))}};
+    if (x.term >= 0) {
+      e["term"] = std::string(kJeolgiNames[static_cast<size_t>(x.term)]);
+      e["termMoment"] = formatMoment(x.termMoment);
+    }
+    boundaries.push_back(e);
+  }
+  j["boundaries"] = boundaries;
+  if (b.otherKind) {
+    ordered_json pillars = ordered_json::array();
+    for (int g : b.otherPillars) pillars.push_back(std::string(arrGanji(g)));
+    j["otherSky"] = {{"sky", std::string(skyName(*b.otherKind))}, {"pillars", pillars}};
+  }
+  j["warnings"] = boundaryWarnings(b, uncertainty);
   return j.dump(2);
 }
 

@@ -3,13 +3,17 @@
 
 #include <string>
 
+#include "ganji/boundaries.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/request.hpp"
 
 namespace daon {
 
-// The chosen decade's years and the chosen year's months come with `luck`.
+// The chosen decade's years and the chosen year's months come with `luck`. The pillars' nearest
+// changes ("boundaries"), the other sky's pillars when they differ ("otherSky", with `otherSky`)
+// and the warnings for changes within `uncertainty` minutes come too.
 std::string chartJson(const ChartRequest &request, const Tpalja &chart,
-                      const SelectedLuck &luck = {});
+                      const SelectedLuck &luck = {}, const Sky *otherSky = nullptr,
+                      int uncertainty = kDefaultUncertainty);
 
 } // namespace daon

@@ -33,38 +33,19 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   yaja_ = joja;
   sex_ = aSex;
 
-  const TAdjDate adjDate(static_cast<uint16_t>(shifted.year), shifted.month, shifted.day,
-                         shifted.hour, shifted.minute);
-  correctedMoment_ = adjDate.corrected();
-  correctionMinutes_ = adjDate.diffMin;
-  for (auto r : adjDate.reason) correctionReasons_.emplace_back(r);
+  const PillarFrame frame = pillarFrame(entered, adj, joja, sky);
+  correctedMoment_ = frame.corrected;
+  correctionMinutes_ = frame.correctionMinutes;
+  for (auto r : frame.reasons) correctionReasons_.emplace_back(r);
 
   const LunarDate lunar = sky.solarToLunar(entered.year, entered.month, entered.day);
   sLunaDate_ = std::to_string(lunar.year) + twoDigits(lunar.month) + twoDigits(lunar.day) +
                shiftedText.substr(8, 4);
   LunaYun_ = lunar.leap;
 
-  const GanjiOfMoment g = sky.ganjiOfMoment(correctedMoment_);
-  // The year and month turn at a term's real instant. The mean model judges them, as always, by
-  // the corrected moment. The precise sky's terms are real instants in UTC+9: the birth's instant
-  // is its clock time corrected to the 127.5° meridian (summer time and standard-meridian
-  // periods, without the region's minutes) plus 30 minutes.
-  int yearGanji = g.yearGanji;
-  int monthGanji = g.monthGanji;
-  Moment termBasis = shifted; // where the start age of the luck is counted from
-  if (sky.kind() == SkyKind::Precise) {
-    const TAdjDate clock(static_cast<uint16_t>(entered.year), entered.month, entered.day,
-                         entered.hour, entered.minute);
-    termBasis = addMinutes(clock.corrected(), 30);
-    const GanjiOfMoment real = sky.ganjiOfMoment(termBasis);
-    yearGanji = real.yearGanji;
-    monthGanji = real.monthGanji;
-  }
-  int dayIndex = g.dayGanji;
-  // 야자시: the day pillar stays that of the calendar day; the hour keeps the next day's 子.
-  if (joja == YajaRule::Applied && correctedMoment_.hour == 23) dayIndex = (dayIndex + 59) % 60;
-
-  natal_ = readNatal({g.hourGanji, dayIndex, monthGanji, yearGanji}, jungjong);
+  const Moment termBasis = frame.termBasis;
+  const int monthGanji = frame.ganji[2];
+  natal_ = readNatal(frame.ganji, jungjong);
 
   direction_ = stemAt(3).polarity == static_cast<int8_t>(aSex) ? 1 : 0;
   const auto terms = sky.jeolgiAround(termBasis);
@@ -79,6 +60,38 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
         direction_ == 1 ? (monthGanji + 120 + i + 1) % 60 : (monthGanji + 120 - i - 1) % 60;
     Daeun_[i] = readLuckPillar(natal_, p, LuckDepth::Full, nullptr);
   }
+}
+
+PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky) {
+  PillarFrame f;
+  // The shifted moment goes through its 12-digit text, as the original does.
+  f.shifted = parseBirth(formatBirth(addMinutes(entered, adj)));
+  const TAdjDate adjDate(static_cast<uint16_t>(f.shifted.year), f.shifted.month, f.shifted.day,
+                         f.shifted.hour, f.shifted.minute);
+  f.corrected = adjDate.corrected();
+  f.correctionMinutes = adjDate.diffMin;
+  f.reasons = adjDate.reason;
+  const GanjiOfMoment g = sky.ganjiOfMoment(f.corrected);
+  // The year and month turn at a term's real instant. The mean model judges them, as always, by
+  // the corrected moment. The precise sky's terms are real instants in UTC+9: the birth's instant
+  // is its clock time corrected to the 127.5° meridian (summer time and standard-meridian
+  // periods, without the region's minutes) plus 30 minutes.
+  int yearGanji = g.yearGanji;
+  int monthGanji = g.monthGanji;
+  f.termBasis = f.shifted; // where the start age of the luck is counted from
+  if (sky.kind() == SkyKind::Precise) {
+    const TAdjDate clock(static_cast<uint16_t>(entered.year), entered.month, entered.day,
+                         entered.hour, entered.minute);
+    f.termBasis = addMinutes(clock.corrected(), 30);
+    const GanjiOfMoment real = sky.ganjiOfMoment(f.termBasis);
+    yearGanji = real.yearGanji;
+    monthGanji = real.monthGanji;
+  }
+  int dayIndex = g.dayGanji;
+  // 야자시: the day pillar stays that of the calendar day; the hour keeps the next day's 子.
+  if (yaja == YajaRule::Applied && f.corrected.hour == 23) dayIndex = (dayIndex + 59) % 60;
+  f.ganji = {g.hourGanji, dayIndex, monthGanji, yearGanji};
+  return f;
 }
 
 std::string Tpalja::paljaV() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "calendar/adjdate.hpp"
 #include "calendar/daycalc.hpp"
 #include "calendar/gregorian.hpp"
 #include "calendar/sky.hpp"
@@ -16,6 +17,22 @@
 #include "ganji/readings.hpp"
 
 namespace daon {
+
+// Where the pillars of a birth come from: its moment as entered (solar), shifted by the region's
+// minutes, corrected for summer time and the standard meridian; the moment the year and month are
+// judged by (the corrected one under the mean sky, the real instant under the precise sky) and the
+// four pillars (sixty-pair indexes, hour first).
+struct PillarFrame {
+  Moment shifted;
+  Moment corrected;
+  int32_t correctionMinutes = 0;
+  ReasonList reasons; // of the correction
+  Moment termBasis;
+  std::array<int, 4> ganji{};
+};
+// Throws std::invalid_argument for a moment outside years 1..9999 and SkyRangeError for one the
+// sky does not cover.
+PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky);
 
 // The chart (팔자, "eight characters"): the four natal pillars with their labels, relations and
 // special stars, the strength score, and the ten decades. Immutable once built; share it as

@@ -115,6 +115,41 @@ TEST(ReportCommand, JsonDocument) {
   EXPECT_EQ(j["years"].size(), 10u);
   EXPECT_EQ(j["months"].size(), 12u);
   EXPECT_EQ(j["selectedDecade"], 1);
+  EXPECT_EQ(j["boundaries"].size(), 8u);
+  EXPECT_TRUE(j["warnings"].is_array());
+}
+
+// The pillars that hang on minutes, in the JSON: each change, the warnings within the
+// uncertainty, and the other sky's pillars when they differ.
+TEST(ReportCommand, JsonBoundariesAndWarnings) {
+  // 17:29 on 2024-02-04: a minute before 입춘 on the mean model's corrected clock, before the
+  // real 입춘 (17:27) by two minutes.
+  const auto mean = report({"--birth", "202402041729", "--format", "json"});
+  ASSERT_EQ(mean.code, 0) << mean.err;
+  const auto j = nlohmann::json::parse(mean.out);
+  bool monthAfter = false;
+  for (const auto &b : j["boundaries"])
+    if (b["pillar"] == "month" && b["side"] == "after") {
+      monthAfter = true;
+      EXPECT_EQ(b["minutes"], 1);
+      EXPECT_EQ(b["pillar_then"], "丙寅");
+      EXPECT_EQ(b["term"], "입춘");
+      EXPECT_EQ(b["termMoment"], "2024-02-04 17:00");
+    }
+  EXPECT_TRUE(monthAfter);
+  EXPECT_EQ(j["otherSky"]["sky"], "precise");
+  EXPECT_EQ(j["otherSky"]["pillars"][2], "丙寅");
+  const std::vector<std::string> warnings = j["warnings"];
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"시주: 1분 뒤 辛酉", "월주: 1분 뒤 丙寅 (입춘 17:00)",
+                                      "연주: 1분 뒤 甲辰 (입춘 17:00)",
+                                      "천문 절입 기준으로는 연주 甲辰, 월주 丙寅"}));
+  // No uncertainty: only the other sky is said.
+  const auto none = nlohmann::json::parse(
+      report({"--birth", "202402041729", "--format", "json", "--uncertainty", "0"}).out);
+  EXPECT_EQ(none["warnings"].size(), 1u);
+  for (const char *bad : {"-1", "1441", "x", ""})
+    EXPECT_EQ(report({"--birth", "202402041729", "--uncertainty", bad}).code, 2) << bad;
 }
 
 TEST(ReportCommand, BatchOfRequests) {
@@ -194,7 +229,7 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
-  EXPECT_EQ(listed, 13);
+  EXPECT_EQ(listed, 14);
   const std::string records = runDaon({"records", "--help"}).out;
   for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--yaja 0|1]", "[--method 0|1]",
                            "[--region 0..14]"}) {

@@ -1,0 +1,209 @@
+#include "ganji/boundaries.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "ganji/ganji.hpp"
+
+namespace daon {
+namespace {
+
+int64_t minuteNumber(const Moment &m) {
+  return civilDayNumber(m.year, m.month, m.day) * 1440 + m.hour * 60 + m.minute;
+}
+
+// The pillars of the birth moved by `d` minutes; nothing past the calendar's or the sky's years.
+class Pillars {
+public:
+  Pillars(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky)
+      : entered_(entered), adj_(adj), yaja_(yaja), sky_(sky) {}
+  std::optional<PillarFrame> at(int64_t d) const {
+    try {
+      return pillarFrame(addMinutes(entered_, d), adj_, yaja_, sky_);
+    } catch (const std::exception &) { // outside years 1..9999 or outside the sky
+      return std::nullopt;
+    }
+  }
+
+private:
+  Moment entered_;
+  int16_t adj_;
+  YajaRule yaja_;
+  const Sky &sky_;
+};
+
+constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar turns within it
+
+// The first minute (1, 2, … after, or -1, -2, … before) whose pillar p differs from the birth's,
+// searched from a guess: a change between a minute that still has the birth's pillar and one that
+// has another is found by halving; nothing when none lies within reach.
+std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after, int64_t guess) {
+  const int64_t sign = after ? 1 : -1;
+  auto changed = [&](int64_t d) -> std::optional<bool> {
+    const auto f = P.at(d * sign);
+    if (!f) return std::nullopt;
+    return f->ganji[static_cast<size_t>(p)] != base;
+  };
+  // Distances from the birth on this side: `same` still has the birth's pillar, `other` not.
+  int64_t same = 0;
+  int64_t other = std::max<int64_t>(1, guess * sign);
+  auto c = changed(other);
+  if (!c) return std::nullopt;
+  if (!*c) { // the guess fell short: go on in growing steps
+    int64_t step = 1;
+    while (true) {
+      same = other;
+      other = same + step;
+      if (other > kReach) return std::nullopt;
+      c = changed(other);
+      if (!c) return std::nullopt;
+      if (*c) break;
+      step *= 2;
+    }
+  }
+  while (other - same > 1) {
+    const int64_t mid = same + (other - same) / 2;
+    c = changed(mid);
+    if (!c) return std::nullopt;
+    (*c ? other : same) = mid;
+  }
+  return other * sign;
+}
+
+std::string twoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+} // namespace
+
+std::string_view pillarName(Position p) {
+  static constexpr std::string_view kNames[4] = {"시주", "일주", "월주", "연주"};
+  return kNames[static_cast<int>(p)];
+}
+
+BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
+  const Sky &sky = chart.sky();
+  const Moment entered = parseBirth(chart.sSolarDate());
+  const auto adj =
+      static_cast<int16_t>(minuteNumber(chart.dSolarDate()) - minuteNumber(entered)); // region
+  const YajaRule yaja = chart.yaja();
+  const Pillars P(entered, adj, yaja, sky);
+  BirthBoundaries out;
+  const auto birth = P.at(0);
+  if (!birth) return out;
+  out.pillars = birth->ganji;
+
+  // Where each pillar turns, in the frame it is judged in, as a first guess in minutes.
+  const int m = birth->corrected.hour * 60 + birth->corrected.minute;
+  const int hourOffset = (m + 60) % 120; // minutes since the hour pillar turned (23:00, 1:00, …)
+  const int dayTurn = yaja == YajaRule::Applied ? 0 : 23 * 60;
+  const int dayOffset = ((m - dayTurn) % 1440 + 1440) % 1440;
+  std::array<JeolgiMoment, 3> terms{};
+  try {
+    terms = sky.jeolgiAround(sky.kind() == SkyKind::Precise ? birth->termBasis : birth->corrected);
+  } catch (const std::exception &) {
+    return out;
+  }
+  // The year and month are judged by the corrected moment under the mean sky, by the real
+  // instant under the precise one.
+  const Moment judged = sky.kind() == SkyKind::Precise ? birth->termBasis : birth->corrected;
+  const int64_t basis = minuteNumber(judged);
+  // The year turns at 입춘: the month-opening terms walked to the nearest one on each side.
+  auto springAfter = [&]() -> std::optional<JeolgiMoment> {
+    JeolgiMoment t = terms[2];
+    for (int i = 0; i < 13 && t.index % 24 != 0; ++i) t = sky.jeolgiAround(t.moment)[2];
+    if (t.index % 24 != 0) return std::nullopt;
+    return t;
+  };
+  auto springBefore = [&]() -> std::optional<JeolgiMoment> {
+    JeolgiMoment t = terms[0];
+    for (int i = 0; i < 13 && t.index % 24 != 0; ++i)
+      t = sky.jeolgiAround(addMinutes(t.moment, -1))[0];
+    if (t.index % 24 != 0) return std::nullopt;
+    return t;
+  };
+
+  for (int p = 0; p < 4; ++p) {
+    const int base = birth->ganji[static_cast<size_t>(p)];
+    for (bool after : {false, true}) {
+      std::optional<JeolgiMoment> term;
+      int64_t guess = 0;
+      switch (static_cast<Position>(p)) {
+      case Position::Hour:
+        guess = after ? 120 - hourOffset : -hourOffset - 1;
+        break;
+      case Position::Day:
+        guess = after ? 1440 - dayOffset : -dayOffset - 1;
+        break;
+      case Position::Month:
+        term = after ? terms[2] : terms[0];
+        break;
+      case Position::Year:
+        try {
+          term = after ? springAfter() : springBefore();
+        } catch (const std::exception &) {
+          term.reset();
+        }
+        if (!term) continue;
+        break;
+      }
+      if (term) guess = minuteNumber(term->moment) - basis - (after ? 0 : 1);
+      const auto d = firstChange(P, p, base, after, guess);
+      if (!d) continue;
+      PillarBoundary b;
+      b.pillar = static_cast<Position>(p);
+      b.after = after;
+      b.minutes = static_cast<int32_t>(after ? *d : -*d - 1);
+      b.then = P.at(*d)->ganji[static_cast<size_t>(p)];
+      if (term) {
+        b.term = static_cast<int8_t>(term->index % 24);
+        b.termMoment = term->moment;
+      }
+      out.changes.push_back(b);
+    }
+  }
+
+  if (other && other->kind() != sky.kind() && other->covers(entered.year)) {
+    try {
+      const PillarFrame f = pillarFrame(entered, adj, yaja, *other);
+      if (f.ganji != birth->ganji) {
+        out.otherKind = other->kind();
+        out.otherPillars = f.ganji;
+      }
+    } catch (const std::exception &) {
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> boundaryWarnings(const BirthBoundaries &b, int uncertainty) {
+  std::vector<std::string> out;
+  for (const PillarBoundary &c : b.changes) {
+    if (c.minutes > uncertainty) continue;
+    std::string w = std::string(pillarName(c.pillar)) + ": " + std::to_string(c.minutes) + "분 " +
+                    (c.after ? "뒤 " : "전 ") + std::string(arrGanji(c.then));
+    if (c.term >= 0)
+      w += " (" + std::string(kJeolgiNames[static_cast<size_t>(c.term)]) + " " +
+           twoDigits(c.termMoment.hour) + ":" + twoDigits(c.termMoment.minute) + ")";
+    out.push_back(std::move(w));
+  }
+  if (b.otherKind) {
+    std::string w =
+        *b.otherKind == SkyKind::Mean ? "평균 절입 기준으로는 " : "천문 절입 기준으로는 ";
+    bool first = true;
+    for (int p = 3; p >= 0; --p) { // the year first, as practitioners read a chart
+      const auto i = static_cast<size_t>(p);
+      if (b.otherPillars[i] == b.pillars[i]) continue;
+      if (!first) w += ", ";
+      first = false;
+      w += std::string(pillarName(static_cast<Position>(p))) + " " +
+           std::string(arrGanji(b.otherPillars[i]));
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+} // namespace daon
