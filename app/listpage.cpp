@@ -1,5 +1,6 @@
 #include "app/listpage.hpp"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -20,6 +21,12 @@ TListPage::TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready,
   findEdit_->setObjectName(QStringLiteral("JvDBFindEdit1"));
   findEdit_->setPlaceholderText(QStringLiteral("성명 찾기"));
   v->addWidget(findEdit_);
+  onlyHanging_ =
+      new QCheckBox(QStringLiteral("경계 명식만 (출생시각 오차 안에서 주가 바뀌는 명식)"), this);
+  onlyHanging_->setObjectName(QStringLiteral("CBHanging"));
+  v->addWidget(onlyHanging_);
+  connect(onlyHanging_, &QCheckBox::toggled, this,
+          [this] { seam_.guard(this, [this] { reload(); }); });
   model_ = new RecordsModel(this);
   grid_ = new QTableView(this);
   grid_->setObjectName(QStringLiteral("JvDBGrid1"));
@@ -81,12 +88,19 @@ void TListPage::reload() {
                                             RecordOrder::Yangum};
   const int col = model_->boldColumn();
   try {
-    model_->setRows(dm_->rows(col >= 0 ? orders[col] : RecordOrder::Name));
+    RecordRows rows = dm_->rows(col >= 0 ? orders[col] : RecordOrder::Name);
+    if (onlyHanging() && hanging_)
+      std::erase_if(rows, [this](const RecordRow &r) { return !hanging_(r); });
+    model_->setRows(std::move(rows));
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
   }
   // As a table dataset does: after opening or reloading, the first row is current.
   if (model_->rowCount() > 0) grid_->selectRow(0);
+}
+
+bool TListPage::onlyHanging() const {
+  return onlyHanging_->isChecked();
 }
 
 void TListPage::sortByColumn(int column) {

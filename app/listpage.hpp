@@ -8,6 +8,7 @@
 #include "records/record.hpp"
 #include "ui/saju/uiseam.hpp"
 
+class QCheckBox;
 class QLineEdit;
 class QTableView;
 
@@ -24,6 +25,10 @@ public:
 
   // Reads the table again, in the current order; the first row becomes current.
   void reload();
+  // The test of "경계 명식만": whether a saved chart has a pillar that changes within the birth
+  // time's uncertainty. With the box ticked the list shows only those.
+  void setHangingTest(std::function<bool(const RecordRow &)> test) { hanging_ = std::move(test); }
+  bool onlyHanging() const;
   // The row the user is on, or null.
   const RecordRow *currentRecord() const;
   const RecordsModel &model() const { return *model_; }
@@ -46,6 +51,8 @@ private:
   RecordsModel *model_ = nullptr;
   QLineEdit *findEdit_ = nullptr;
   QTableView *grid_ = nullptr;
+  QCheckBox *onlyHanging_ = nullptr;
+  std::function<bool(const RecordRow &)> hanging_;
 };
 
 } // namespace daon

@@ -16,6 +16,7 @@
 #include "app/daon_version.hpp"
 #include "app/listpage.hpp"
 #include "app/pages.hpp"
+#include "ganji/boundaries.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 
@@ -81,10 +82,16 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
       if (saju_) saju_->writeTextReport();
     });
   });
+  input_->setUncertainty(service_.sky().uncertainty());
+  connect(input_, &TInputPage::uncertaintyChanged, &service_.sky(), &SkyChoice::setUncertainty);
   pages->addTab(input_, QStringLiteral("명식"));
   auto ready = [this] { return requireDatabase(); };
   list_ = new TListPage(seam_, service_.store(), ready);
   connect(list_, &TListPage::reopen, this, &TMainForm::ActionSelectListExecute);
+  list_->setHangingTest([this](const RecordRow &row) { return rowHangs(row); });
+  connect(&service_.sky(), &SkyChoice::uncertaintyChanged, this, [this] {
+    if (list_->onlyHanging()) seam_.guard(this, [this] { reloadList(); });
+  });
   pages->addTab(list_, QStringLiteral("리스트"));
   data_ = new TDataPage(seam_, service_, ready);
   connect(data_, &TDataPage::rowsChanged, this, &TMainForm::reloadList);
@@ -162,6 +169,27 @@ void TMainForm::ActionSelectListExecute(const RecordRow &r) {
   if (!input_->showRecord(r)) return;
   pages->setCurrentIndex(0);
   ActionShowSajuExecute();
+}
+
+bool TMainForm::rowHangs(const RecordRow &row) {
+  ChartRequest r;
+  r.Name = row.NAME.toStdString();
+  r.Birth = row.BIRTH.toStdString();
+  bool ok = true;
+  for (const auto &[field, text] :
+       {std::pair{RequestField::Calendar, row.YANGUM}, std::pair{RequestField::Sex, row.SEX},
+        std::pair{RequestField::Yaja, row.YAJA}, std::pair{RequestField::Method, row.JUNGJONG},
+        std::pair{RequestField::Region, row.DOSI.toString()}}) {
+    bool okCode = false;
+    setFieldCode(r, field, text.toInt(&okCode));
+    ok = ok && okCode;
+  }
+  if (!ok) return false; // a row with codes no list holds is not charted, so not listed here
+  try {
+    return hangsWithin(validateRequest(r, service_.sky().sky()), service_.sky().uncertainty());
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 void TMainForm::reloadList() {

@@ -80,6 +80,8 @@ private:
   void on(QPushButton *button, std::function<void()> action);
   // false (and the user told why) when no database is open.
   bool requireDatabase();
+  // Whether a saved chart has a pillar that changes within the birth time's uncertainty.
+  bool rowHangs(const RecordRow &row);
 
   UiSeam &seam_;
   Service &service_;

@@ -12,13 +12,16 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <vector>
 
 #include "app/service.hpp"
+#include "ganji/boundaries.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
+#include "records/skychoice.hpp"
 #include "web/qr.hpp"
 #include "web/webserver.hpp"
 
@@ -98,6 +101,18 @@ TInputPage::TInputPage(UiSeam &seam, QWidget *parent) : QWidget(parent), seam_(s
     grid->addWidget(control, r++, 1);
     control->installEventFilter(this);
   }
+  // How uncertain the birth time is: pillars that change within it are marked on the chart.
+  SEUncertainty = new QSpinBox(this);
+  SEUncertainty->setObjectName(QStringLiteral("SEUncertainty"));
+  SEUncertainty->setRange(0, kMaxUncertainty);
+  SEUncertainty->setSingleStep(5);
+  SEUncertainty->setValue(kDefaultUncertainty);
+  SEUncertainty->setMinimumHeight(28);
+  SEUncertainty->installEventFilter(this);
+  grid->addWidget(pageLabel(QStringLiteral("출생시각 오차 ±분"), this), r, 0);
+  grid->addWidget(SEUncertainty, r++, 1);
+  connect(SEUncertainty, &QSpinBox::valueChanged, this, &TInputPage::uncertaintyChanged);
+
   Button1 = new QPushButton(QStringLiteral("확인"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setMinimumHeight(40);
@@ -169,6 +184,10 @@ void TInputPage::takeDate(const QDate &date) {
   const QString typed = Edtbirth->text();
   Edtbirth->setText(date.toString(QStringLiteral("yyyyMMdd")) + typed.mid(8));
   CBYangum->setCurrentIndex(0); // the calendar's dates are solar
+}
+
+void TInputPage::setUncertainty(int minutes) {
+  SEUncertainty->setValue(minutes);
 }
 
 void TInputPage::setBirth(const QString &birth) {

@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSettings;
+class QSpinBox;
 
 namespace daon {
 
@@ -46,8 +47,11 @@ public:
   void restoreSettings(const QSettings &s);
   // The input form's list of a coded field.
   QComboBox *codeBox(RequestField field) const;
+  // "출생시각 오차 ±분": how uncertain the birth time is, in minutes.
+  void setUncertainty(int minutes);
 
 signals:
+  void uncertaintyChanged(int minutes);
   // Enter in any control, or "확인": the chart of the input is to be shown.
   void showChart();
   // F1 in any control: the chart's text report is to be written.
@@ -66,6 +70,7 @@ private:
   QComboBox *CBJungjong = nullptr;
   QComboBox *CBDosi = nullptr;
   QPushButton *Button1 = nullptr;
+  QSpinBox *SEUncertainty = nullptr;
 };
 
 // Data management: export the list to a record file, merge one in, delete every row.

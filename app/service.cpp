@@ -30,6 +30,14 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
       emit settingsFailed(QString::fromUtf8(e.what()));
     }
   });
+  sky_.setUncertainty(s.value(kUncertaintySettingsKey, 30).toInt());
+  connect(&sky_, &SkyChoice::uncertaintyChanged, this, [this](int minutes) {
+    try {
+      updateSettings([minutes](QSettings &s) { s.setValue(kUncertaintySettingsKey, minutes); });
+    } catch (const std::exception &e) {
+      emit settingsFailed(QString::fromUtf8(e.what()));
+    }
+  });
 }
 
 Service::Service(QString dataDir, const QString &storeError, QObject *parent)

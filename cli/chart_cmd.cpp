@@ -83,15 +83,17 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const cli::GuiApp gui;
   const Tpalja chart = makePalja(valid);
   const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
+  const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
+  const ChartNotes notes = chartNotes(chart, &other, kDefaultUncertainty);
   const QString path = QString::fromStdString(o.out);
   QByteArray bytes;
   if (svg) {
-    bytes = chartSvg(o.request, chart, luck);
+    bytes = chartSvg(o.request, chart, luck, notes);
   } else {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(chartImage(o.request, chart, luck, o.scale)))
+    if (!writer.write(chartImage(o.request, chart, luck, o.scale, notes)))
       throw std::runtime_error((path + ": " + writer.errorString()).toStdString());
   }
   writeFileSafely(path, bytes); // a chart names a person: the owner's only

@@ -35,37 +35,68 @@ private:
 constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar turns within it
 
 // The first minute (1, 2, … after, or -1, -2, … before) whose pillar p differs from the birth's,
-// searched from a guess: a change between a minute that still has the birth's pillar and one that
-// has another is found by halving; nothing when none lies within reach.
-std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after, int64_t guess) {
+// searched from a guess. Between two moments whose corrections are the same, the pillars follow
+// the clock, and a change between a minute that still has the birth's pillar and one that has
+// another is found by halving. Where the correction itself changes (summer time begins or ends,
+// a meridian period), the clock jumps and a pillar may turn there, even backwards: each such jump
+// is found by halving too and looked at first. Nothing when no change lies within reach.
+std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after, int64_t guess,
+                                   const Moment &entered) {
   const int64_t sign = after ? 1 : -1;
-  auto changed = [&](int64_t d) -> std::optional<bool> {
+  const int64_t enteredMinute = minuteNumber(entered);
+  struct Probe {
+    bool changed;
+    int64_t offsets; // the corrections at that minute, as one number
+  };
+  auto probe = [&](int64_t d) -> std::optional<Probe> {
     const auto f = P.at(d * sign);
     if (!f) return std::nullopt;
-    return f->ganji[static_cast<size_t>(p)] != base;
+    const int64_t clock = enteredMinute + d * sign;
+    return Probe{f->ganji[static_cast<size_t>(p)] != base,
+                 (minuteNumber(f->corrected) - clock) * 100000 +
+                     (minuteNumber(f->termBasis) - clock)};
   };
-  // Distances from the birth on this side: `same` still has the birth's pillar, `other` not.
-  int64_t same = 0;
+  const auto birth = probe(0);
+  if (!birth) return std::nullopt;
+  int64_t same = 0; // distances from the birth on this side: `same` still has the birth's pillar
+  int64_t sameOffsets = birth->offsets;
   int64_t other = std::max<int64_t>(1, guess * sign);
-  auto c = changed(other);
-  if (!c) return std::nullopt;
-  if (!*c) { // the guess fell short: go on in growing steps
-    int64_t step = 1;
-    while (true) {
-      same = other;
-      other = same + step;
-      if (other > kReach) return std::nullopt;
-      c = changed(other);
-      if (!c) return std::nullopt;
-      if (*c) break;
-      step *= 2;
+  while (true) {
+    auto at = probe(other);
+    if (!at) return std::nullopt;
+    if (at->offsets != sameOffsets) {
+      // A jump of the clock lies in (same, other]: find where, and look there first.
+      int64_t lo = same, hi = other;
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        const auto m = probe(mid);
+        if (!m) return std::nullopt;
+        (m->offsets == sameOffsets ? lo : hi) = mid;
+      }
+      const auto jump = probe(hi);
+      if (!jump) return std::nullopt;
+      if (!jump->changed) { // the pillar stays across the jump: go on from there
+        same = hi;
+        sameOffsets = jump->offsets;
+        if (!at->changed && other == hi) other = same + std::max<int64_t>(1, other - same);
+        continue;
+      }
+      other = hi; // it turns at the jump or before it
+      at = jump;
     }
+    if (at->changed) break;
+    // The guess fell short: go on in growing steps.
+    const int64_t step = std::max<int64_t>(1, other - same);
+    same = other;
+    sameOffsets = at->offsets;
+    other = same + step;
+    if (other > kReach) return std::nullopt;
   }
   while (other - same > 1) {
     const int64_t mid = same + (other - same) / 2;
-    c = changed(mid);
-    if (!c) return std::nullopt;
-    (*c ? other : same) = mid;
+    const auto m = probe(mid);
+    if (!m) return std::nullopt;
+    (m->changed ? other : same) = mid;
   }
   return other * sign;
 }
@@ -150,7 +181,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
         break;
       }
       if (term) guess = minuteNumber(term->moment) - basis - (after ? 0 : 1);
-      const auto d = firstChange(P, p, base, after, guess);
+      const auto d = firstChange(P, p, base, after, guess, entered);
       if (!d) continue;
       PillarBoundary b;
       b.pillar = static_cast<Position>(p);
@@ -176,6 +207,40 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
     }
   }
   return out;
+}
+
+std::array<bool, 4> hangingPillars(const BirthBoundaries &b, int uncertainty) {
+  std::array<bool, 4> out{};
+  for (const PillarBoundary &c : b.changes)
+    if (c.minutes <= uncertainty) out[static_cast<size_t>(c.pillar)] = true;
+  return out;
+}
+
+namespace {
+
+bool hangs(const Pillars &P, int uncertainty) {
+  const auto birth = P.at(0);
+  if (!birth) return false;
+  // A change exactly `uncertainty` minutes before lies at the first minute that is still within.
+  for (const int64_t d :
+       {static_cast<int64_t>(-uncertainty - 1), static_cast<int64_t>(uncertainty)})
+    if (const auto f = P.at(d); f && f->ganji != birth->ganji) return true;
+  return false;
+}
+
+} // namespace
+
+bool hangsWithin(const Tpalja &chart, int uncertainty) {
+  const Moment entered = parseBirth(chart.sSolarDate());
+  const auto adj = static_cast<int16_t>(minuteNumber(chart.dSolarDate()) - minuteNumber(entered));
+  return hangs(Pillars(entered, adj, chart.yaja(), chart.sky()), uncertainty);
+}
+
+bool hangsWithin(const ValidRequest &valid, int uncertainty) {
+  const ChartRequest &r = valid.request();
+  return hangs(
+      Pillars(parseBirth(r.SBirth), aDosiMin[r.Dosi], static_cast<YajaRule>(r.Yaja), valid.sky()),
+      uncertainty);
 }
 
 std::vector<std::string> boundaryWarnings(const BirthBoundaries &b, int uncertainty) {

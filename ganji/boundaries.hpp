@@ -12,6 +12,7 @@
 #include "calendar/sky.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/readings.hpp"
+#include "ganji/request.hpp"
 
 namespace daon {
 
@@ -46,6 +47,16 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other = nullptr)
 // pillars: "시주: 12분 뒤 丙戌", "월주: 8분 전 乙丑 (입춘 17:27)", "평균 절입 기준으로는 월주
 // 乙丑".
 std::vector<std::string> boundaryWarnings(const BirthBoundaries &b, int uncertainty);
+
+// The pillars (by position) that change within `uncertainty` minutes of the birth.
+std::array<bool, 4> hangingPillars(const BirthBoundaries &b, int uncertainty);
+
+// Whether any pillar of the chart changes within `uncertainty` minutes: the pillars `uncertainty`
+// minutes before and after the birth against its own (three moments, not a search: fast enough
+// for a list of 100,000 charts).
+bool hangsWithin(const Tpalja &chart, int uncertainty);
+// The same for a valid request, without building its chart.
+bool hangsWithin(const ValidRequest &valid, int uncertainty);
 
 // The chart's name of a pillar position: 시주 일주 월주 연주.
 std::string_view pillarName(Position p);

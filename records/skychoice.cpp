@@ -1,5 +1,7 @@
 #include "records/skychoice.hpp"
 
+#include <algorithm>
+
 namespace daon {
 
 SkyChoice::~SkyChoice() = default;
@@ -11,9 +13,24 @@ void SkyChoice::setKind(SkyKind kind) {
 }
 
 const Sky &SkyChoice::sky() {
-  if (kind_ == SkyKind::Mean) return meanSky();
+  return skyOf(kind_);
+}
+
+const Sky &SkyChoice::other() {
+  return skyOf(kind_ == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
+}
+
+const Sky &SkyChoice::skyOf(SkyKind kind) {
+  if (kind == SkyKind::Mean) return meanSky();
   if (!precise_) precise_ = std::make_unique<PreciseSky>();
   return *precise_;
+}
+
+void SkyChoice::setUncertainty(int minutes) {
+  minutes = std::clamp(minutes, 0, kMaxUncertainty);
+  if (minutes == uncertainty_) return;
+  uncertainty_ = minutes;
+  emit uncertaintyChanged(minutes);
 }
 
 } // namespace daon

@@ -19,12 +19,22 @@ public:
   SkyKind kind() const { return kind_; }
   void setKind(SkyKind kind);
   const Sky &sky();
+  // The sky not chosen, which a chart is compared with.
+  const Sky &other();
+
+  // How uncertain a birth time is taken to be ("출생시각 오차 ±분"): a pillar that changes within
+  // it is marked. Read with the sky, kept beside it.
+  int uncertainty() const { return uncertainty_; }
+  void setUncertainty(int minutes);
 
 signals:
   void changed(SkyKind kind);
+  void uncertaintyChanged(int minutes);
 
 private:
+  const Sky &skyOf(SkyKind kind);
   SkyKind kind_ = SkyKind::Mean;
+  int uncertainty_ = 30;
   std::unique_ptr<PreciseSky> precise_;
 };
 
@@ -33,5 +43,8 @@ inline constexpr const char *kSkyLabel = "절입 기준";
 inline constexpr const char *kSkyNames[2] = {"평균(기본)", "천문(정밀)"};
 // Settings key in daon.ini: "mean" or "precise".
 inline constexpr const char *kSkySettingsKey = "Calendar/Sky";
+// Settings key of the birth-time uncertainty in minutes, 0..180.
+inline constexpr const char *kUncertaintySettingsKey = "Chart/Uncertainty";
+inline constexpr int kMaxUncertainty = 180;
 
 } // namespace daon

@@ -10,12 +10,15 @@
 
 namespace daon {
 
-ChartScene fileScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck) {
-  return ChartScene(request, chart, luck, SceneOptions{QDate::currentDate().year(), false, true});
+ChartScene fileScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                     const ChartNotes &notes) {
+  return ChartScene(request, chart, luck,
+                    SceneOptions{QDate::currentDate().year(), false, true, notes});
 }
 
-QByteArray chartSvg(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck) {
-  return sceneSvg(fileScene(request, chart, luck));
+QByteArray chartSvg(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                    const ChartNotes &notes) {
+  return sceneSvg(fileScene(request, chart, luck, notes));
 }
 
 QByteArray sceneSvg(const ChartScene &scene) {
@@ -49,12 +52,13 @@ QImage sceneImage(const ChartScene &scene, double scale, const QColor &backgroun
 }
 
 QImage chartImage(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                  double scale) {
-  return sceneImage(fileScene(request, chart, luck), scale, Qt::white);
+                  double scale, const ChartNotes &notes) {
+  return sceneImage(fileScene(request, chart, luck, notes), scale, Qt::white);
 }
 
-QByteArray chartPdf(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck) {
-  const ChartScene scene = fileScene(request, chart, luck);
+QByteArray chartPdf(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                    const ChartNotes &notes) {
+  const ChartScene scene = fileScene(request, chart, luck, notes);
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);

@@ -10,14 +10,17 @@
 
 namespace daon {
 
-// The scene a file shows: the whole chart, with the current year for the age line.
-ChartScene fileScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck);
+// The scene a file shows: the whole chart with its notes, the current year for the age line.
+ChartScene fileScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                     const ChartNotes &notes = {});
 
-QByteArray chartSvg(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck);
+QByteArray chartSvg(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                    const ChartNotes &notes = {});
 // scale: pixels per unit; the image is the scene's size times the scale.
 QImage chartImage(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                  double scale);
-QByteArray chartPdf(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck);
+                  double scale, const ChartNotes &notes = {});
+QByteArray chartPdf(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                    const ChartNotes &notes = {});
 
 // A scene as SVG.
 QByteArray sceneSvg(const ChartScene &scene);

@@ -22,6 +22,9 @@ constexpr double kBottomMargin = 15;
 constexpr const char *kPlain = "mrPlainLabel";
 constexpr const char *kLuckPlain = "mrPlainSLabel";
 constexpr const char *kLuckChosen = "mrPlainSLabel2";
+constexpr const char *kHanging = "mrHangingLabel";
+constexpr double kWarningLine = 15;
+const QColor kWarningFill(0xFF, 0xF8, 0xDC);   // cornsilk
 const QColor kHeaderFill(0xF0, 0xFF, 0xFF);    // azure
 const QColor kSkyNoteColour(0xB2, 0x22, 0x22); // firebrick
 const QColor kStarBoxBorder(0xA0, 0xA0, 0xA0);
@@ -71,6 +74,14 @@ void paintCell(QPainter &p, const SceneCell &c) {
 
 } // namespace
 
+ChartNotes chartNotes(const Tpalja &chart, const Sky *other, int uncertainty) {
+  const BirthBoundaries b = birthBoundaries(chart, other);
+  ChartNotes n;
+  for (const std::string &w : boundaryWarnings(b, uncertainty)) n.warnings << qs(w);
+  n.hanging = hangingPillars(b, uncertainty);
+  return n;
+}
+
 std::vector<int> relationSymbols(const RelationList &hap, const RelationList &chung) {
   std::vector<int> out;
   for (auto partner : chung)
@@ -111,8 +122,15 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   const Tganji *decade = luck.years ? &c.Daeun()[luck.selection.decade] : nullptr;
   const Tganji *year = luck.years && luck.months ? &luck.years->Seun[luck.selection.year] : nullptr;
 
-  // The natal block: the chosen year and decade, then the four pillars.
+  // The warnings, a line each, in a band under the header; none, no band.
   double y = kHeaderHeight;
+  if (!options.notes.warnings.isEmpty()) {
+    band_ =
+        QRectF(0, y, kWidth, 4 + kWarningLine * static_cast<double>(options.notes.warnings.size()));
+    y += band_.height();
+  }
+
+  // The natal block: the chosen year and decade, then the four pillars.
   static const char *kTitles[6] = {"세운", "대운", "시주", "일주", "월주", "연주"};
   for (int r = 1; r <= 9; ++r) {
     for (int col = 0; col < 6; ++col) {
@@ -125,7 +143,12 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
       cell.rect = rect;
       const bool isTile = r == row(NatalRow::Stem) || r == row(NatalRow::Branch);
       cell.style = isTile ? QString() : QLatin1String(kPlain);
-      if (r == row(NatalRow::Titles)) cell.text = QString::fromUtf8(kTitles[col]);
+      if (r == row(NatalRow::Titles)) {
+        cell.text = QString::fromUtf8(kTitles[col]);
+        // A natal pillar that may be another one within the birth time's uncertainty.
+        if (col >= kHourColumn && options.notes.hanging[static_cast<size_t>(col - kHourColumn)])
+          cell.style = QLatin1String(kHanging);
+      }
     }
     y += kNatalHeights[r];
   }
@@ -249,6 +272,16 @@ void ChartScene::paint(QPainter &p) const {
   paintLine(p, QRectF(164, 32, 149, 25), solar_, 12, Qt::black);
   paintLine(p, QRectF(164, 47, 149, 25), lunar_, 12, Qt::black);
   if (!sky_.isEmpty()) paintLine(p, QRectF(8, 6, 200, 20), sky_, 12, kSkyNoteColour);
+
+  if (!band_.isEmpty()) {
+    p.fillRect(band_, kWarningFill);
+    const QStringList &w = options_.notes.warnings;
+    for (qsizetype i = 0; i < w.size(); ++i)
+      paintLine(p,
+                QRectF(8, band_.top() + 2 + kWarningLine * static_cast<double>(i), kWidth - 16,
+                       kWarningLine),
+                w[i], 11, kSkyNoteColour);
+  }
 
   for (int r = 1; r <= 9; ++r)
     for (int col = 0; col < 6; ++col) {

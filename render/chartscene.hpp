@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "ganji/boundaries.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/request.hpp"
 
@@ -70,10 +71,20 @@ struct SceneStars {
   QStringList lines;
 };
 
+// What the chart says beside its pillars: the warnings of pillars that hang on minutes (and of
+// the other sky), and which natal pillars hang.
+struct ChartNotes {
+  QStringList warnings;
+  std::array<bool, 4> hanging{}; // by position, hour first
+};
+// The notes of a chart read with a birth-time uncertainty, compared with `other` when given.
+ChartNotes chartNotes(const Tpalja &chart, const Sky *other, int uncertainty);
+
 struct SceneOptions {
   int currentYear = 0;    // the age line counts from it
   bool forWindow = false; // the window puts its own controls over the header and the caption
   bool starsOpen = true;  // the window can fold the star boxes away (their place stays)
+  ChartNotes notes;       // a band under the header says the warnings, when there are any
 };
 
 class ChartScene {
@@ -95,6 +106,8 @@ public:
   const SceneCell &luckCell(LuckBlock block, LuckRow row, int k) const;
   const SceneCell &monthCell(MonthRow row, int j) const;
   QRectF starCaption() const { return caption_; }
+  const QStringList &warnings() const { return options_.notes.warnings; }
+  QRectF warningBand() const { return band_; }
   const QString &nameLine() const { return name_; }
   const QString &ageLine() const { return age_; }
   const QString &solarLine() const { return solar_; }
@@ -109,6 +122,7 @@ private:
   std::array<std::array<SceneSymbols, 6>, 10> natalSymbols_{}; // rows 2 and 7
   std::array<SceneStars, 6> stars_{};
   QRectF caption_;
+  QRectF band_;
   std::array<std::array<SceneCell, 10>, 6> decade_{};
   std::array<std::array<SceneCell, 10>, 6> year_{};
   std::array<std::array<SceneCell, 12>, 3> month_{};

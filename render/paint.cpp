@@ -16,15 +16,16 @@ struct StyleLook {
 const QColor kAliceBlue(0xF0, 0xF8, 0xFF);
 
 const StyleLook kStyles[] = {
-    {"mr1Label", QColor(0x32, 0xCD, 0x32), kAliceBlue},      // lime green
-    {"mr2Label", QColor(0xFF, 0x45, 0x00), kAliceBlue},      // orange red
-    {"mr3Label", QColor(0xFF, 0xA5, 0x00), kAliceBlue},      // orange
-    {"mr4Label", QColor(0xFF, 0xFF, 0xFF), Qt::black},       // white
-    {"mr5Label", QColor(0x00, 0x00, 0x00), kAliceBlue},      // black
-    {"mrPlainLabel", QColor(0xF5, 0xFF, 0xFA), Qt::black},   // mint cream
-    {"mrPlainBLabel", QColor(0xB0, 0xE0, 0xE6), Qt::black},  // powder blue
-    {"mrPlainSLabel", kAliceBlue, Qt::black},                // alice blue
-    {"mrPlainSLabel2", QColor(0x87, 0xCE, 0xEB), Qt::black}, // sky blue
+    {"mr1Label", QColor(0x32, 0xCD, 0x32), kAliceBlue},                     // lime green
+    {"mr2Label", QColor(0xFF, 0x45, 0x00), kAliceBlue},                     // orange red
+    {"mr3Label", QColor(0xFF, 0xA5, 0x00), kAliceBlue},                     // orange
+    {"mr4Label", QColor(0xFF, 0xFF, 0xFF), Qt::black},                      // white
+    {"mr5Label", QColor(0x00, 0x00, 0x00), kAliceBlue},                     // black
+    {"mrPlainLabel", QColor(0xF5, 0xFF, 0xFA), Qt::black},                  // mint cream
+    {"mrPlainBLabel", QColor(0xB0, 0xE0, 0xE6), Qt::black},                 // powder blue
+    {"mrPlainSLabel", kAliceBlue, Qt::black},                               // alice blue
+    {"mrPlainSLabel2", QColor(0x87, 0xCE, 0xEB), Qt::black},                // sky blue
+    {"mrHangingLabel", QColor(0xFF, 0xE4, 0xE1), QColor(0xB2, 0x22, 0x22)}, // misty rose
 };
 
 const StyleLook *look(const QString &name) {

@@ -120,3 +120,19 @@ TEST(Boundaries, TheOtherSkyAndTheEndsOfTheCalendar) {
   EXPECT_EQ(find(end, Position::Year, true), nullptr);
   EXPECT_NE(find(end, Position::Hour, false), nullptr);
 }
+
+TEST(Boundaries, TheQuickTestAgreesWithTheSearch) {
+  // Every 7 minutes over two days around 입춘 2024 and a summer-time change (1988-05-08), under
+  // several uncertainties: "any pillar within" is what the boundaries say.
+  for (const char *start : {"202402031700", "198805071200"})
+    for (int i = 0; i < 2 * 1440; i += 7) {
+      const std::string birth = formatBirth(addMinutes(parseBirth(start), i));
+      const Tpalja c = chartAt(birth, meanSky());
+      const BirthBoundaries b = birthBoundaries(c);
+      for (int u : {0, 10, 30, 90}) {
+        bool any = false;
+        for (bool h : hangingPillars(b, u)) any = any || h;
+        ASSERT_EQ(hangsWithin(c, u), any) << birth << " within " << u;
+      }
+    }
+}

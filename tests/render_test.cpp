@@ -105,9 +105,11 @@ TEST(ChartDrawing, GoldenSvgs) {
     const char *file, *name, *birth;
     int sex;
     LuckSelection luck;
+    bool notes = false; // with the warnings of a 30-minute uncertainty
   };
   const Case cases[] = {
       {"natal-199001011200.svg", "홍길동", "199001011200", 1, {}},
+      {"warnings-202402041729.svg", "", "202402041729", 1, {}, true},
       // A decade whose stars fill its box: every one shows.
       {"decade9-198010100700.svg", "", "198010100700", 0, {9, -1}},
       {"year-199001011200.svg", "<b>굵게</b>", "199001011200", 1, {3, 5}},
@@ -115,8 +117,10 @@ TEST(ChartDrawing, GoldenSvgs) {
   const bool update = qEnvironmentVariableIsSet("DAON_UPDATE_GOLDEN");
   for (const Case &k : cases) {
     const Chart c = chartOf(k.name, k.birth, k.sex);
+    SceneOptions options = fixed;
+    if (k.notes) options.notes = chartNotes(c.chart, nullptr, 30);
     const QByteArray svg =
-        sceneSvg(ChartScene(c.request, c.chart, selectLuck(c.chart, k.luck), fixed));
+        sceneSvg(ChartScene(c.request, c.chart, selectLuck(c.chart, k.luck), options));
     QFile file(kGolden + k.file);
     if (update) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << k.file;

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -424,9 +425,11 @@ TEST_F(Desktop, CaptureAtScaleOneAndAHalf) {
   click(main.get(), "BtnCapture");
   EXPECT_EQ(seam.proposed, "홍길동(남).bmp");
   const QImage image(seam.saveAnswer);
-  EXPECT_EQ(image.size(), QSize(486, 1128));
+  const QSize drawn = (scene().size() * 1.5).toSize();
+  EXPECT_EQ(drawn, QSize(486, 1157)); // a line of warnings under the header: 11:30 corrected
+  EXPECT_EQ(image.size(), drawn);
   const QImage bmp = saju->makeBitmap();
-  EXPECT_EQ(bmp.size(), QSize(486, 1128));
+  EXPECT_EQ(bmp.size(), drawn);
   // Hidden chart window: "캡쳐" does nothing.
   saju->hide();
   seam.proposed.clear();
@@ -481,6 +484,29 @@ TEST_F(Desktop, ActivationReturnsToTheInputPage) {
   if (!main->isActiveWindow()) GTEST_SKIP() << "this platform does not activate windows";
   EXPECT_EQ(pages()->currentIndex(), 0);
   EXPECT_TRUE(control<QLineEdit>(main.get(), "EdiName")->hasFocus());
+}
+
+// "경계 명식만": the saved charts with a pillar that changes within the birth time's uncertainty.
+TEST_F(Desktop, TheListCanShowTheChartsThatHangOnMinutes) {
+  sql("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+      "('경계','199001011200','0','1','0','0',0), ('한가운데','199001011230','0','1','0','0',0), "
+      "('음력','198912050000','1','1','0','0',0), ('잘못','1990','0','1','0','0',0)");
+  main->reloadList();
+  EXPECT_EQ(model().rowCount(), 4);
+  auto *only = control<QCheckBox>(main.get(), "CBHanging");
+  only->setChecked(true);
+  // 11:30 corrected (the hour turned 30 minutes before); the lunar date is 1990-01-01 00:00
+  // (23:30 corrected: the hour turned at 23:00). Noon corrected is an hour from both; a row that
+  // cannot be charted is not listed.
+  QStringList names;
+  for (int i = 0; i < model().rowCount(); ++i) names << model().row(i).NAME;
+  EXPECT_EQ(names, (QStringList{"경계", "음력"}));
+  control<QSpinBox>(main.get(), "SEUncertainty")->setValue(0); // the list follows at once
+  EXPECT_EQ(model().rowCount(), 0);
+  control<QSpinBox>(main.get(), "SEUncertainty")->setValue(60);
+  EXPECT_EQ(model().rowCount(), 3);
+  only->setChecked(false);
+  EXPECT_EQ(model().rowCount(), 4);
 }
 
 TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
@@ -603,27 +629,39 @@ TEST_F(Desktop, TheChartGrowsWithItsWindow) {
   expander->click();
   EXPECT_TRUE(saju->grid()->starsOpen());
 
+  // The window opens at the chart's size (here a line of warnings under the header).
+  const QSize natural = scene().size().toSize();
+  EXPECT_EQ(natural, QSize(324, 771));
+  EXPECT_EQ(saju->size(), natural);
+  EXPECT_EQ(scene().warnings(), QStringList{"시주: 30분 전 癸巳"});
+  EXPECT_EQ(scene().natalCell(NatalRow::Titles, kHourColumn).style, "mrHangingLabel");
+  EXPECT_EQ(scene().natalCell(NatalRow::Titles, kDayColumn).style, "mrPlainLabel");
   // Twice the size: the drawing doubles with its proportions, and a click still finds its cell.
-  EXPECT_EQ(saju->size(), QSize(324, 752));
-  saju->resize(648, 1504);
+  saju->resize(natural * 2);
   EXPECT_DOUBLE_EQ(saju->grid()->zoom(), 2.0);
   clickCell(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 3));
   EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 3).style, "mrPlainSLabel2");
   auto *save = control<QPushButton>(saju.get(), "BtnSave");
   EXPECT_EQ(save->geometry(), QRect(480, 16, 144, 44));
   // A wider window keeps the proportions: the height decides.
-  saju->resize(1000, 1504);
+  saju->resize(1000, natural.height() * 2);
   EXPECT_DOUBLE_EQ(saju->grid()->zoom(), 2.0);
 
   // Ctrl+= and Ctrl+- step the zoom; Ctrl+0 goes back to the drawn size.
-  saju->resize(324, 752);
+  saju->resize(natural);
   QTest::keyClick(saju.get(), Qt::Key_Equal, Qt::ControlModifier);
-  EXPECT_EQ(saju->size(), QSize(405, 940));
+  EXPECT_EQ(saju->size(), (QSizeF(natural) * 1.25).toSize());
   QTest::keyClick(saju.get(), Qt::Key_Minus, Qt::ControlModifier);
-  EXPECT_EQ(saju->size(), QSize(324, 752));
+  EXPECT_EQ(saju->size(), natural);
   QTest::keyClick(saju.get(), Qt::Key_Equal, Qt::ControlModifier);
   QTest::keyClick(saju.get(), Qt::Key_0, Qt::ControlModifier);
-  EXPECT_EQ(saju->size(), QSize(324, 752));
+  EXPECT_EQ(saju->size(), natural);
+
+  // Another uncertainty marks other pillars at once: none within 10 minutes.
+  control<QSpinBox>(main.get(), "SEUncertainty")->setValue(10);
+  EXPECT_TRUE(scene().warnings().isEmpty());
+  EXPECT_EQ(scene().natalCell(NatalRow::Titles, kHourColumn).style, "mrPlainLabel");
+  EXPECT_EQ(main->skyChoice().uncertainty(), 10);
 }
 
 TEST_F(Desktop, CaptureAndExportFailuresGiveTheReason) {

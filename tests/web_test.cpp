@@ -270,6 +270,14 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   EXPECT_EQ(doc.value("pillars").toArray().size(), 4);
   EXPECT_EQ(doc.value("selectedDecade").toInt(), 2);
   EXPECT_EQ(doc.value("sky").toString(), "mean");
+  // The pillars that hang on minutes: the program's uncertainty (30), or the query's.
+  EXPECT_EQ(doc.value("boundaries").toArray().size(), 8);
+  EXPECT_EQ(doc.value("warnings").toArray().size(), 1);
+  const QJsonObject tight =
+      QJsonDocument::fromJson(
+          call(get("/api/chart?birth=199001011200&uncertainty=10", bearer)).body)
+          .object();
+  EXPECT_TRUE(tight.value("warnings").toArray().isEmpty());
   const Http bad = call(get("/api/chart?birth=1990", bearer));
   EXPECT_EQ(bad.status, 422);
   EXPECT_FALSE(QJsonDocument::fromJson(bad.body).object().value("error").toString().isEmpty());
@@ -362,6 +370,8 @@ TEST_F(Web, PagesInARealBrowser) {
   EXPECT_TRUE(chart.contains("src=\"/chart.svg?birth=199001011200")) << chart.toStdString();
   EXPECT_TRUE(chart.contains("1990년 01월 01일 12시 00분 출생")) << chart.toStdString();
   EXPECT_TRUE(chart.contains("class=\"luck\"")) << chart.toStdString();
+  // 11:30 on the corrected clock: the hour turned half an hour before, within the uncertainty.
+  EXPECT_TRUE(chart.contains("<li>시주: 30분 전 癸巳</li>")) << chart.toStdString();
   const QString add = dom("/add");
   EXPECT_TRUE(add.contains("name=\"birth\"")) << add.toStdString();
   EXPECT_TRUE(add.contains("제주(-4)")) << add.toStdString();

@@ -99,6 +99,14 @@ QByteArray fieldLists() {
   return html.toUtf8();
 }
 
+// The birth-time uncertainty of a query (`uncertainty=MIN`, 0..180), else the program's setting.
+int uncertaintyOf(const QUrlQuery &q, const SkyChoice *choice) {
+  bool ok = false;
+  const int v = q.queryItemValue("uncertainty").toInt(&ok);
+  if (ok && v >= 0 && v <= kMaxUncertainty) return v;
+  return choice ? choice->uncertainty() : kDefaultUncertainty;
+}
+
 int selection(const QUrlQuery &q, const char *key) {
   const QString text = q.queryItemValue(key);
   bool ok = false;
@@ -189,6 +197,11 @@ void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, cons
   if (refused) socket->disconnectFromHost(); // after the reply has gone out
 }
 
+const Sky *WebServer::otherSkyOf(const Tpalja &chart) {
+  return skyOf(chart.sky().kind() == SkyKind::Mean ? QStringLiteral("precise")
+                                                   : QStringLiteral("mean"));
+}
+
 const Sky *WebServer::skyOf(const QString &name) {
   if (name.isEmpty()) return sky_ ? &sky_->sky() : &meanSky();
   const auto kind = skyKindOf(name.toStdString());
@@ -274,7 +287,9 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       const Tpalja chart = chartOf(query, r);
       const int decade = selection(query, "decade");
       const int year = decade >= 0 ? selection(query, "year") : -1;
-      return Reply{200, "image/svg+xml", chartSvg(r, chart, selectLuck(chart, {decade, year})), {}};
+      const ChartNotes notes = chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_));
+      return Reply{
+          200, "image/svg+xml", chartSvg(r, chart, selectLuck(chart, {decade, year}), notes), {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }
@@ -380,8 +395,9 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
         appendReport(text, chart, luck);
         return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
       }
-      return Reply{
-          200, "application/json", QByteArray::fromStdString(chartJson(r, chart, luck)), {}};
+      const std::string json =
+          chartJson(r, chart, luck, otherSkyOf(chart), uncertaintyOf(query, sky_));
+      return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }

@@ -64,6 +64,8 @@ private:
   // The sky a request names ("mean" or "precise"), else the program's choice; nothing for an
   // unknown name.
   const Sky *skyOf(const QString &name);
+  // The sky a chart is compared with: the one it does not follow.
+  const Sky *otherSkyOf(const Tpalja &chart);
 };
 
 } // namespace daon

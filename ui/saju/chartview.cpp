@@ -36,18 +36,19 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent) {
   placeControls();
 }
 
-void ChartView::setChart(const ChartRequest &request, const Tpalja &chart,
-                         const SelectedLuck &luck) {
+void ChartView::setChart(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                         const ChartNotes &notes) {
   request_ = request;
   chart_ = &chart;
   luck_ = luck;
+  notes_ = notes;
   rebuild();
 }
 
 void ChartView::rebuild() {
   if (!chart_ || !request_) return;
   scene_.emplace(*request_, *chart_, luck_,
-                 SceneOptions{QDate::currentDate().year(), true, starsOpen_});
+                 SceneOptions{QDate::currentDate().year(), true, starsOpen_, notes_});
   updateGeometry();
   placeControls();
   update();

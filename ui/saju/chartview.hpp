@@ -19,7 +19,8 @@ public:
   explicit ChartView(QWidget *parent);
 
   // A new chart or a new choice of luck: the scene is built anew and shown.
-  void setChart(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck);
+  void setChart(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
+                const ChartNotes &notes = {});
   // The scene shown (empty before the first chart).
   const ChartScene &scene() const { return *scene_; }
   bool hasScene() const { return scene_.has_value(); }
@@ -51,6 +52,7 @@ private:
   std::optional<ChartRequest> request_;
   const Tpalja *chart_ = nullptr;
   SelectedLuck luck_;
+  ChartNotes notes_;
   std::optional<ChartScene> scene_;
   bool starsOpen_ = true;
   QPushButton *btnSave_ = nullptr;

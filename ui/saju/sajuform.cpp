@@ -84,10 +84,13 @@ void TFrmSaju::redraw() {
   if (!apalja) return;
   const QSizeF before = view_->hasScene() ? view_->scene().size() : QSizeF();
   const double z = view_->zoom();
-  view_->setChart(request, *apalja, luck_);
+  view_->setChart(request, *apalja, luck_, notes_);
   // A taller chart (more stars) keeps the zoom: the window grows with it.
   const QSizeF after = view_->scene().size();
-  if (!before.isEmpty() && after != before) resize((after * z).toSize().expandedTo(minimumSize()));
+  if (before.isEmpty()) // the first chart: the window opens at its size
+    resize(after.toSize());
+  else if (after != before)
+    resize((after * z).toSize().expandedTo(minimumSize()));
 }
 
 void TFrmSaju::zoomBy(double factor) {
@@ -117,6 +120,25 @@ std::optional<ValidRequest> TFrmSaju::chkBirth() {
 void TFrmSaju::makePalja(const ValidRequest &valid) {
   apalja = std::make_unique<const Tpalja>(daon::makePalja(valid));
   luck_ = {};
+  readNotes();
+}
+
+void TFrmSaju::readNotes() {
+  if (!apalja) return;
+  notes_ = chartNotes(*apalja, skyChoice_ ? &skyChoice_->other() : nullptr,
+                      skyChoice_ ? skyChoice_->uncertainty() : kDefaultUncertainty);
+}
+
+void TFrmSaju::setSkyChoice(SkyChoice *choice) {
+  skyChoice_ = choice;
+  if (!choice) return;
+  // Another uncertainty marks other pillars of the chart shown.
+  connect(choice, &SkyChoice::uncertaintyChanged, this, [this] {
+    seam_.guard(this, [this] {
+      readNotes();
+      redraw();
+    });
+  });
 }
 
 void TFrmSaju::ActClearSaeExecute() {

@@ -36,7 +36,7 @@ public:
 
   ChartRequest request; // Name, Birth, SBirth, Sex, Yaja, Jungjong, Yangum, Dosi
   // The sky the charts follow (the mean one when none is set); it must outlive the window.
-  void setSkyChoice(SkyChoice *choice) { skyChoice_ = choice; }
+  void setSkyChoice(SkyChoice *choice);
   const Tpalja *chart() const { return apalja.get(); }
 
   // Capture: the whole content at the screen scale; returns the file written, or empty.
@@ -49,6 +49,7 @@ public:
   QString writeTextReport();
   // The decade and year chosen in the window, and their luck; the chart itself never changes.
   const SelectedLuck &luck() const { return luck_; }
+  const ChartNotes &notes() const { return notes_; }
 
   // The view the window draws into; its scene names the rows and columns.
   ChartView *grid() const { return view_; }
@@ -76,6 +77,8 @@ private:
   // The request validated under the chosen sky; nothing (and the message shown) when rejected.
   std::optional<ValidRequest> chkBirth();
   void makePalja(const ValidRequest &valid);
+  // The chart's notes under the chosen uncertainty, compared with the sky not chosen.
+  void readNotes();
 
   UiSeam &seam_;
   InputProvider input_;
@@ -83,6 +86,7 @@ private:
   QString dataDir_;
   std::unique_ptr<const Tpalja> apalja;
   SelectedLuck luck_;
+  ChartNotes notes_; // the pillars that hang on minutes, under the chosen uncertainty
   double scaleOverride_ = 0;
   SkyChoice *skyChoice_ = nullptr;
   ChartView *view_ = nullptr;

@@ -81,6 +81,7 @@ async function chartPage() {
   const yearsTitle = document.getElementById("years-title");
   const report = document.getElementById("report");
   const status = document.getElementById("status");
+  const warnings = document.getElementById("warnings");
   document.getElementById("title").textContent = params.get("name") || "명식";
   async function draw() {
     const q = params.toString();
@@ -94,6 +95,9 @@ async function chartPage() {
     }
     // Which sky the chart follows: the program's one choice unless the address names one.
     status.textContent = doc.sky === "precise" ? "절입 기준: 천문(정밀)" : "절입 기준: 평균(기본)";
+    // Pillars that change within the birth time's uncertainty, and the other sky's pillars.
+    warnings.replaceChildren(...(doc.warnings || []).map((w) => el("li", w)));
+    warnings.hidden = !(doc.warnings || []).length;
     decades.replaceChildren();
     doc.decades.forEach((d, k) => {
       const b = el("button", `${d.startAge} ${d.pillar}`);
