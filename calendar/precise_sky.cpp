@@ -150,6 +150,24 @@ double sunApparentLongitude(double jde) {
   return l < 0 ? l + 360 : l;
 }
 
+double equationOfTimeMinutes(double utcSeconds) {
+  // Meeus, Astronomical Algorithms, 28.3: E = L0 − 0.0057183° − α + Δψ·cos ε, with the sun's
+  // mean longitude L0 and its apparent right ascension α.
+  const double jd = kUnixEpochJd + utcSeconds / 86400;
+  const double jde = jd + deltaT(yearOfJd(jd)) / 86400;
+  const double tau = (jde - 2451545.0) / 365250;
+  const double L0 = 280.4664567 + 360007.6982779 * tau + 0.03032028 * tau * tau +
+                    tau * tau * tau / 49931 - tau * tau * tau * tau / 15300 -
+                    tau * tau * tau * tau * tau / 2000000;
+  ln_nutation n{};
+  ln_get_nutation(jde, &n);
+  const double lambda = sunApparentLongitude(jde) * M_PI / 180;
+  const double eps = (n.ecliptic + n.obliquity) * M_PI / 180; // the true obliquity
+  const double alpha = std::atan2(std::cos(eps) * std::sin(lambda), std::cos(lambda)) * 180 / M_PI;
+  const double e = wrap180(L0 - 0.0057183 - alpha + n.longitude * std::cos(eps));
+  return e * 4; // degrees of the sun's hour angle: 4 minutes each
+}
+
 // Nutation moves both bodies alike and drops out of their difference.
 double moonSunElongation(double jde, double lunarPrecision) {
   return wrap180(moonLongitudeOfDate(jde, lunarPrecision) - sunLongitudeOfDate(jde));

@@ -58,6 +58,9 @@ namespace astro {
 double deltaT(double year);
 // The apparent geocentric ecliptic longitude of the sun, of date, in degrees, at a TT Julian day.
 double sunApparentLongitude(double jde);
+// The equation of time (apparent minus mean solar time) in minutes at an instant given in seconds
+// since 1970-01-01 00:00 UTC.
+double equationOfTimeMinutes(double utcSeconds);
 // The truncation of the lunar series the sky uses (radians; 0 takes every term of ELP 2000-82B).
 inline constexpr double kLunarPrecision = 1e-6;
 // The moon's apparent longitude minus the sun's, in degrees (-180, 180], at a TT Julian day.

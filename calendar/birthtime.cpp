@@ -1,0 +1,95 @@
+#include "calendar/birthtime.hpp"
+
+#include <date/tz.h>
+
+#include "calendar/gregorian.hpp"
+
+namespace daon {
+namespace {
+
+using Seconds = std::chrono::seconds;
+
+date::local_time<Seconds> localOf(const Moment &m) {
+  return date::local_days{date::year{m.year} / static_cast<unsigned>(m.month) /
+                          static_cast<unsigned>(m.day)} +
+         std::chrono::hours{m.hour} + std::chrono::minutes{m.minute};
+}
+
+std::string hhmm(int64_t minuteOfDay) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(minuteOfDay / 60),
+                static_cast<int>(minuteOfDay % 60));
+  return buf;
+}
+
+// The summer time in effect: the offset above the zone's standard one. The system database keeps
+// only a flag for it, so the standard offset is that of the nearest period before without one.
+int32_t summerOf(const date::time_zone *z, const date::sys_info &info) {
+  if (info.save == std::chrono::minutes{0}) return 0;
+  date::sys_info before = info;
+  for (int i = 0; i < 8 && before.save != std::chrono::minutes{0}; ++i)
+    before = z->get_info(before.begin - Seconds{1});
+  if (before.save != std::chrono::minutes{0}) return 3600; // an hour, as nearly always
+  return static_cast<int32_t>((info.offset - before.offset).count());
+}
+
+} // namespace
+
+bool isKnownZone(const std::string &zone) {
+  try {
+    return date::locate_zone(zone) != nullptr;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold) {
+  const date::time_zone *z = nullptr;
+  try {
+    z = date::locate_zone(zone);
+  } catch (const std::exception &) {
+    throw std::invalid_argument("unknown time zone " + zone);
+  }
+  const auto local = localOf(clock);
+  const date::local_info li = z->get_info(local);
+  if (li.result == date::local_info::nonexistent) {
+    // The clock jumped from the end of the first period to the offset of the second.
+    const int64_t startLocal = (li.first.end.time_since_epoch() + li.first.offset).count();
+    const int64_t startMinute = ((startLocal / 60) % 1440 + 1440) % 1440;
+    const int64_t gap = (li.second.offset - li.first.offset).count() / 60;
+    throw ClockGapError(formatBirth(clock).substr(0, 8) + " " +
+                        hhmm(clock.hour * 60 + clock.minute) + "은(는) " + zone +
+                        "에 없는 시각입니다: " + hhmm(startMinute) + "부터 " + std::to_string(gap) +
+                        "분을 건너뛰었습니다 (서머타임 시작).");
+  }
+  ClockReading r;
+  const date::sys_info &info =
+      li.result == date::local_info::ambiguous && fold == Fold::Later ? li.second : li.first;
+  r.doubled = li.result == date::local_info::ambiguous;
+  r.offsetSeconds = static_cast<int32_t>(info.offset.count());
+  r.summerSeconds = summerOf(z, info);
+  r.abbreviation = info.abbrev;
+  r.utcSeconds = utcSecondsOf(clock, r.offsetSeconds);
+  return r;
+}
+
+int64_t utcSecondsOf(const Moment &m, int64_t offsetSeconds) {
+  return (civilDayNumber(m.year, m.month, m.day) * 1440 + m.hour * 60 + m.minute) * 60 -
+         offsetSeconds;
+}
+
+Moment momentAtOffset(int64_t utcSeconds, int64_t offsetSeconds) {
+  const int64_t s = utcSeconds + offsetSeconds;
+  const int64_t minutes = s >= 0 ? s / 60 : -((-s + 59) / 60);
+  const int64_t day = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+  const int64_t inDay = minutes - day * 1440;
+  const Date d = civilDateFromDayNumber(day);
+  return {d.year, d.month, d.day, static_cast<uint16_t>(inDay / 60),
+          static_cast<uint16_t>(inDay % 60)};
+}
+
+Moment kstMomentOf(int64_t utcSeconds) {
+  return momentAtOffset(utcSeconds, 9 * 3600);
+}
+
+} // namespace daon
