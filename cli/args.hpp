@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "calendar/precise_sky.hpp"
+#include "places/places.hpp"
 
 namespace daon::cli {
 
@@ -31,6 +32,12 @@ struct Context {
   std::string dataDir;
   std::unique_ptr<PreciseSky> precise = nullptr;
   SkyKind chosenSky = SkyKind::Mean; // --sky of the calendar commands
+  std::unique_ptr<PlaceIndex> placeIndex = nullptr;
+  // The places of birth, read on first use.
+  const PlaceIndex &places() {
+    if (!placeIndex) placeIndex = std::make_unique<PlaceIndex>();
+    return *placeIndex;
+  }
   const Sky &sky() { return sky(chosenSky); }
   const Sky &sky(SkyKind kind) {
     if (kind == SkyKind::Mean) return meanSky();
