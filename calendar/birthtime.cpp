@@ -43,7 +43,7 @@ bool isKnownZone(const std::string &zone) {
   }
 }
 
-ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold) {
+ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold, bool refuseGap) {
   const date::time_zone *z = nullptr;
   try {
     z = date::locate_zone(zone);
@@ -57,10 +57,18 @@ ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold) 
     const int64_t startLocal = (li.first.end.time_since_epoch() + li.first.offset).count();
     const int64_t startMinute = ((startLocal / 60) % 1440 + 1440) % 1440;
     const int64_t gap = (li.second.offset - li.first.offset).count() / 60;
-    throw ClockGapError(formatBirth(clock).substr(0, 8) + " " +
-                        hhmm(clock.hour * 60 + clock.minute) + "은(는) " + zone +
-                        "에 없는 시각입니다: " + hhmm(startMinute) + "부터 " + std::to_string(gap) +
-                        "분을 건너뛰었습니다 (서머타임 시작).");
+    std::string why =
+        (formatBirth(clock).substr(0, 8) + " " + hhmm(clock.hour * 60 + clock.minute) + "은(는) " +
+         zone + "에 없는 시각입니다: " + hhmm(startMinute) + "부터 " + std::to_string(gap) +
+         "분을 건너뛰었습니다 (서머타임 시작).");
+    if (refuseGap) throw ClockGapError(why);
+    ClockReading r;
+    r.offsetSeconds = static_cast<int32_t>(li.first.offset.count());
+    r.summerSeconds = summerOf(z, li.first);
+    r.abbreviation = li.first.abbrev;
+    r.utcSeconds = utcSecondsOf(clock, r.offsetSeconds);
+    r.skipped = std::move(why);
+    return r;
   }
   ClockReading r;
   const date::sys_info &info =

@@ -13,12 +13,18 @@ namespace daon {
 // Which of two instants a clock time that happened twice (summer time ending) means.
 enum class Fold : int8_t { Earlier, Later };
 
+// The clock the day and hour pillars are read on: the standard time (the specified corrected
+// clock in Korea, the zone's standard time elsewhere), the local mean solar time of the
+// longitude, or the apparent solar time (mean solar plus the equation of time).
+enum class TimeBasis : int8_t { Standard, MeanSolar, TrueSolar };
+
 // What the zone's history says of a clock time.
 struct ClockReading {
   int64_t utcSeconds = 0;    // the instant, seconds since 1970-01-01 00:00 UTC
   int32_t offsetSeconds = 0; // the zone's offset from UTC then, summer time included
   int32_t summerSeconds = 0; // the summer time in it (0 when none)
   bool doubled = false;      // the clock showed this time twice; `fold` chose the instant
+  std::string skipped;       // when the clock never showed it (and it was not refused): why
   std::string abbreviation;  // KST, KDT, EDT, LMT …
 };
 
@@ -31,9 +37,11 @@ public:
 
 // Whether the time-zone database knows a zone name.
 bool isKnownZone(const std::string &zone);
-// Reads a clock time in a zone. Throws ClockGapError for a time that never happened and
+// Reads a clock time in a zone. Throws ClockGapError for a time that never happened (unless
+// `refuseGap` is false: it is then read at the offset before the gap and `skipped` says so) and
 // std::invalid_argument for an unknown zone.
-ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold = Fold::Earlier);
+ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold = Fold::Earlier,
+                       bool refuseGap = true);
 
 // The moment (Korean clock fields, UTC+9) of an instant, to the minute (seconds dropped).
 Moment kstMomentOf(int64_t utcSeconds);

@@ -20,6 +20,7 @@ struct ChartOptions {
   int decade = -1;
   int year = -1;
   SkyKind sky = SkyKind::Mean;
+  std::string placeQuery;
   std::string out;
   double scale = 1;
 };
@@ -27,6 +28,7 @@ struct ChartOptions {
 const cli::OptionTable<ChartOptions> &chartOptions() {
   static const cli::OptionTable<ChartOptions> table = [] {
     cli::OptionTable<ChartOptions> t = cli::requestOptions<ChartOptions>();
+    for (auto &o : cli::placeOptions<ChartOptions>()) t.push_back(o);
     for (auto &o : cli::luckOptions<ChartOptions>()) t.push_back(o);
     t.push_back(cli::skyOption<ChartOptions>());
     const cli::OptionTable<ChartOptions> own = {
@@ -60,7 +62,8 @@ bool endsWith(const std::string &s, const char *suffix) {
 const std::string kChartUsage =
     "daon chart --birth YYYYMMDDHHMM [--name N] " +
     cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, 5) +
-    " [--decade K [--year K]] [--sky mean|precise] --out FILE.svg|FILE.png "
+    " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B] [--decade K [--year K]]"
+    " [--sky mean|precise] --out FILE.svg|FILE.png "
     "[--scale S]";
 
 const std::string kChartHelp =
@@ -77,6 +80,7 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   if (o.year >= 0 && o.decade < 0) throw UsageError("--year needs --decade");
   const bool svg = endsWith(o.out, ".svg");
   if (!svg && !endsWith(o.out, ".png")) throw UsageError("--out must end in .svg or .png");
+  cli::resolvePlace(o, ctx);
   const Sky &sky = ctx.sky(o.sky);
   const ValidRequest valid = validateRequest(o.request, sky); // a rejection exits 1
   o.request = valid.request();

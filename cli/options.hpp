@@ -120,6 +120,67 @@ template <class Target> OptionTable<Target> requestOptions() {
   return table;
 }
 
+// Degrees east or north: a decimal number within ±limit.
+inline double parseDegrees(std::string_view v, std::string_view name, double limit) {
+  double d = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+  if (ec != std::errc() || end != v.data() + v.size() || !(d >= -limit && d <= limit))
+    throw UsageError(std::string(name) + " must be a number of degrees within ±" +
+                     std::to_string(static_cast<int>(limit)));
+  return d;
+}
+
+// The place of birth and the clock of the pillars, shared by `report` and `chart`: Target has a
+// ChartRequest `request` and a std::string `placeQuery` (the --place the command looks up).
+template <class Target> OptionTable<Target> placeOptions() {
+  return {
+      {"--place", "NAME", "",
+       "the place of birth: the first of 'daon places NAME' (its zone and longitude)",
+       [](Target &t, std::string_view v, std::string_view) { t.placeQuery = v; }},
+      {"--zone", "ZONE", "", "the birth's time zone (IANA, as Asia/Seoul or America/New_York)",
+       [](Target &t, std::string_view v, std::string_view) { t.request.Zone = v; }},
+      {"--longitude", "DEG", "DEG", "the birthplace's longitude in degrees east (west negative)",
+       [](Target &t, std::string_view v, std::string_view n) {
+         t.request.Longitude = parseDegrees(v, n, 180);
+       }},
+      {"--latitude", "DEG", "DEG", "the birthplace's latitude in degrees north",
+       [](Target &t, std::string_view v, std::string_view n) {
+         t.request.Latitude = parseDegrees(v, n, 90);
+       }},
+      {"--basis", "standard|mean-solar|true-solar", "",
+       "the clock of the day and hour pillars: standard time (default), local mean solar\n"
+       "time at the longitude, or apparent solar time (with the equation of time)",
+       [](Target &t, std::string_view v, std::string_view) {
+         if (v == "standard")
+           t.request.Basis = TimeBasis::Standard;
+         else if (v == "mean-solar")
+           t.request.Basis = TimeBasis::MeanSolar;
+         else if (v == "true-solar")
+           t.request.Basis = TimeBasis::TrueSolar;
+         else
+           throw UsageError("--basis must be standard, mean-solar or true-solar");
+       }},
+      {"--fold", "earlier|later", "",
+       "a clock time that happened twice (summer time ending): the earlier instant (default)\n"
+       "or the later",
+       [](Target &t, std::string_view v, std::string_view) {
+         if (v != "earlier" && v != "later") throw UsageError("--fold must be earlier or later");
+         t.request.ClockFold = v == "later" ? Fold::Later : Fold::Earlier;
+       }},
+  };
+}
+
+// Looks a --place up: the best match fills the request's place, zone and coordinates.
+template <class Target> void resolvePlace(Target &t, Context &ctx) {
+  if (t.placeQuery.empty()) return;
+  const auto place = ctx.places().find(t.placeQuery);
+  if (!place) throw RequestError("'" + t.placeQuery + "'(으)로 시작하는 곳이 없습니다.");
+  t.request.Place = place->name;
+  t.request.Zone = place->zone;
+  t.request.Longitude = place->longitude;
+  t.request.Latitude = place->latitude;
+}
+
 // Choosing luck and the sky, shared by `report` and `chart`: Target has int members `decade`
 // and `year` and a SkyKind member `sky`.
 template <class Target> OptionTable<Target> luckOptions() {

@@ -30,12 +30,14 @@ struct ReportOptions {
   bool json = false;
   SkyKind sky = SkyKind::Mean;
   int uncertainty = kDefaultUncertainty;
+  std::string placeQuery;
   std::optional<std::string> batch;
 };
 
 // The options of one report; `daon report` itself also takes --batch, which a batch line does not.
 OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
   OptionTable<ReportOptions> t = cli::requestOptions<ReportOptions>();
+  for (auto &o : cli::placeOptions<ReportOptions>()) t.push_back(o);
   for (auto &o : cli::luckOptions<ReportOptions>()) t.push_back(o);
   t.push_back({"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
                [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }});
@@ -88,6 +90,7 @@ ReportOptions parseOptions(Args args, bool allowBatch) {
 
 const std::string kReportUsage = "daon report --birth YYYYMMDDHHMM [--name N] " +
                                  cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, 5) +
+                                 " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B]"
                                  " [--decade K [--year K [--months]]] [--sky mean|precise] "
                                  "[--uncertainty MIN] [--format text|json] | "
                                  "daon report --batch FILE";
@@ -104,6 +107,7 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
   const Sky &sky = ctx.sky(o.sky);
   std::optional<ValidRequest> valid;
   try {
+    cli::resolvePlace(o, ctx);
     valid.emplace(validateRequest(o.request, sky));
   } catch (const RequestError &e) {
     return std::string(e.what());

@@ -15,11 +15,12 @@ int64_t minuteNumber(const Moment &m) {
 // The pillars of the birth moved by `d` minutes; nothing past the calendar's or the sky's years.
 class Pillars {
 public:
-  Pillars(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky)
-      : entered_(entered), adj_(adj), yaja_(yaja), sky_(sky) {}
+  Pillars(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
+          const BirthOptions *options = nullptr)
+      : entered_(entered), adj_(adj), yaja_(yaja), sky_(sky), options_(options) {}
   std::optional<PillarFrame> at(int64_t d) const {
     try {
-      return pillarFrame(addMinutes(entered_, d), adj_, yaja_, sky_);
+      return pillarFrame(addMinutes(entered_, d), adj_, yaja_, sky_, options_);
     } catch (const std::exception &) { // outside years 1..9999 or outside the sky
       return std::nullopt;
     }
@@ -30,6 +31,7 @@ private:
   int16_t adj_;
   YajaRule yaja_;
   const Sky &sky_;
+  const BirthOptions *options_;
 };
 
 constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar turns within it
@@ -120,7 +122,8 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
   const auto adj =
       static_cast<int16_t>(minuteNumber(chart.dSolarDate()) - minuteNumber(entered)); // region
   const YajaRule yaja = chart.yaja();
-  const Pillars P(entered, adj, yaja, sky);
+  const BirthOptions *options = chart.options() ? &*chart.options() : nullptr;
+  const Pillars P(entered, adj, yaja, sky, options);
   BirthBoundaries out;
   const auto birth = P.at(0);
   if (!birth) return out;
@@ -133,13 +136,13 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
   const int dayOffset = ((m - dayTurn) % 1440 + 1440) % 1440;
   std::array<JeolgiMoment, 3> terms{};
   try {
-    terms = sky.jeolgiAround(sky.kind() == SkyKind::Precise ? birth->termBasis : birth->corrected);
+    terms = sky.jeolgiAround(birth->judged);
   } catch (const std::exception &) {
     return out;
   }
   // The year and month are judged by the corrected moment under the mean sky, by the real
   // instant under the precise one.
-  const Moment judged = sky.kind() == SkyKind::Precise ? birth->termBasis : birth->corrected;
+  const Moment judged = birth->judged;
   const int64_t basis = minuteNumber(judged);
   // The year turns at 입춘: the month-opening terms walked to the nearest one on each side.
   auto springAfter = [&]() -> std::optional<JeolgiMoment> {
@@ -198,7 +201,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
 
   if (other && other->kind() != sky.kind() && other->covers(entered.year)) {
     try {
-      const PillarFrame f = pillarFrame(entered, adj, yaja, *other);
+      const PillarFrame f = pillarFrame(entered, adj, yaja, *other, options);
       if (f.ganji != birth->ganji) {
         out.otherKind = other->kind();
         out.otherPillars = f.ganji;
@@ -233,7 +236,9 @@ bool hangs(const Pillars &P, int uncertainty) {
 bool hangsWithin(const Tpalja &chart, int uncertainty) {
   const Moment entered = parseBirth(chart.sSolarDate());
   const auto adj = static_cast<int16_t>(minuteNumber(chart.dSolarDate()) - minuteNumber(entered));
-  return hangs(Pillars(entered, adj, chart.yaja(), chart.sky()), uncertainty);
+  return hangs(Pillars(entered, adj, chart.yaja(), chart.sky(),
+                       chart.options() ? &*chart.options() : nullptr),
+               uncertainty);
 }
 
 bool hangsWithin(const ValidRequest &valid, int uncertainty) {

@@ -8,6 +8,8 @@
 #include "calendar/gregorian.hpp"
 #include "calendar/jeolgi.hpp"
 #include "calendar/lunar.hpp"
+#include "calendar/precise_sky.hpp"
+#include <cmath>
 
 namespace daon {
 namespace {
@@ -18,10 +20,65 @@ std::string twoDigits(int v) {
   return buf;
 }
 
+// A birth read in its zone's history and on its basis. In Korea the standard basis keeps the
+// specified correction (region minutes, summer time and meridian periods) for the day and hour;
+// elsewhere it is the zone's standard time. The solar bases take the instant at the longitude.
+// The year and month follow the sky: the real instant in UTC+9 under the precise sky; under the
+// mean model its own frame (the specified corrected clock in Korea, UTC+8:30 elsewhere).
+PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
+                        const BirthOptions &o) {
+  PillarFrame f;
+  const ClockReading r = readClock(entered, o.zone, o.fold, false);
+  f.utcSeconds = r.utcSeconds;
+  f.shifted = parseBirth(formatBirth(addMinutes(entered, o.korea() ? adj : 0)));
+  Moment specified = f.shifted;
+  if (o.korea()) {
+    const TAdjDate adjDate(static_cast<uint16_t>(f.shifted.year), f.shifted.month, f.shifted.day,
+                           f.shifted.hour, f.shifted.minute);
+    specified = adjDate.corrected();
+    f.correctionMinutes = adjDate.diffMin;
+    f.reasons = adjDate.reason;
+  }
+  switch (o.basis) {
+  case TimeBasis::Standard:
+    f.corrected =
+        o.korea() ? specified : momentAtOffset(r.utcSeconds, r.offsetSeconds - r.summerSeconds);
+    break;
+  case TimeBasis::MeanSolar:
+  case TimeBasis::TrueSolar: {
+    double offset = meanSolarOffsetSeconds(o.longitude.value_or(0));
+    if (o.basis == TimeBasis::TrueSolar) offset += o.equationOfTime * 60;
+    f.corrected = momentAtOffset(r.utcSeconds, std::llround(offset));
+    break;
+  }
+  }
+  if (sky.kind() == SkyKind::Precise) {
+    f.judged = kstMomentOf(r.utcSeconds);
+    f.termBasis = f.judged;
+  } else {
+    f.judged = o.korea() ? specified : momentAtOffset(r.utcSeconds, 8 * 3600 + 1800);
+    f.termBasis = o.korea() ? f.shifted : f.judged;
+  }
+  const GanjiOfMoment g = sky.ganjiOfMoment(f.corrected);
+  const GanjiOfMoment ym = sky.ganjiOfMoment(f.judged);
+  int dayIndex = g.dayGanji;
+  if (yaja == YajaRule::Applied && f.corrected.hour == 23) dayIndex = (dayIndex + 59) % 60;
+  f.ganji = {g.hourGanji, dayIndex, ym.monthGanji, ym.yearGanji};
+  return f;
+}
+
 } // namespace
 
 Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
+               int16_t adj, const Sky &sky, const BirthOptions &options)
+    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, &options) {}
+
+Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
                int16_t adj, const Sky &sky)
+    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, nullptr) {}
+
+Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
+               int16_t adj, const Sky &sky, const BirthOptions *options)
     : sky_(&sky) {
   sSolarDate_ = std::string(solardate);
   const Moment entered = parseBirth(solardate);
@@ -33,7 +90,15 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   yaja_ = joja;
   sex_ = aSex;
 
-  const PillarFrame frame = pillarFrame(entered, adj, joja, sky);
+  if (options) {
+    options_ = *options;
+    if (options_->basis == TimeBasis::TrueSolar) {
+      const ClockReading at = readClock(entered, options_->zone, options_->fold, false);
+      options_->equationOfTime = astro::equationOfTimeMinutes(static_cast<double>(at.utcSeconds));
+    }
+  }
+  const PillarFrame frame = pillarFrame(entered, adj, joja, sky, options_ ? &*options_ : nullptr);
+  termBasis_ = frame.termBasis;
   correctedMoment_ = frame.corrected;
   correctionMinutes_ = frame.correctionMinutes;
   for (auto r : frame.reasons) correctionReasons_.emplace_back(r);
@@ -62,7 +127,11 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   }
 }
 
-PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky) {
+PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
+                        const BirthOptions *options) {
+  if (options &&
+      !(options->korea() && options->basis == TimeBasis::Standard && sky.kind() == SkyKind::Mean))
+    return placedFrame(entered, adj, yaja, sky, *options);
   PillarFrame f;
   // The shifted moment goes through its 12-digit text, as the original does.
   f.shifted = parseBirth(formatBirth(addMinutes(entered, adj)));
@@ -91,7 +160,13 @@ PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
   // 야자시: the day pillar stays that of the calendar day; the hour keeps the next day's 子.
   if (yaja == YajaRule::Applied && f.corrected.hour == 23) dayIndex = (dayIndex + 59) % 60;
   f.ganji = {g.hourGanji, dayIndex, monthGanji, yearGanji};
+  f.judged = sky.kind() == SkyKind::Precise ? f.termBasis : f.corrected;
   return f;
+}
+
+ClockReading Tpalja::clock() const {
+  return readClock(parseBirth(sSolarDate_), options_ ? options_->zone : std::string("Asia/Seoul"),
+                   options_ ? options_->fold : Fold::Earlier, false);
 }
 
 std::string Tpalja::paljaV() const {

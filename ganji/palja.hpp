@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "calendar/adjdate.hpp"
+#include "calendar/birthtime.hpp"
 #include "calendar/daycalc.hpp"
 #include "calendar/gregorian.hpp"
 #include "calendar/sky.hpp"
@@ -22,17 +23,33 @@ namespace daon {
 // minutes, corrected for summer time and the standard meridian; the moment the year and month are
 // judged by (the corrected one under the mean sky, the real instant under the precise sky) and the
 // four pillars (sixty-pair indexes, hour first).
+// Where and by which clock a birth is read, beyond the Korean path of the region list: a zone of
+// the time-zone database (with a longitude for the solar bases) and the basis of the day and hour
+// pillars.
+struct BirthOptions {
+  std::string zone = "Asia/Seoul";
+  std::optional<double> longitude; // degrees east; needed by the solar bases
+  TimeBasis basis = TimeBasis::Standard;
+  Fold fold = Fold::Earlier;
+  double equationOfTime = 0; // minutes at the birth (the true-solar basis); set by the chart
+  bool korea() const { return zone == "Asia/Seoul"; }
+};
+
 struct PillarFrame {
   Moment shifted;
   Moment corrected;
   int32_t correctionMinutes = 0;
   ReasonList reasons; // of the correction
   Moment termBasis;
+  Moment judged; // the moment the year and month are judged by
   std::array<int, 4> ganji{};
+  int64_t utcSeconds = 0; // with options: the instant
 };
 // Throws std::invalid_argument for a moment outside years 1..9999 and SkyRangeError for one the
 // sky does not cover.
-PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky);
+// With options, the clock is read in their zone (a skipped time at the offset before the gap).
+PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
+                        const BirthOptions *options = nullptr);
 
 // The chart (팔자, "eight characters"): the four natal pillars with their labels, relations and
 // special stars, the strength score, and the ten decades. Immutable once built; share it as
@@ -44,6 +61,9 @@ public:
   // The sky gives the terms and the lunar date; it must outlive the chart.
   Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
          const Sky &sky = meanSky());
+  // The same, read at a place and on a basis (BirthOptions).
+  Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
+         const Sky &sky, const BirthOptions &options);
 
   // --- From the request and the calendar ---
   const std::string &sSolarDate() const { return sSolarDate_; } // the solar birth as given
@@ -60,6 +80,12 @@ public:
   StageMethod method() const { return natal_.method; }
   YajaRule yaja() const { return yaja_; }
   const Sky &sky() const { return *sky_; }
+  // The place and basis the birth was read with; nothing on the specified Korean path.
+  const std::optional<BirthOptions> &options() const { return options_; }
+  // The birth's clock in its zone's history (Asia/Seoul on the Korean path); read on demand,
+  // so that a chart that is only reported costs no zone lookup.
+  ClockReading clock() const;
+  const Moment &termBasis() const { return termBasis_; } // where the luck start counts from
 
   // --- The natal chart, by position (0 hour, 1 day, 2 month, 3 year) ---
   const NatalReading &natal() const { return natal_; }
@@ -88,6 +114,9 @@ public:
   const Sky &luckSky(int32_t year) const;
 
 private:
+  Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
+         const Sky &sky, const BirthOptions *options);
+
   std::string sSolarDate_;
   Moment dSolarDate_;
   std::string sLunaDate_;
@@ -100,6 +129,8 @@ private:
   int32_t BirthYear_ = 0;
   YajaRule yaja_ = YajaRule::NotApplied;
   const Sky *sky_ = nullptr;
+  std::optional<BirthOptions> options_;
+  Moment termBasis_;
   NatalReading natal_;
   int16_t DaeunNo_ = 0;
   std::array<Tganji, 10> Daeun_;

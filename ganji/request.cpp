@@ -1,5 +1,7 @@
 #include "ganji/request.hpp"
 
+#include "calendar/birthtime.hpp"
+
 #include <charconv>
 #include <vector>
 
@@ -93,6 +95,23 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
     if (back.year != year || back.month != month || back.day != day) throw RequestError(message);
     solar = {s->year, s->month, s->day, solar.hour, solar.minute};
   }
+  // A place: a zone the database knows, a longitude for the solar bases, a clock time the zone
+  // showed.
+  if (r.placed()) {
+    if (r.Zone.empty()) r.Zone = "Asia/Seoul";
+    if (!isKnownZone(r.Zone)) throw RequestError("알 수 없는 시간대입니다: " + r.Zone);
+    if (r.Longitude && !(*r.Longitude >= -180 && *r.Longitude <= 180))
+      throw RequestError("경도는 -180에서 180 사이여야 합니다.");
+    if (r.Latitude && !(*r.Latitude >= -90 && *r.Latitude <= 90))
+      throw RequestError("위도는 -90에서 90 사이여야 합니다.");
+    if (r.Basis != TimeBasis::Standard && !r.Longitude)
+      throw RequestError("지방평균시와 진태양시에는 출생지의 경도가 필요합니다.");
+    try {
+      readClock(solar, r.Zone, r.ClockFold, true);
+    } catch (const ClockGapError &e) {
+      throw RequestError(e.what());
+    }
+  }
   // The chart's date arithmetic ends with the year 9999.
   if (after9999(solar) || after9999(addMinutes(solar, aDosiMin[r.Dosi])))
     throw RequestError("9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
@@ -109,6 +128,15 @@ void chkBirth(ChartRequest &r, const Sky &sky) {
 
 Tpalja makePalja(const ValidRequest &valid) {
   const ChartRequest &r = valid.request();
+  if (r.placed()) {
+    BirthOptions o;
+    o.zone = r.Zone;
+    o.longitude = r.Longitude;
+    o.basis = r.Basis;
+    o.fold = r.ClockFold;
+    return Tpalja(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
+                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky(), o);
+  }
   return Tpalja(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
                 static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky());
 }

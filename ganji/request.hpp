@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +30,15 @@ struct ChartRequest {
   int16_t Jungjong = 0; // StageMethod
   int16_t Yangum = 0;   // CalendarKind: 0 solar, 1 lunar normal month, 2 lunar leap month
   int32_t Dosi = 0;
+  // The place of birth and the clock of the day and hour pillars. With no zone and the standard
+  // basis the specified Korean path (the region list) is all there is.
+  std::string Place;               // its name, as shown
+  std::string Zone;                // IANA zone; a longitude alone means Asia/Seoul
+  std::optional<double> Longitude; // degrees east
+  std::optional<double> Latitude;  // degrees north
+  TimeBasis Basis = TimeBasis::Standard;
+  Fold ClockFold = Fold::Earlier;
+  bool placed() const { return !Zone.empty() || Longitude || Basis != TimeBasis::Standard; }
 };
 
 // A rejected request; what() is the Korean message shown to the user.

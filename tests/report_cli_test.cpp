@@ -119,6 +119,33 @@ TEST(ReportCommand, JsonDocument) {
   EXPECT_TRUE(j["warnings"].is_array());
 }
 
+// A place of birth: its zone and longitude from the place list, the basis of the day and hour.
+TEST(ReportCommand, PlacesAndBases) {
+  const auto places = runDaon({"places", "평양"});
+  ASSERT_EQ(places.code, 0) << places.err;
+  EXPECT_EQ(places.out.substr(0, places.out.find('\n')),
+            "평양직할시\t평양직할시\t북한\tAsia/Pyongyang\t39.0339\t125.7543");
+  EXPECT_EQ(runDaon({"places", "Seoul", "--limit", "1"}).out.substr(0, 15), "서울특별시");
+  EXPECT_EQ(runDaon({"places", "zzzq"}).code, 1);
+  EXPECT_EQ(runDaon({"places"}).code, 2);
+
+  const auto seoul = report(
+      {"--birth", "202402041200", "--place", "Seoul", "--basis", "true-solar", "--format", "json"});
+  ASSERT_EQ(seoul.code, 0) << seoul.err;
+  const auto j = nlohmann::json::parse(seoul.out);
+  EXPECT_EQ(j["place"]["name"], "서울특별시");
+  EXPECT_EQ(j["place"]["zone"], "Asia/Seoul");
+  EXPECT_EQ(j["pillarMoment"], "2024-02-04 11:14");
+  // The defaults stay as they were: a Korean place on the standard basis reports alike.
+  EXPECT_EQ(report({"--birth", "199001011200", "--place", "서울"}).out,
+            report({"--birth", "199001011200"}).out);
+  const auto gap = report({"--birth", "198805080230", "--place", "서울"});
+  EXPECT_EQ(gap.code, 1);
+  EXPECT_NE(gap.err.find("없는 시각입니다"), std::string::npos) << gap.err;
+  EXPECT_EQ(report({"--birth", "199001011200", "--place", "zzzq"}).code, 1);
+  EXPECT_EQ(report({"--birth", "199001011200", "--basis", "sideral"}).code, 2);
+}
+
 // The pillars that hang on minutes, in the JSON: each change, the warnings within the
 // uncertainty, and the other sky's pillars when they differ.
 TEST(ReportCommand, JsonBoundariesAndWarnings) {
@@ -222,6 +249,14 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
       args.push_back("json");
     else if (name == "--sky")
       args.push_back("precise");
+    else if (name == "--place")
+      args.push_back("서울");
+    else if (name == "--zone")
+      args.push_back("Asia/Seoul");
+    else if (name == "--basis")
+      args.push_back("standard");
+    else if (name == "--fold")
+      args.push_back("later");
     else if (name == "--batch")
       args.push_back("/dev/null");
     else if (name != "--months")
@@ -229,7 +264,7 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
-  EXPECT_EQ(listed, 14);
+  EXPECT_EQ(listed, 20);
   const std::string records = runDaon({"records", "--help"}).out;
   for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--yaja 0|1]", "[--method 0|1]",
                            "[--region 0..14]"}) {
