@@ -74,7 +74,7 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   pages = new QTabWidget(this);
   pages->setObjectName(QStringLiteral("PageControl1"));
   pages->setGeometry(0, 40, kWidth, kHeight - 40);
-  input_ = new TInputPage(seam_);
+  input_ = new TInputPage(seam_, [this]() -> const PlaceIndex & { return service_.places(); });
   connect(input_, &TInputPage::showChart, this,
           [this] { seam_.guard(this, [this] { ActionShowSajuExecute(); }); });
   connect(input_, &TInputPage::writeReport, this, [this] {
@@ -167,6 +167,12 @@ void TMainForm::ActionShowSajuExecute() {
 
 void TMainForm::ActionSelectListExecute(const RecordRow &r) {
   if (!input_->showRecord(r)) return;
+  // The place and basis it was saved with, if any.
+  ChartRequest placed;
+  if (service_.store() && service_.store()->loadPlace(r.SEQ, placed))
+    input_->setPlace(placed);
+  else
+    input_->clearPlace();
   pages->setCurrentIndex(0);
   ActionShowSajuExecute();
 }

@@ -1,6 +1,7 @@
 #include "app/pages.hpp"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -57,7 +59,8 @@ void onClick(UiSeam &seam, QWidget *owner, QPushButton *button, std::function<vo
 
 // --- The input form ---
 
-TInputPage::TInputPage(UiSeam &seam, QWidget *parent) : QWidget(parent), seam_(seam) {
+TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places, QWidget *parent)
+    : QWidget(parent), seam_(seam), places_(std::move(places)) {
   auto *grid = new QGridLayout(this);
   grid->setContentsMargins(24, 24, 24, 24);
   grid->setVerticalSpacing(14);
@@ -101,6 +104,46 @@ TInputPage::TInputPage(UiSeam &seam, QWidget *parent) : QWidget(parent), seam_(s
     grid->addWidget(control, r++, 1);
     control->installEventFilter(this);
   }
+  // The place of birth, completed from the place list as it is typed, and the clock of the day
+  // and hour pillars.
+  EdtPlace = new QLineEdit(this);
+  EdtPlace->setObjectName(QStringLiteral("EdtPlace"));
+  EdtPlace->setPlaceholderText(QStringLiteral("비우면 출생지역 목록대로"));
+  EdtPlace->setMinimumHeight(28);
+  EdtPlace->installEventFilter(this);
+  suggestions_ = new QStringListModel(this);
+  auto *completer = new QCompleter(suggestions_, this);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+  EdtPlace->setCompleter(completer);
+  connect(EdtPlace, &QLineEdit::textEdited, this, [this](const QString &text) {
+    chosen_.reset();
+    suggested_.clear();
+    QStringList items;
+    if (!text.trimmed().isEmpty() && places_)
+      for (const Place *p : places_().search(text.trimmed().toStdString(), 10)) {
+        suggested_.push_back(*p);
+        items << QString::fromStdString(p->name + " (" + p->region + ", " + p->country + ")");
+      }
+    suggestions_->setStringList(items);
+  });
+  connect(completer, qOverload<const QModelIndex &>(&QCompleter::activated), this,
+          [this](const QModelIndex &index) {
+            const int row = index.row();
+            if (row < 0 || row >= static_cast<int>(suggested_.size())) return;
+            chosen_ = suggested_[static_cast<size_t>(row)];
+            EdtPlace->setText(QString::fromStdString(chosen_->name));
+          });
+  grid->addWidget(pageLabel(QStringLiteral("출생지"), this), r, 0);
+  grid->addWidget(EdtPlace, r++, 1);
+  CBBasis =
+      comboOf(this, std::array<std::string_view, 3>{"표준시(기본)", "지방평균시", "진태양시"});
+  CBBasis->setObjectName(QStringLiteral("CBBasis"));
+  CBBasis->setMinimumHeight(28);
+  CBBasis->installEventFilter(this);
+  grid->addWidget(pageLabel(QStringLiteral("시간 기준"), this), r, 0);
+  grid->addWidget(CBBasis, r++, 1);
+
   // How uncertain the birth time is: pillars that change within it are marked on the chart.
   SEUncertainty = new QSpinBox(this);
   SEUncertainty->setObjectName(QStringLiteral("SEUncertainty"));
@@ -129,7 +172,44 @@ ChartRequest TInputPage::readInput() const {
   r.Birth = Edtbirth->text().toStdString();
   for (const RequestFieldSpec &f : kRequestFields)
     setFieldCode(r, f.field, codeBox(f.field)->currentIndex());
+  // The place picked from the list while the box still names it; a place typed is its best match.
+  const std::string typed = EdtPlace->text().trimmed().toStdString();
+  std::optional<Place> place;
+  if (chosen_ && chosen_->name == typed)
+    place = chosen_;
+  else if (!typed.empty() && places_)
+    place = places_().find(typed);
+  if (place) {
+    r.Place = place->name;
+    r.Zone = place->zone;
+    r.Longitude = place->longitude;
+    r.Latitude = place->latitude;
+  } else if (!typed.empty()) {
+    r.Place = typed; // no such place: the validation says so
+  }
+  r.Basis = static_cast<TimeBasis>(CBBasis->currentIndex());
   return r;
+}
+
+void TInputPage::setPlace(const ChartRequest &r) {
+  if (r.Zone.empty()) {
+    clearPlace();
+  } else {
+    Place p;
+    p.name = r.Place;
+    p.zone = r.Zone;
+    p.longitude = r.Longitude.value_or(0);
+    p.latitude = r.Latitude.value_or(0);
+    chosen_ = p;
+    EdtPlace->setText(QString::fromStdString(r.Place));
+  }
+  CBBasis->setCurrentIndex(static_cast<int>(r.Basis));
+}
+
+void TInputPage::clearPlace() {
+  chosen_.reset();
+  EdtPlace->clear();
+  CBBasis->setCurrentIndex(0);
 }
 
 QComboBox *TInputPage::codeBox(RequestField field) const {
@@ -205,6 +285,7 @@ void TInputPage::saveSettings(QSettings &s) const {
   s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
   s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
   s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
+  s.setValue("Chart/Basis", CBBasis->currentIndex());
 }
 
 void TInputPage::restoreSettings(const QSettings &s) {
@@ -216,6 +297,8 @@ void TInputPage::restoreSettings(const QSettings &s) {
     const int i = s.value(key, 0).toInt();
     combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : 0);
   }
+  const int basis = s.value("Chart/Basis", 0).toInt();
+  CBBasis->setCurrentIndex(basis >= 0 && basis < CBBasis->count() ? basis : 0);
 }
 
 bool TInputPage::eventFilter(QObject *watched, QEvent *event) {

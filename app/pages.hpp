@@ -6,8 +6,11 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "ganji/request.hpp"
+#include "places/places.hpp"
 #include "records/record.hpp"
 #include "ui/saju/uiseam.hpp"
 
@@ -19,6 +22,7 @@ class QListWidget;
 class QPushButton;
 class QSettings;
 class QSpinBox;
+class QStringListModel;
 
 namespace daon {
 
@@ -32,7 +36,8 @@ void onClick(UiSeam &seam, QWidget *owner, QPushButton *button, std::function<vo
 class TInputPage : public QWidget {
   Q_OBJECT
 public:
-  TInputPage(UiSeam &seam, QWidget *parent = nullptr);
+  // `places` finds the places of birth the place box completes from.
+  TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places, QWidget *parent = nullptr);
 
   // The seven input controls as a chart request (Name, Birth and the five codes).
   ChartRequest readInput() const;
@@ -49,6 +54,9 @@ public:
   QComboBox *codeBox(RequestField field) const;
   // "출생시각 오차 ±분": how uncertain the birth time is, in minutes.
   void setUncertainty(int minutes);
+  // The place and basis of a saved chart (or none: the box emptied, the basis kept).
+  void setPlace(const ChartRequest &request);
+  void clearPlace();
 
 signals:
   void uncertaintyChanged(int minutes);
@@ -71,6 +79,13 @@ private:
   QComboBox *CBDosi = nullptr;
   QPushButton *Button1 = nullptr;
   QSpinBox *SEUncertainty = nullptr;
+  // "출생지": a place of the list, completed as it is typed; empty for the region list alone.
+  QLineEdit *EdtPlace = nullptr;
+  QComboBox *CBBasis = nullptr; // "시간 기준": 표준시(기본) / 지방평균시 / 진태양시
+  std::function<const PlaceIndex &()> places_;
+  std::optional<Place> chosen_; // the place the box names
+  QStringListModel *suggestions_ = nullptr;
+  std::vector<Place> suggested_;
 };
 
 // Data management: export the list to a record file, merge one in, delete every row.

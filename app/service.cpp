@@ -43,6 +43,11 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
 Service::Service(QString dataDir, const QString &storeError, QObject *parent)
     : QObject(parent), dataDir_(std::move(dataDir)), storeError_(storeError) {}
 
+const PlaceIndex &Service::places() {
+  if (!places_) places_ = std::make_unique<PlaceIndex>();
+  return *places_;
+}
+
 Service::~Service() {
   stopServers();
 }

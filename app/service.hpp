@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "places/places.hpp"
 #include "records/skychoice.hpp"
 
 class QSettings;
@@ -49,6 +50,8 @@ public:
   // The sky every surface charts under; saved in the settings whenever it changes (a failure to
   // save is reported by settingsFailed).
   SkyChoice &sky() { return sky_; }
+  // The places of birth, read on first use (about a tenth of a second).
+  const PlaceIndex &places();
 
   // The pairing key and the servers. Each start returns false and keeps the reason (linkError(),
   // webError()) when it cannot; the program then runs without that server.
@@ -77,6 +80,7 @@ private:
   std::unique_ptr<RecordStore> store_;
   QString storeError_;
   SkyChoice sky_;
+  std::unique_ptr<PlaceIndex> places_;
   std::unique_ptr<PairingKey> key_; // before the servers that use it
   std::unique_ptr<PhoneLinkServer> link_;
   std::unique_ptr<WebServer> web_;

@@ -98,6 +98,8 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
   // A place: a zone the database knows, a longitude for the solar bases, a clock time the zone
   // showed.
   if (r.placed()) {
+    if (!r.Place.empty() && r.Zone.empty())
+      throw RequestError("'" + r.Place + "'(으)로 시작하는 곳이 없습니다.");
     if (r.Zone.empty()) r.Zone = "Asia/Seoul";
     if (!isKnownZone(r.Zone)) throw RequestError("알 수 없는 시간대입니다: " + r.Zone);
     if (r.Longitude && !(*r.Longitude >= -180 && *r.Longitude <= 180))

@@ -38,7 +38,9 @@ struct ChartRequest {
   std::optional<double> Latitude;  // degrees north
   TimeBasis Basis = TimeBasis::Standard;
   Fold ClockFold = Fold::Earlier;
-  bool placed() const { return !Zone.empty() || Longitude || Basis != TimeBasis::Standard; }
+  bool placed() const {
+    return !Place.empty() || !Zone.empty() || Longitude || Basis != TimeBasis::Standard;
+  }
 };
 
 // A rejected request; what() is the Korean message shown to the user.

@@ -21,6 +21,13 @@ constexpr const char *kCreateTable =
     "YANGUM char(1), SEX char(1), YAJA char(1), JUNGJONG char(1), DOSI smallint, "
     "REG_DATE datetime DEFAULT (datetime('now', 'localtime')))";
 
+// The place and basis of a saved chart, in a table of their own keyed by SEQ: the MyungSik table
+// is shared with other installations and keeps its columns. SEQ is never reused (AUTOINCREMENT),
+// so a row left behind by a program that does not know this table is never taken for another.
+constexpr const char *kCreatePlaceTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikPlace (SEQ integer PRIMARY KEY, PLACE text, ZONE text, "
+    "LONGITUDE real, LATITUDE real, BASIS integer, FOLD integer)";
+
 constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
                                 "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
 
@@ -130,6 +137,8 @@ RecordStore::RecordStore(const QString &dataDir) : dataDir_(dataDir) {
   sqlite3_busy_timeout(db, 5000);
   execute(db, QString::fromLatin1(kCreateTable),
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
+  execute(db, QString::fromLatin1(kCreatePlaceTable),
+          QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
 }
 
 RecordStore::~RecordStore() = default;
@@ -159,16 +168,72 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
     throw RecordsError(QStringLiteral("저장할 수 없습니다: ") + problem);
   const RecordRow row = recordOfRequest(r);
   const QString what = QStringLiteral("저장할 수 없습니다");
-  Statement q(db_.get(), QString::fromLatin1(kInsert), what);
-  q.bind(1, row.NAME);
-  q.bind(2, row.BIRTH);
-  q.bind(3, row.YANGUM);
-  q.bind(4, row.SEX);
-  q.bind(5, row.YAJA);
-  q.bind(6, row.JUNGJONG);
-  q.bind(7, static_cast<qint64>(r.Dosi));
-  q.run(what);
-  return sqlite3_last_insert_rowid(db_.get());
+  sqlite3 *db = db_.get();
+  // The row and its place together, or neither.
+  execute(db, QStringLiteral("BEGIN"), what);
+  try {
+    Statement q(db, QString::fromLatin1(kInsert), what);
+    q.bind(1, row.NAME);
+    q.bind(2, row.BIRTH);
+    q.bind(3, row.YANGUM);
+    q.bind(4, row.SEX);
+    q.bind(5, row.YAJA);
+    q.bind(6, row.JUNGJONG);
+    q.bind(7, static_cast<qint64>(r.Dosi));
+    q.run(what);
+    const qint64 seq = sqlite3_last_insert_rowid(db);
+    if (r.placed()) {
+      Statement p(db, QStringLiteral("insert into MyungSikPlace values (?,?,?,?,?,?,?)"), what);
+      p.bind(1, seq);
+      p.bind(2, QString::fromStdString(r.Place));
+      p.bind(3, QString::fromStdString(r.Zone));
+      auto real = [&](int i, const std::optional<double> &v) {
+        if (v)
+          sqlite3_bind_double(p.get(), i, *v);
+        else
+          p.bindNull(i);
+      };
+      real(4, r.Longitude);
+      real(5, r.Latitude);
+      p.bind(6, static_cast<qint64>(r.Basis));
+      p.bind(7, static_cast<qint64>(r.ClockFold));
+      p.run(what);
+    }
+    execute(db, QStringLiteral("COMMIT"), what);
+    return seq;
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
+  const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
+  Statement q(db_.get(),
+              QStringLiteral("select PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from "
+                             "MyungSikPlace where SEQ = ?"),
+              what);
+  q.bind(1, seq);
+  sqlite3_stmt *st = q.get();
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) q.fail(what);
+  auto text = [st](int i) {
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+  };
+  auto real = [st](int i) -> std::optional<double> {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_double(st, i);
+  };
+  r.Place = text(0);
+  r.Zone = text(1);
+  r.Longitude = real(2);
+  r.Latitude = real(3);
+  const int basis = sqlite3_column_int(st, 4);
+  r.Basis = basis >= 0 && basis <= 2 ? static_cast<TimeBasis>(basis) : TimeBasis::Standard;
+  r.ClockFold = sqlite3_column_int(st, 5) == 1 ? Fold::Later : Fold::Earlier;
+  return true;
 }
 
 RecordRows RecordStore::rows(RecordOrder order) const {
@@ -219,12 +284,19 @@ bool RecordStore::deleteRow(qint64 seq) {
   Statement q(db_.get(), QStringLiteral("delete from MyungSik where SEQ = ?"), what);
   q.bind(1, seq);
   q.run(what);
-  return sqlite3_changes(db_.get()) > 0;
+  const bool deleted = sqlite3_changes(db_.get()) > 0;
+  Statement place(db_.get(), QStringLiteral("delete from MyungSikPlace where SEQ = ?"), what);
+  place.bind(1, seq);
+  place.run(what);
+  return deleted;
 }
 
 int RecordStore::deleteAll() {
-  execute(db_.get(), QStringLiteral("delete from Myungsik"), QStringLiteral("삭제할 수 없습니다"));
-  return sqlite3_changes(db_.get());
+  const QString what = QStringLiteral("삭제할 수 없습니다");
+  execute(db_.get(), QStringLiteral("delete from Myungsik"), what);
+  const int deleted = sqlite3_changes(db_.get());
+  execute(db_.get(), QStringLiteral("delete from MyungSikPlace"), what);
+  return deleted;
 }
 
 MergeResult RecordStore::merge(const RecordRows &given) {

@@ -45,6 +45,9 @@ public:
   // request whose row fails rowProblem() is refused with RecordsError.
   qint64 insertRequest(const ChartRequest &request);
   RecordRows rows(RecordOrder order = RecordOrder::Name) const;
+  // The place and basis saved with a row (a table of their own keyed by SEQ) into a request;
+  // false when the row was saved without one.
+  bool loadPlace(qint64 seq, ChartRequest &request) const;
   qint64 rowCount() const;
   // false when no row has that SEQ.
   bool deleteRow(qint64 seq);

@@ -122,11 +122,20 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   const Tganji *decade = luck.years ? &c.Daeun()[luck.selection.decade] : nullptr;
   const Tganji *year = luck.years && luck.months ? &luck.years->Seun[luck.selection.year] : nullptr;
 
-  // The warnings, a line each, in a band under the header; none, no band.
+  // A birth read at a place or on a solar basis says where and on which clock.
+  if (request.placed()) {
+    static const char *kBasis[3] = {"표준시", "지방평균시", "진태양시"};
+    const Moment &m = c.correctedMoment();
+    info_ << QStringLiteral("출생지 %1 (%2) · %3 %4:%5")
+                 .arg(qs(request.Place.empty() ? request.Zone : request.Place), qs(request.Zone),
+                      QString::fromUtf8(kBasis[static_cast<int>(request.Basis)]))
+                 .arg(m.hour, 2, 10, QChar('0'))
+                 .arg(m.minute, 2, 10, QChar('0'));
+  }
+  // The birth's place and the warnings, a line each, in a band under the header; none, no band.
   double y = kHeaderHeight;
-  if (!options.notes.warnings.isEmpty()) {
-    band_ =
-        QRectF(0, y, kWidth, 4 + kWarningLine * static_cast<double>(options.notes.warnings.size()));
+  if (const qsizetype lines = info_.size() + options.notes.warnings.size(); lines > 0) {
+    band_ = QRectF(0, y, kWidth, 4 + kWarningLine * static_cast<double>(lines));
     y += band_.height();
   }
 
@@ -275,12 +284,12 @@ void ChartScene::paint(QPainter &p) const {
 
   if (!band_.isEmpty()) {
     p.fillRect(band_, kWarningFill);
-    const QStringList &w = options_.notes.warnings;
-    for (qsizetype i = 0; i < w.size(); ++i)
+    const QStringList lines = info_ + options_.notes.warnings;
+    for (qsizetype i = 0; i < lines.size(); ++i)
       paintLine(p,
                 QRectF(8, band_.top() + 2 + kWarningLine * static_cast<double>(i), kWidth - 16,
                        kWarningLine),
-                w[i], 11, kSkyNoteColour);
+                lines[i], 11, i < info_.size() ? QColor(Qt::black) : kSkyNoteColour);
   }
 
   for (int r = 1; r <= 9; ++r)

@@ -107,6 +107,8 @@ public:
   const SceneCell &monthCell(MonthRow row, int j) const;
   QRectF starCaption() const { return caption_; }
   const QStringList &warnings() const { return options_.notes.warnings; }
+  // Where and on which clock the birth was read, when not by the region list alone.
+  const QStringList &birthInfo() const { return info_; }
   QRectF warningBand() const { return band_; }
   const QString &nameLine() const { return name_; }
   const QString &ageLine() const { return age_; }
@@ -118,6 +120,7 @@ private:
   SceneOptions options_;
   double height_ = 0;
   QString name_, age_, solar_, lunar_, sky_;
+  QStringList info_;
   std::array<std::array<SceneCell, 6>, 10> natal_{};           // rows 1..9 (index 0 unused)
   std::array<std::array<SceneSymbols, 6>, 10> natalSymbols_{}; // rows 2 and 7
   std::array<SceneStars, 6> stars_{};

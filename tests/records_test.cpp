@@ -469,6 +469,42 @@ TEST_F(RecordsTest, RowsAsAnotherClientReadsThem) {
   }
 }
 
+// A place and basis go into a table of their own keyed by SEQ: the shared table keeps its
+// columns, a row comes back with them, and they go with the row.
+TEST_F(RecordsTest, APlaceIsKeptBesideItsRow) {
+  ChartRequest r = request("곳", "202402041200");
+  r.Place = "서울특별시";
+  r.Zone = "Asia/Seoul";
+  r.Longitude = 126.9784;
+  r.Basis = TimeBasis::TrueSolar;
+  const qint64 seq = dm->insertRequest(r);
+  const qint64 plain = dm->insertRequest(request("없음", "199001011200"));
+  ChartRequest back;
+  ASSERT_TRUE(dm->loadPlace(seq, back));
+  EXPECT_EQ(back.Place, "서울특별시");
+  EXPECT_EQ(back.Zone, "Asia/Seoul");
+  EXPECT_DOUBLE_EQ(*back.Longitude, 126.9784);
+  EXPECT_FALSE(back.Latitude);
+  EXPECT_EQ(back.Basis, TimeBasis::TrueSolar);
+  ChartRequest none;
+  EXPECT_FALSE(dm->loadPlace(plain, none));
+  // The shared table's columns are as they were.
+  QStringList columns;
+  {
+    auto db = QSqlDatabase::addDatabase("QSQLITE", "cols");
+    db.setDatabaseName(dm->databasePath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select name from pragma_table_info('MyungSik')"));
+    while (q.next()) columns << q.value(0).toString();
+  }
+  QSqlDatabase::removeDatabase("cols");
+  EXPECT_EQ(columns, (QStringList{"NAME", "BIRTH", "SEQ", "YANGUM", "SEX", "YAJA", "JUNGJONG",
+                                  "DOSI", "REG_DATE"}));
+  EXPECT_TRUE(dm->deleteRow(seq));
+  EXPECT_FALSE(dm->loadPlace(seq, back));
+}
+
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
   RecordStore second(dir.path());
   for (int i = 0; i < 20; ++i) {

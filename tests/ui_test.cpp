@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -484,6 +485,50 @@ TEST_F(Desktop, ActivationReturnsToTheInputPage) {
   if (!main->isActiveWindow()) GTEST_SKIP() << "this platform does not activate windows";
   EXPECT_EQ(pages()->currentIndex(), 0);
   EXPECT_TRUE(control<QLineEdit>(main.get(), "EdiName")->hasFocus());
+}
+
+// A place of birth typed with completion and a solar basis: the chart says where and on which
+// clock; the saved chart keeps both, and the list brings them back.
+TEST_F(Desktop, APlaceAndABasisAreChartedSavedAndReopened) {
+  type("진태양", "202402041200");
+  auto *place = control<QLineEdit>(main.get(), "EdtPlace");
+  QTest::keyClicks(place, "Seo"); // the completion lists the places, the largest first
+  ASSERT_NE(place->completer(), nullptr);
+  const auto *model = place->completer()->model();
+  ASSERT_GT(model->rowCount(), 0);
+  EXPECT_TRUE(model->index(0, 0).data().toString().startsWith("서울특별시"))
+      << model->index(0, 0).data().toString().toStdString();
+  emit place->completer()->activated(model->index(0, 0));
+  EXPECT_EQ(place->text(), "서울특별시");
+  control<QComboBox>(main.get(), "CBBasis")->setCurrentIndex(2); // 진태양시
+  showChart();
+  ASSERT_TRUE(seam.messages.isEmpty()) << seam.messages.join(' ').toStdString();
+  EXPECT_EQ(scene().birthInfo(), QStringList{"출생지 서울특별시 (Asia/Seoul) · 진태양시 11:14"});
+  click(saju.get(), "BtnSave");
+
+  // Another chart without a place, then the saved one again from the list.
+  place->clear();
+  control<QComboBox>(main.get(), "CBBasis")->setCurrentIndex(0);
+  type("기본", "199001011200");
+  showChart();
+  EXPECT_TRUE(scene().birthInfo().isEmpty());
+  pages()->setCurrentIndex(1);
+  int row = -1;
+  for (int i = 0; i < this->model().rowCount(); ++i)
+    if (this->model().row(i).NAME == "진태양") row = i;
+  ASSERT_GE(row, 0);
+  list()->selectRow(row);
+  control<QPushButton>(main.get(), "Button3")->click(); // 확인
+  EXPECT_EQ(place->text(), "서울특별시");
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBBasis")->currentIndex(), 2);
+  EXPECT_EQ(scene().birthInfo(), QStringList{"출생지 서울특별시 (Asia/Seoul) · 진태양시 11:14"});
+
+  // A place that is not on the list is said, not dropped.
+  seam.messages.clear();
+  place->setText("Zzyzx");
+  showChart();
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_EQ(seam.messages[0], "'Zzyzx'(으)로 시작하는 곳이 없습니다.");
 }
 
 // "경계 명식만": the saved charts with a pillar that changes within the birth time's uncertainty.
