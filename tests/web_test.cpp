@@ -278,6 +278,20 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
           call(get("/api/chart?birth=199001011200&uncertainty=10", bearer)).body)
           .object();
   EXPECT_TRUE(tight.value("warnings").toArray().isEmpty());
+  // A place and a basis, as the command line takes them.
+  const QJsonObject placed =
+      QJsonDocument::fromJson(call(get("/api/chart?birth=202402041200&zone=Asia/Seoul&longitude="
+                                       "126.9784&basis=true-solar&place=%EC%84%9C%EC%9A%B8",
+                                       bearer))
+                                  .body)
+          .object();
+  EXPECT_EQ(placed.value("pillarMoment").toString(), "2024-02-04 11:14");
+  EXPECT_EQ(placed.value("place").toObject().value("name").toString(), "서울");
+  for (const char *bad : {"/api/chart?birth=199001011200&basis=sidereal",
+                          "/api/chart?birth=199001011200&zone=Asia/Atlantis",
+                          "/api/chart?birth=199001011200&longitude=east",
+                          "/api/chart?birth=198805080230&zone=Asia/Seoul"})
+    EXPECT_EQ(call(get(bad, bearer)).status, 422) << bad;
   const Http bad = call(get("/api/chart?birth=1990", bearer));
   EXPECT_EQ(bad.status, 422);
   EXPECT_FALSE(QJsonDocument::fromJson(bad.body).object().value("error").toString().isEmpty());

@@ -80,6 +80,34 @@ ChartRequest requestOfQuery(const QUrlQuery &q) {
     if (!ok || !f.accepts(v)) throw RequestError(codeError(f, text).toStdString());
     setFieldCode(r, f.field, v);
   }
+  // The place of birth and the clock of the day and hour pillars, as the command line takes them.
+  r.Place = q.queryItemValue("place", QUrl::FullyDecoded).toStdString();
+  r.Zone = q.queryItemValue("zone", QUrl::FullyDecoded).toStdString();
+  for (const auto &[key, field] :
+       {std::pair{"longitude", &r.Longitude}, std::pair{"latitude", &r.Latitude}}) {
+    const QString text = q.queryItemValue(key, QUrl::FullyDecoded);
+    if (text.isEmpty()) continue;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok)
+      throw RequestError(std::string(key) + " 값이 잘못되었습니다. (" + text.toStdString() + ")");
+    *field = v;
+  }
+  if (r.Longitude && r.Zone.empty() && !r.Place.empty()) r.Zone = "Asia/Seoul";
+  if (!r.Place.empty() && r.Zone.empty())
+    r.Place.clear(); // a name alone is only a caption: the place list is not on the phone yet
+  const QString basis = q.queryItemValue("basis");
+  if (basis == QLatin1String("mean-solar"))
+    r.Basis = TimeBasis::MeanSolar;
+  else if (basis == QLatin1String("true-solar"))
+    r.Basis = TimeBasis::TrueSolar;
+  else if (!basis.isEmpty() && basis != QLatin1String("standard"))
+    throw RequestError("basis 값이 잘못되었습니다. (" + basis.toStdString() + ")");
+  const QString fold = q.queryItemValue("fold");
+  if (fold == QLatin1String("later"))
+    r.ClockFold = Fold::Later;
+  else if (!fold.isEmpty() && fold != QLatin1String("earlier"))
+    throw RequestError("fold 값이 잘못되었습니다. (" + fold.toStdString() + ")");
   return r;
 }
 
