@@ -1,9 +1,12 @@
 // Chart engine timings: build/bench/chart_bench
 #include <benchmark/benchmark.h>
 
+#include "calendar/precise_sky.hpp"
+#include "ganji/boundaries.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/report.hpp"
 #include "ganji/request.hpp"
+#include "places/places.hpp"
 
 using namespace daon;
 
@@ -37,6 +40,48 @@ void BM_ChartSelectAndReport(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ChartSelectAndReport)->Arg(1990)->Arg(1500)->Unit(benchmark::kMicrosecond);
+
+// A birth at a place on the true-solar basis under the precise sky, with its boundaries and the
+// other sky's pillars: what the JSON and the window compute. Warm: the years are cached.
+void BM_PlacedPreciseChartWithBoundaries(benchmark::State &state) {
+  static const PreciseSky sky;
+  ChartRequest r;
+  r.Birth = "202402041735";
+  r.Sex = 1;
+  r.Zone = "Asia/Seoul";
+  r.Longitude = 126.9784;
+  r.Basis = TimeBasis::TrueSolar;
+  for (auto _ : state) {
+    const Tpalja chart = makePalja(validateRequest(r, sky));
+    const BirthBoundaries b = birthBoundaries(chart, &meanSky());
+    benchmark::DoNotOptimize(b.changes.data());
+  }
+}
+BENCHMARK(BM_PlacedPreciseChartWithBoundaries)->Unit(benchmark::kMicrosecond);
+
+// The same, cold: a new precise sky each time (its first terms and months of a year).
+void BM_PlacedPreciseChartCold(benchmark::State &state) {
+  ChartRequest r;
+  r.Birth = "197503100800";
+  r.Zone = "America/New_York";
+  r.Longitude = -74.006;
+  r.Basis = TimeBasis::TrueSolar;
+  for (auto _ : state) {
+    const PreciseSky sky;
+    const Tpalja chart = makePalja(validateRequest(r, sky));
+    benchmark::DoNotOptimize(birthBoundaries(chart).changes.data());
+  }
+}
+BENCHMARK(BM_PlacedPreciseChartCold)->Unit(benchmark::kMillisecond);
+
+// One keystroke of the place box: the places whose name begins with the text typed so far.
+void BM_PlaceCompletion(benchmark::State &state) {
+  static const PlaceIndex places;
+  const char *keys[] = {"서", "서울", "S", "Se", "New", "로스", "a", "Pyong"};
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(places.search(keys[i++ % 8], 10).data());
+}
+BENCHMARK(BM_PlaceCompletion)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
