@@ -9,26 +9,15 @@
 #include "app/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
-#include "records/skychoice.hpp"
 #include "ui/saju/uiseam.hpp"
 
-class QComboBox;
 class QDate;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTabWidget;
-class QSettings;
 
 namespace daon {
 
-class RecordStore;
 class TFrmSaju;
-class PairingKey;
-class PhoneLinkServer;
-class WebServer;
-
 class TListPage;
 class TFrmCalendar;
 class TInputPage;

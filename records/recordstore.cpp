@@ -93,6 +93,20 @@ private:
   sqlite3_stmt *stmt_ = nullptr;
 };
 
+// A row's six texts and its region into parameters 1..7 (NULL kept NULL).
+void bindRow(Statement &q, const RecordRow &r) {
+  q.bind(1, r.NAME);
+  q.bind(2, r.BIRTH);
+  q.bind(3, r.YANGUM);
+  q.bind(4, r.SEX);
+  q.bind(5, r.YAJA);
+  q.bind(6, r.JUNGJONG);
+  if (r.DOSI.isValid() && !r.DOSI.isNull())
+    q.bind(7, static_cast<qint64>(r.DOSI.toInt()));
+  else
+    q.bindNull(7);
+}
+
 void execute(sqlite3 *db, const QString &sql, const QString &what) {
   Statement(db, sql, what).run(what);
 }
@@ -173,13 +187,7 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
   execute(db, QStringLiteral("BEGIN"), what);
   try {
     Statement q(db, QString::fromLatin1(kInsert), what);
-    q.bind(1, row.NAME);
-    q.bind(2, row.BIRTH);
-    q.bind(3, row.YANGUM);
-    q.bind(4, row.SEX);
-    q.bind(5, row.YAJA);
-    q.bind(6, row.JUNGJONG);
-    q.bind(7, static_cast<qint64>(r.Dosi));
+    bindRow(q, row);
     q.run(what);
     const qint64 seq = sqlite3_last_insert_rowid(db);
     if (r.placed()) {
@@ -328,16 +336,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
     {
       Statement ins(db, QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"), what);
       for (const RecordRow &r : accepted) {
-        ins.bind(1, r.NAME);
-        ins.bind(2, r.BIRTH);
-        ins.bind(3, r.YANGUM);
-        ins.bind(4, r.SEX);
-        ins.bind(5, r.YAJA);
-        ins.bind(6, r.JUNGJONG);
-        if (r.DOSI.isValid() && !r.DOSI.isNull())
-          ins.bind(7, static_cast<qint64>(r.DOSI.toInt()));
-        else
-          ins.bindNull(7);
+        bindRow(ins, r);
         ins.bind(8, r.REG_DATE);
         ins.run(what);
       }
