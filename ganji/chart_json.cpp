@@ -1,5 +1,7 @@
 #include "ganji/chart_json.hpp"
 
+#include "ganji/birthmoment.hpp"
+
 #include "calendar/birthtime.hpp"
 #include "calendar/gregorian.hpp"
 #include "calendar/jeolgi.hpp"
@@ -48,14 +50,6 @@ std::string moment(const Moment &m) {
   return formatBirth(m);
 }
 
-// YYYY-MM-DD HH:MM
-std::string formatMoment(const Moment &m) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", m.year, m.month, m.day, m.hour,
-                m.minute);
-  return buf;
-}
-
 const char *basisName(TimeBasis b) {
   switch (b) {
   case TimeBasis::MeanSolar:
@@ -66,19 +60,6 @@ const char *basisName(TimeBasis b) {
     break;
   }
   return "standard";
-}
-
-// The minutes a correction's text ends with ("동경135 기준 적용 -30분" → -30).
-int minutesOf(std::string_view reason) {
-  const size_t end = reason.rfind("분");
-  if (end == std::string_view::npos) return 0;
-  size_t start = end;
-  while (start > 0 && (std::isdigit(static_cast<unsigned char>(reason[start - 1])) ||
-                       reason[start - 1] == '-' || reason[start - 1] == '+'))
-    --start;
-  int v = 0;
-  std::from_chars(reason.data() + start + (reason[start] == '+' ? 1 : 0), reason.data() + end, v);
-  return v;
 }
 
 std::string isoUtc(int64_t utcSeconds) {
@@ -94,21 +75,10 @@ std::string signedMinutes(int m) {
   return (m >= 0 ? "+" : "") + std::to_string(m) + "분";
 }
 
-// Adds whole years and months to a moment, the day kept within its month.
-Moment addMonths(Moment m, int64_t months) {
-  const int64_t total = m.year * 12LL + (m.month - 1) + months;
-  m.year = static_cast<int32_t>(total / 12);
-  m.month = static_cast<uint16_t>(total % 12 + 1);
-  const int last = gregorianMonthDays(m.year, m.month);
-  if (m.day > last) m.day = static_cast<uint16_t>(last);
-  return m;
-}
-
 // Where the birth moment comes from: the instant, the place and basis, each correction, the
 // moment of the day and hour pillars, the terms around it and the exact start of the luck.
-void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c) {
-  const ClockReading clock = c.clock();
-  j["instant"] = isoUtc(clock.utcSeconds);
+void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c, const BirthMoment &m) {
+  j["instant"] = isoUtc(m.clock.utcSeconds);
   if (r.placed()) {
     ordered_json place = {{"name", r.Place}, {"zone", r.Zone}};
     place["latitude"] = r.Latitude ? ordered_json(*r.Latitude) : ordered_json(nullptr);
@@ -117,57 +87,21 @@ void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c) {
   }
   j["basis"] = basisName(r.Basis);
   j["pillarMoment"] = formatMoment(c.correctedMoment());
-
   ordered_json corrections = ordered_json::array();
-  auto add = [&](const std::string &reason, int minutes) {
-    corrections.push_back({{"reason", reason}, {"minutes", minutes}});
-  };
-  const auto &o = c.options();
-  const bool specifiedDay = !o || (o->korea() && o->basis == TimeBasis::Standard);
-  if (o && !o->korea() && o->basis == TimeBasis::Standard) {
-    if (clock.summerSeconds != 0)
-      add("서머타임 (" + clock.abbreviation + ")", -clock.summerSeconds / 60);
-  } else if (o && o->basis != TimeBasis::Standard) {
-    const double lon = o->longitude.value_or(0);
-    const int longitude =
-        static_cast<int>(std::lround((meanSolarOffsetSeconds(lon) - clock.offsetSeconds) / 60.0));
-    char deg[48];
-    std::snprintf(deg, sizeof deg, "경도 보정 (%.2f°%s)", std::fabs(lon), lon >= 0 ? "E" : "W");
-    add(deg, longitude);
-    if (o->basis == TimeBasis::TrueSolar)
-      add("균시차", static_cast<int>(std::lround(o->equationOfTime)));
-  }
-  if (specifiedDay) {
-    if (aDosiMin[r.Dosi] != 0)
-      add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]), aDosiMin[r.Dosi]);
-    for (const std::string &reason : c.correctionReasons()) add(reason, minutesOf(reason));
-  }
+  for (const Correction &x : m.corrections)
+    corrections.push_back({{"reason", x.reason}, {"minutes", x.minutes}});
   j["corrections"] = corrections;
-
   ordered_json terms = ordered_json::array();
-  const auto around = c.sky().jeolgiAround(c.termBasis());
-  for (const JeolgiMoment &t : around)
+  for (const JeolgiMoment &t : m.terms)
     terms.push_back({{"index", t.index % 24},
                      {"name", std::string(kJeolgiNames[static_cast<size_t>(t.index % 24)])},
                      {"moment", formatMoment(t.moment)}});
   j["termsAround"] = terms;
-
-  // 3 days for a year: a day is 4 months, 2 hours are 10 days, 12 minutes a day.
-  const Moment b = c.termBasis();
-  const Moment t = c.direction() == 1 ? around[2].moment : around[0].moment;
-  auto minuteOf = [](const Moment &m) {
-    return civilDayNumber(m.year, m.month, m.day) * 1440 + m.hour * 60 + m.minute;
-  };
-  const int64_t span = std::llabs(minuteOf(t) - minuteOf(b));
-  const int64_t years = span / 4320, months = span % 4320 / 360, days = span % 360 / 12,
-                hours = span % 12 * 2;
-  const Moment birth = parseBirth(c.sSolarDate());
-  const Moment start = addMinutes(addMonths(birth, years * 12 + months), (days * 24 + hours) * 60);
-  j["luckStart"] = {{"years", years},
-                    {"months", months},
-                    {"days", days},
-                    {"hours", hours},
-                    {"date", formatMoment(start).substr(0, 10)}};
+  j["luckStart"] = {{"years", m.luck.years},
+                    {"months", m.luck.months},
+                    {"days", m.luck.days},
+                    {"hours", m.luck.hours},
+                    {"date", formatMoment(m.luck.date).substr(0, 10)}};
 }
 
 } // namespace
@@ -188,7 +122,8 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
   j["lunarDate"] = c.sLunaDate();
   j["lunarLeapMonth"] = c.LunaYun();
   j["pillars"] = {c.ArrStrganji(0), c.ArrStrganji(1), c.ArrStrganji(2), c.ArrStrganji(3)};
-  birthMoment(j, r, c);
+  const BirthMoment moment = birthMomentOf(r, c);
+  birthMoment(j, r, c, moment);
   static constexpr const char *kPositions[4] = {"hour", "day", "month", "year"};
   ordered_json natal;
   for (int i = 0; i < 4; ++i) {
@@ -250,15 +185,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
     for (int g : b.otherPillars) pillars.push_back(std::string(arrGanji(g)));
     j["otherSky"] = {{"sky", std::string(skyName(*b.otherKind))}, {"pillars", pillars}};
   }
-  std::vector<std::string> warnings;
-  const ClockReading clock = c.clock();
-  if (!clock.skipped.empty()) warnings.push_back(clock.skipped);
-  if (clock.doubled) {
-    const Moment m = parseBirth(c.sSolarDate());
-    warnings.push_back(formatMoment(m) + "은(는) 두 번 있었던 시각입니다: " +
-                       (r.ClockFold == Fold::Later ? "뒤의 시각(" : "앞의 시각(") +
-                       clock.abbreviation + ")으로 보았습니다.");
-  }
+  std::vector<std::string> warnings = moment.clockWarnings;
   for (std::string &w : boundaryWarnings(b, uncertainty)) warnings.push_back(std::move(w));
   j["warnings"] = warnings;
   return j.dump(2);

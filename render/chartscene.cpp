@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ganji/birthmoment.hpp"
 #include "ganji/utf8.hpp"
 #include "render/paint.hpp"
 
@@ -122,6 +123,37 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   const Tganji *decade = luck.years ? &c.Daeun()[luck.selection.decade] : nullptr;
   const Tganji *year = luck.years && luck.months ? &luck.years->Seun[luck.selection.year] : nullptr;
 
+  // Where the birth moment comes from: the clock as entered in its zone and the Korean instant,
+  // each correction, the moment of the day and hour pillars with the exact luck start, the terms
+  // around the birth.
+  {
+    const BirthMoment bm = birthMomentOf(request, c);
+    const Moment kst = kstMomentOf(bm.clock.utcSeconds);
+    const std::string kstText = formatMoment(kst);
+    // The zone itself is on the place's line.
+    info_ << QStringLiteral("입력 %1 %2 · 한국시 %3")
+                 .arg(qs(formatMoment(bm.entered)), qs(bm.clock.abbreviation),
+                      qs(kst.date() == bm.entered.date() ? kstText.substr(11) : kstText.substr(5)));
+    for (const Correction &x : bm.corrections) {
+      QString line = QStringLiteral("보정 ") + qs(x.reason);
+      if (!line.endsWith(QStringLiteral("분")))
+        line += QStringLiteral(" %1%2분").arg(x.minutes >= 0 ? "+" : "").arg(x.minutes);
+      info_ << line;
+    }
+    info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment)));
+    info_ << QStringLiteral("대운 시작 %1년 %2개월 %3일 %4시간 (%5)")
+                 .arg(bm.luck.years)
+                 .arg(bm.luck.months)
+                 .arg(bm.luck.days)
+                 .arg(bm.luck.hours)
+                 .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
+    auto term = [](const JeolgiMoment &t) {
+      return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
+             qs(formatMoment(t.moment).substr(5));
+    };
+    info_ << QStringLiteral("절입 %1 ~ %2").arg(term(bm.terms[0]), term(bm.terms[2]));
+    for (const std::string &w : bm.clockWarnings) clockWarnings_ << qs(w);
+  }
   // A birth read at a place or on a solar basis says where and on which clock.
   if (request.placed()) {
     static const char *kBasis[3] = {"표준시", "지방평균시", "진태양시"};
@@ -134,7 +166,8 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   }
   // The birth's place and the warnings, a line each, in a band under the header; none, no band.
   double y = kHeaderHeight;
-  if (const qsizetype lines = info_.size() + options.notes.warnings.size(); lines > 0) {
+  if (const qsizetype lines = info_.size() + clockWarnings_.size() + options.notes.warnings.size();
+      lines > 0) {
     band_ = QRectF(0, y, kWidth, 4 + kWarningLine * static_cast<double>(lines));
     y += band_.height();
   }
@@ -284,7 +317,7 @@ void ChartScene::paint(QPainter &p) const {
 
   if (!band_.isEmpty()) {
     p.fillRect(band_, kWarningFill);
-    const QStringList lines = info_ + options_.notes.warnings;
+    const QStringList lines = info_ + clockWarnings_ + options_.notes.warnings;
     for (qsizetype i = 0; i < lines.size(); ++i)
       paintLine(p,
                 QRectF(8, band_.top() + 2 + kWarningLine * static_cast<double>(i), kWidth - 16,

@@ -107,7 +107,8 @@ public:
   const SceneCell &monthCell(MonthRow row, int j) const;
   QRectF starCaption() const { return caption_; }
   const QStringList &warnings() const { return options_.notes.warnings; }
-  // Where and on which clock the birth was read, when not by the region list alone.
+  // Where the birth moment comes from (clock, corrections, pillar moment, luck start, terms) and,
+  // when not by the region list alone, the place and clock it was read at.
   const QStringList &birthInfo() const { return info_; }
   QRectF warningBand() const { return band_; }
   const QString &nameLine() const { return name_; }
@@ -120,7 +121,8 @@ private:
   SceneOptions options_;
   double height_ = 0;
   QString name_, age_, solar_, lunar_, sky_;
-  QStringList info_;
+  QStringList info_;          // where the birth moment comes from, the place when there is one
+  QStringList clockWarnings_; // a skipped or doubled clock time
   std::array<std::array<SceneCell, 6>, 10> natal_{};           // rows 1..9 (index 0 unused)
   std::array<std::array<SceneSymbols, 6>, 10> natalSymbols_{}; // rows 2 and 7
   std::array<SceneStars, 6> stars_{};

@@ -240,10 +240,12 @@ TEST_F(RecordsCli, ChartImagesWithoutAWindow) {
   EXPECT_TRUE(text.contains("甲") && text.contains("己")) << "the natal stems are drawn";
   // Noon on the corrected clock, an hour from either change of the hour pillar: no warnings.
   EXPECT_EQ(daon({"chart", "--birth", "199001011230", "--out", png, "--scale", "1.5"}).code, 0);
-  EXPECT_EQ(QImage(png).size(), QSize(486, 1128));
-  // 11:30 corrected, half an hour after the hour turned: a line of warning under the header.
+  const QSize calm = QImage(png).size();
+  EXPECT_EQ(calm.width(), 486);
+  EXPECT_GT(calm.height(), 1128); // the lines of the birth moment under the header
+  // 11:30 corrected, half an hour after the hour turned: one line of warning more.
   EXPECT_EQ(daon({"chart", "--birth", "199001011200", "--out", png, "--scale", "1.5"}).code, 0);
-  EXPECT_EQ(QImage(png).size(), QSize(486, 1157));
+  EXPECT_NEAR(QImage(png).height() - calm.height(), 22.5, 1);
   const ProcessRun rejected = daon({"chart", "--birth", "198004310000", "--out", svg});
   EXPECT_EQ(rejected.code, 1);
   EXPECT_EQ(rejected.err.trimmed(),

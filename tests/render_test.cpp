@@ -149,7 +149,7 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
   const Chart c = chartOf("", "198010100700", 0);
   const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
   EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
-  EXPECT_EQ(decade.size(), QSizeF(324, 752));
+  EXPECT_EQ(decade.size(), QSizeF(324, 752 + decade.warningBand().height()));
   // A pillar with more stars than a box of four holds: every box grows, and the chart with it.
   for (int day = 0; day < 400; ++day) {
     const QDate d = QDate(1990, 1, 1).addDays(day);
@@ -159,17 +159,36 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
     for (int col = 0; col < 6; ++col) most = std::max(most, s.stars(col).lines.size());
     if (most <= 4) continue;
     for (int col = 0; col < 6; ++col) EXPECT_GE(s.stars(col).rect.height(), 4 + 16 * most);
-    EXPECT_EQ(s.size().height(), 752 + 16 * most + 4 - 70);
+    EXPECT_EQ(s.size().height(), 752 + s.warningBand().height() + 16 * most + 4 - 70);
     return;
   }
   FAIL() << "no chart with five stars in a pillar";
+}
+
+// Under the header, where the birth moment comes from: the clock as entered and the Korean instant,
+// each correction, the moment of the day and hour pillars, the exact luck start, the terms around.
+TEST(ChartDrawing, TheBirthMomentIsShown) {
+  ChartRequest r;
+  r.Birth = "199001011200";
+  r.Sex = 1;
+  r.Dosi = 1; // 서울(-2)
+  const ValidRequest valid = validateRequest(r);
+  const Tpalja chart = makePalja(valid);
+  const ChartScene scene(valid.request(), chart, {}, SceneOptions{2026, false, true});
+  EXPECT_EQ(scene.birthInfo(),
+            (QStringList{"입력 1990-01-01 12:00 KST · 한국시 12:00", "보정 출생 지역 서울(-2) -2분",
+                         "보정 동경135 기준 적용 -30분", "일·시주 기준 1990-01-01 11:28",
+                         "대운 시작 8년 3개월 27일 18시간 (1998-04-29)",
+                         "절입 대설 12-07 12:25 ~ 소한 01-05 23:38"}))
+      << scene.birthInfo().join('|').toStdString();
 }
 
 TEST(ChartDrawing, FilesShowTheChartOnly) {
   const Chart c = chartOf("홍길동", "199001011200", 1);
   const SelectedLuck luck = selectLuck(c.chart, {3, 5});
   const QImage image = chartImage(c.request, c.chart, luck, 2);
-  EXPECT_EQ(image.size(), QSize(648, 1504));
+  EXPECT_EQ(image.size(), (fileScene(c.request, c.chart, luck).size() * 2).toSize());
+  EXPECT_EQ(image.width(), 648);
   const QByteArray svg = chartSvg(c.request, c.chart, luck);
   QString text;
   for (const auto &e : elementsOf(svg)) text += e.text + ' ';
