@@ -1,5 +1,6 @@
 #include "render/chartscene.hpp"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 
@@ -64,6 +65,10 @@ void paintLine(QPainter &p, const QRectF &r, const QString &text, int pixelSize,
   QFont f = p.font();
   f.setPixelSize(pixelSize);
   f.setBold(false);
+  // A line that would run past its place is set a little smaller, down to 9 pixels.
+  while (pixelSize > 9 && QFontMetricsF(f).horizontalAdvance(text) > r.width()) {
+    f.setPixelSize(--pixelSize);
+  }
   p.setFont(f);
   p.setPen(colour);
   p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
@@ -110,7 +115,8 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   if (request.Yaja == 1) suffix += ", 야";
   if (request.Jungjong == 1) suffix += ", 정";
   name_ = qs(request.Name) + "(" + (request.Sex == 1 ? "남" : "여") + ")";
-  age_ = QStringLiteral("%1세, %2(%3)%4")
+  // The age counted as Koreans count it: 1 at birth, one more each new year (세는나이).
+  age_ = QStringLiteral("세는나이 %1세, %2(%3)%4")
              .arg(options.currentYear + 1 - s.mid(0, 4).toInt())
              .arg(qs(c.GangYak()))
              .arg(c.TJumsu())

@@ -160,7 +160,7 @@ TEST_F(Desktop, EnterShowsTheChartRightOfTheMainWindow) {
   EXPECT_EQ(scene().stars(2).lines.join('\n'), "도화\n양인");
   EXPECT_EQ(scene().nameLine(), "홍길동(남)");
   const int age = QDate::currentDate().year() + 1 - 1990;
-  EXPECT_EQ(scene().ageLine(), QStringLiteral("%1세, 신강(67)").arg(age));
+  EXPECT_EQ(scene().ageLine(), QStringLiteral("세는나이 %1세, 신강(67)").arg(age));
   EXPECT_EQ(scene().solarLine(), "1990년 01월 01일(양)");
   EXPECT_EQ(scene().lunarLine(), "1989년 12월 05일(음.평)");
   EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 0).text, "8");
