@@ -12,6 +12,7 @@
 #include <QNetworkInterface>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStringListModel>
@@ -49,6 +50,18 @@ QLabel *pageLabel(const QString &text, QWidget *parent) {
 
 // The settings keys of the input controls.
 constexpr const char *kNameKey = "MainForm/EdiName";
+
+// A place the list lacks, typed as a longitude and a zone: "127.49 Asia/Seoul" (west negative).
+std::optional<Place> typedPlace(const std::string &text) {
+  static const QRegularExpression form(QStringLiteral("^(-?\\d{1,3}(?:\\.\\d+)?)\\s+(\\S+/\\S+)$"));
+  const auto m = form.match(QString::fromStdString(text));
+  if (!m.hasMatch()) return std::nullopt;
+  Place p;
+  p.longitude = m.captured(1).toDouble();
+  p.zone = m.captured(2).toStdString();
+  p.name = "경도 " + m.captured(1).toStdString();
+  return p;
+}
 
 } // namespace
 
@@ -108,7 +121,8 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   // and hour pillars.
   EdtPlace = new QLineEdit(this);
   EdtPlace->setObjectName(QStringLiteral("EdtPlace"));
-  EdtPlace->setPlaceholderText(QStringLiteral("비우면 출생지역 목록대로"));
+  EdtPlace->setPlaceholderText(
+      QStringLiteral("비우면 출생지역 목록대로 (목록에 없으면 127.49 Asia/Seoul)"));
   EdtPlace->setMinimumHeight(28);
   EdtPlace->installEventFilter(this);
   suggestions_ = new QStringListModel(this);
@@ -177,6 +191,8 @@ ChartRequest TInputPage::readInput() const {
   std::optional<Place> place;
   if (chosen_ && chosen_->name == typed)
     place = chosen_;
+  else if (auto village = typedPlace(typed))
+    place = village;
   else if (!typed.empty() && places_)
     place = places_().find(typed);
   if (place) {

@@ -215,17 +215,11 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
   }
 }
 
-bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
-  const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
-  Statement q(db_.get(),
-              QStringLiteral("select PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from "
-                             "MyungSikPlace where SEQ = ?"),
-              what);
-  q.bind(1, seq);
-  sqlite3_stmt *st = q.get();
-  const int rc = sqlite3_step(st);
-  if (rc == SQLITE_DONE) return false;
-  if (rc != SQLITE_ROW) q.fail(what);
+namespace {
+
+// The place fields of a request from a row of MyungSikPlace (PLACE, ZONE, LONGITUDE, LATITUDE,
+// BASIS, FOLD from column `first` on).
+void readPlace(sqlite3_stmt *st, int first, ChartRequest &r) {
   auto text = [st](int i) {
     const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
     return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
@@ -234,14 +228,43 @@ bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
     if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_double(st, i);
   };
-  r.Place = text(0);
-  r.Zone = text(1);
-  r.Longitude = real(2);
-  r.Latitude = real(3);
-  const int basis = sqlite3_column_int(st, 4);
+  r.Place = text(first);
+  r.Zone = text(first + 1);
+  r.Longitude = real(first + 2);
+  r.Latitude = real(first + 3);
+  const int basis = sqlite3_column_int(st, first + 4);
   r.Basis = basis >= 0 && basis <= 2 ? static_cast<TimeBasis>(basis) : TimeBasis::Standard;
-  r.ClockFold = sqlite3_column_int(st, 5) == 1 ? Fold::Later : Fold::Earlier;
+  r.ClockFold = sqlite3_column_int(st, first + 5) == 1 ? Fold::Later : Fold::Earlier;
+}
+
+} // namespace
+
+bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
+  const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
+  Statement q(db_.get(),
+              QStringLiteral("select PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from "
+                             "MyungSikPlace where SEQ = ?"),
+              what);
+  q.bind(1, seq);
+  const int rc = sqlite3_step(q.get());
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) q.fail(what);
+  readPlace(q.get(), 0, r);
   return true;
+}
+
+std::unordered_map<qint64, ChartRequest> RecordStore::places() const {
+  const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
+  Statement q(db_.get(),
+              QStringLiteral("select SEQ, PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from "
+                             "MyungSikPlace"),
+              what);
+  std::unordered_map<qint64, ChartRequest> out;
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+    readPlace(q.get(), 1, out[sqlite3_column_int64(q.get(), 0)]);
+  if (rc != SQLITE_DONE) q.fail(what);
+  return out;
 }
 
 RecordRows RecordStore::rows(RecordOrder order) const {

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
 
+#include "ganji/request.hpp"
 #include "records/record.hpp"
 
 struct sqlite3;
@@ -48,6 +50,8 @@ public:
   // The place and basis saved with a row (a table of their own keyed by SEQ) into a request;
   // false when the row was saved without one.
   bool loadPlace(qint64 seq, ChartRequest &request) const;
+  // Every saved place at once, by SEQ (only the place fields of each request are set).
+  std::unordered_map<qint64, ChartRequest> places() const;
   qint64 rowCount() const;
   // false when no row has that SEQ.
   bool deleteRow(qint64 seq);

@@ -342,8 +342,11 @@ TEST(Report, LinesAndTheChosenLuck) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(withYears[28 + i].back(), ',') << i;
   // The chosen year is read in full; the others stay as they were.
   const TextList chosen = reportLines(c, selectLuck(c, {0, 4}));
-  for (int i = 0; i < 10; ++i)
-    if (i != 4) EXPECT_EQ(chosen[28 + i], withYears[28 + i]) << i;
+  for (int i = 0; i < 10; ++i) {
+    if (i != 4) {
+      EXPECT_EQ(chosen[28 + i], withYears[28 + i]) << i;
+    }
+  }
   // Choosing luck never changes the chart: its natal report stays the same, and choosing again
   // gives the same lists.
   EXPECT_EQ(reportLines(c), natal);

@@ -523,6 +523,13 @@ TEST_F(Desktop, APlaceAndABasisAreChartedSavedAndReopened) {
   EXPECT_EQ(control<QComboBox>(main.get(), "CBBasis")->currentIndex(), 2);
   EXPECT_EQ(scene().birthInfo().last(), "출생지 서울특별시 (Asia/Seoul) · 진태양시 11:14");
 
+  // A village the list lacks: its longitude and zone typed in the box.
+  seam.messages.clear();
+  place->setText("127.49 Asia/Seoul");
+  showChart();
+  ASSERT_TRUE(seam.messages.isEmpty()) << seam.messages.join(' ').toStdString();
+  EXPECT_EQ(scene().birthInfo().last(), "출생지 경도 127.49 (Asia/Seoul) · 진태양시 11:16");
+
   // A place that is not on the list is said, not dropped.
   seam.messages.clear();
   place->setText("Zzyzx");

@@ -236,6 +236,39 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
     EXPECT_EQ(QJsonDocument::fromJson(h.body).object().value("error").toString(), r.error);
   }
   EXPECT_EQ(add("not json").status, 400);
+  // A place and basis are kept with the row and listed with it.
+  const Http savedPlace = add(
+      R"({"name":"진태양","birth":"202402041200","sex":1,"place":"서울","zone":"Asia/Seoul","longitude":126.9784,"basis":"true-solar"})");
+  ASSERT_EQ(savedPlace.status, 201) << savedPlace.body.toStdString();
+  EXPECT_EQ(add(R"({"name":"틈","birth":"198805080230","zone":"Asia/Seoul"})").status, 422);
+  EXPECT_EQ(add(R"({"name":"틈","birth":"199001011200","basis":"sidereal"})").status, 422);
+  bool listed = false;
+  for (const QJsonValue v :
+       QJsonDocument::fromJson(call(get("/api/records", bearer)).body).array()) {
+    const QJsonObject row = v.toObject();
+    if (row.value("name").toString() != "진태양") continue;
+    listed = true;
+    const QJsonObject place = row.value("place").toObject();
+    EXPECT_EQ(place.value("zone").toString(), "Asia/Seoul");
+    EXPECT_EQ(place.value("basis").toString(), "true-solar");
+    EXPECT_DOUBLE_EQ(place.value("longitude").toDouble(), 126.9784);
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(QJsonDocument::fromJson(call(get("/api/records?prefix=%ED%99%8D", bearer)).body)
+                  .array()
+                  .at(0)
+                  .toObject()
+                  .value("place")
+                  .isUndefined());
+  // The row goes, and its place with it.
+  const QByteArray placeSeq = QByteArray::number(
+      QJsonDocument::fromJson(savedPlace.body).object().value("seq").toInteger());
+  EXPECT_EQ(call("DELETE /api/records/" + placeSeq +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + bearer + "\r\n")
+                .status,
+            204);
+  ChartRequest none;
+  EXPECT_FALSE(dm->loadPlace(placeSeq.toLongLong(), none));
   // Validated under the sky the client names.
   EXPECT_EQ(add(R"({"name":"옛","birth":"150001011200","sky":"precise"})").status, 422);
   EXPECT_EQ(add(R"({"name":"옛","birth":"199001011200","sky":"x"})").status, 422);

@@ -338,9 +338,10 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     if (!dm_) return unavailable();
     const QString prefix = query.queryItemValue("prefix", QUrl::FullyDecoded);
     QJsonArray rows;
+    const auto places = dm_->places();
     for (const RecordRow &r : dm_->rows(RecordOrder::Name)) {
       if (!prefix.isEmpty() && !r.NAME.startsWith(prefix, Qt::CaseInsensitive)) continue;
-      rows.append(QJsonObject{
+      QJsonObject row{
           {"seq", r.SEQ},
           {"name", r.NAME},
           {"birth", r.BIRTH},
@@ -349,7 +350,19 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
           {"yaja", codeValue(r.YAJA)},
           {"method", codeValue(r.JUNGJONG)},
           {"region", r.DOSI.isValid() ? QJsonValue(r.DOSI.toInt()) : QJsonValue(QJsonValue::Null)},
-          {"regDate", r.REG_DATE}});
+          {"regDate", r.REG_DATE}};
+      // The place and basis a chart was saved with, when it has one.
+      if (const auto p = places.find(r.SEQ); p != places.end()) {
+        const ChartRequest &q = p->second;
+        static const char *kBasis[3] = {"standard", "mean-solar", "true-solar"};
+        QJsonObject place{{"name", QString::fromStdString(q.Place)},
+                          {"zone", QString::fromStdString(q.Zone)},
+                          {"basis", kBasis[static_cast<int>(q.Basis)]}};
+        if (q.Longitude) place["longitude"] = *q.Longitude;
+        if (q.Latitude) place["latitude"] = *q.Latitude;
+        row["place"] = place;
+      }
+      rows.append(row);
     }
     return Reply{200, "application/json", json(rows), {}};
   }
@@ -381,6 +394,28 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
                                                   : QStringLiteral("?")));
       setFieldCode(r, f.field, v.toInt());
     }
+    // A place and basis, as the chart query takes them.
+    if (o.contains("zone") || o.contains("longitude") || o.contains("basis")) {
+      QUrlQuery placeQuery;
+      for (const char *key : {"place", "zone", "longitude", "latitude", "basis", "fold"}) {
+        const QJsonValue v = o.value(key);
+        if (v.isString())
+          placeQuery.addQueryItem(key, v.toString());
+        else if (v.isDouble())
+          placeQuery.addQueryItem(key, QString::number(v.toDouble(), 'g', 10));
+      }
+      try {
+        const ChartRequest placed = requestOfQuery(placeQuery);
+        r.Place = placed.Place;
+        r.Zone = placed.Zone;
+        r.Longitude = placed.Longitude;
+        r.Latitude = placed.Latitude;
+        r.Basis = placed.Basis;
+        r.ClockFold = placed.ClockFold;
+      } catch (const RequestError &e) {
+        return reject(QString::fromUtf8(e.what()));
+      }
+    }
     // Validated under the sky the client names ("sky": "precise"), else the program's choice,
     // as its chart is drawn.
     const QJsonValue skyValue = o.value("sky");
@@ -389,7 +424,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
                                             : nullptr;
     if (!sky) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
     try {
-      validateRequest(r, *sky);
+      r = validateRequest(r, *sky).request(); // a longitude alone is read in Asia/Seoul
     } catch (const RequestError &e) {
       return reject(QString::fromUtf8(e.what()));
     }

@@ -20,6 +20,11 @@ function chartQuery(r) {
   const q = new URLSearchParams();
   for (const k of ["name", "birth", "calendar", "sex", "yaja", "method", "region"])
     if (r[k] !== null && r[k] !== undefined) q.set(k, r[k]);
+  // The place and basis the chart was saved with.
+  if (r.place)
+    for (const k of ["zone", "longitude", "latitude", "basis"])
+      if (r.place[k] !== undefined) q.set(k, r.place[k]);
+  if (r.place && r.place.name) q.set("place", r.place.name);
   return q;
 }
 
