@@ -98,6 +98,7 @@ bool Service::startWeb(const ServerConfig &config) {
   if (!ensureKey(webError_)) return false;
   web_ = std::make_unique<WebServer>(store_.get(), *key_);
   web_->setSky(&sky_);
+  web_->setPlaces([this]() -> const PlaceIndex & { return places(); });
   connect(web_.get(), &WebServer::recordsChanged, this, &Service::recordsChanged);
   if (!web_->start(config.httpPort, listenAddress(config))) {
     webError_ = web_->errorString();

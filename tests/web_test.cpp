@@ -338,6 +338,26 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   EXPECT_EQ(dm->rowCount(), 1);
 }
 
+// The add page's place box asks for the places whose name begins with what is typed.
+TEST_F(Web, PlacesForTheAddPage) {
+  EXPECT_TRUE(QJsonDocument::fromJson(call(get("/api/places?q=%ED%8F%89%EC%96%91", bearer)).body)
+                  .array()
+                  .isEmpty()); // no place list given to this server
+  server->setPlaces([]() -> const PlaceIndex & {
+    static const PlaceIndex places;
+    return places;
+  });
+  const QJsonArray found =
+      QJsonDocument::fromJson(call(get("/api/places?q=%ED%8F%89%EC%96%91", bearer)).body).array();
+  ASSERT_FALSE(found.isEmpty());
+  const QJsonObject first = found.at(0).toObject();
+  EXPECT_EQ(first.value("name").toString(), "평양직할시");
+  EXPECT_EQ(first.value("zone").toString(), "Asia/Pyongyang");
+  EXPECT_NEAR(first.value("longitude").toDouble(), 125.75, 0.01);
+  EXPECT_LE(QJsonDocument::fromJson(call(get("/api/places?q=a", bearer)).body).array().size(), 10);
+  EXPECT_EQ(call(get("/api/places?q=a", "")).status, 401); // behind the key like the rest
+}
+
 TEST_F(Web, TheChartAsSvgHoldsTheNatalStems) {
   const Http svg = call(get("/chart.svg?birth=199001011200&sex=1", bearer));
   ASSERT_EQ(svg.status, 200);
@@ -422,6 +442,8 @@ TEST_F(Web, PagesInARealBrowser) {
   const QString add = dom("/add");
   EXPECT_TRUE(add.contains("name=\"birth\"")) << add.toStdString();
   EXPECT_TRUE(add.contains("제주(-4)")) << add.toStdString();
+  EXPECT_TRUE(add.contains("name=\"place\" list=\"places\"")) << add.toStdString();
+  EXPECT_TRUE(add.contains("<option value=\"true-solar\">진태양시</option>")) << add.toStdString();
 }
 
 int main(int argc, char **argv) {

@@ -334,6 +334,19 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
                  errorJson(QStringLiteral("데이터베이스가 열려 있지 않습니다.")),
                  {}};
   };
+  if (path == QLatin1String("/api/places") && method == QHttpServerRequest::Method::Get) {
+    QJsonArray out;
+    const QString q = query.queryItemValue("q", QUrl::FullyDecoded).trimmed();
+    if (places_ && !q.isEmpty())
+      for (const Place *p : places_().search(q.toStdString(), 10))
+        out.append(QJsonObject{{"name", QString::fromStdString(p->name)},
+                               {"region", QString::fromStdString(p->region)},
+                               {"country", QString::fromStdString(p->country)},
+                               {"zone", QString::fromStdString(p->zone)},
+                               {"latitude", p->latitude},
+                               {"longitude", p->longitude}});
+    return Reply{200, "application/json", json(out), {}};
+  }
   if (path == QLatin1String("/api/records") && method == QHttpServerRequest::Method::Get) {
     if (!dm_) return unavailable();
     const QString prefix = query.queryItemValue("prefix", QUrl::FullyDecoded);

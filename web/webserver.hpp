@@ -6,10 +6,12 @@
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QUrlQuery>
+#include <functional>
 #include <memory>
 
 #include "calendar/precise_sky.hpp"
 #include "ganji/request.hpp"
+#include "places/places.hpp"
 #include "records/pairingkey.hpp"
 #include "records/skychoice.hpp"
 #include "web/gate.hpp"
@@ -37,6 +39,8 @@ public:
   // The sky a chart is drawn and a record validated under when the request names none (the
   // program's one choice); the mean sky when none is set. It must outlive the server.
   void setSky(SkyChoice *sky) { sky_ = sky; }
+  // The places of birth the add page completes from (GET /api/places?q=…).
+  void setPlaces(std::function<const PlaceIndex &()> places) { places_ = std::move(places); }
   // The address a phone opens, with the key: http://ADDRESS:PORT/?key=KEY
   QString pairingUrl(const QString &address) const;
 
@@ -61,6 +65,7 @@ private:
   QString error_;
   std::unique_ptr<PreciseSky> precise_;
   SkyChoice *sky_ = nullptr;
+  std::function<const PlaceIndex &()> places_;
   // The sky a request names ("mean" or "precise"), else the program's choice; nothing for an
   // unknown name.
   const Sky *skyOf(const QString &name);

@@ -136,11 +136,38 @@ async function chartPage() {
 function addPage() {
   const form = document.getElementById("add");
   const error = document.getElementById("error");
+  // The place box offers the places whose name begins with what is typed.
+  const placeBox = form.elements.place;
+  const options = document.getElementById("places");
+  let found = [];
+  placeBox.addEventListener("input", async () => {
+    const q = placeBox.value.trim();
+    if (!q) return;
+    const res = await fetch("/api/places?q=" + encodeURIComponent(q));
+    if (!res.ok) return;
+    found = await res.json();
+    options.replaceChildren(...found.map((p) => {
+      const o = el("option");
+      o.value = p.name;
+      o.label = `${p.region}, ${p.country}`;
+      return o;
+    }));
+  });
   form.addEventListener("submit", async (event) => {
     event.preventDefault();
     const f = new FormData(form);
     const body = { name: f.get("name"), birth: f.get("birth") };
     for (const k of ["calendar", "sex", "yaja", "method", "region"]) body[k] = Number(f.get(k));
+    const placeName = (f.get("place") || "").trim();
+    if (placeName) {
+      const p = found.find((x) => x.name === placeName);
+      if (!p) {
+        error.textContent = `'${placeName}'(으)로 시작하는 곳이 없습니다.`;
+        return;
+      }
+      Object.assign(body, { place: p.name, zone: p.zone, longitude: p.longitude, latitude: p.latitude });
+    }
+    if (f.get("basis") !== "standard") body.basis = f.get("basis");
     const res = await fetch("/api/records", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
