@@ -22,26 +22,23 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
       skyKindOf(s.value(kSkySettingsKey).toString().toStdString()).value_or(SkyKind::Mean));
   // The sky is one setting: kept the moment it changes, for every surface and the next start.
   connect(&sky_, &SkyChoice::changed, this, [this](SkyKind kind) {
-    try {
-      updateSettings([kind](QSettings &s) {
-        s.setValue(kSkySettingsKey, QString::fromUtf8(skyName(kind).data()));
-      });
-    } catch (const std::exception &e) {
-      emit settingsFailed(QString::fromUtf8(e.what()));
-    }
+    keepSetting(kSkySettingsKey, QString::fromUtf8(skyName(kind).data()));
   });
   sky_.setUncertainty(s.value(kUncertaintySettingsKey, 30).toInt());
-  connect(&sky_, &SkyChoice::uncertaintyChanged, this, [this](int minutes) {
-    try {
-      updateSettings([minutes](QSettings &s) { s.setValue(kUncertaintySettingsKey, minutes); });
-    } catch (const std::exception &e) {
-      emit settingsFailed(QString::fromUtf8(e.what()));
-    }
-  });
+  connect(&sky_, &SkyChoice::uncertaintyChanged, this,
+          [this](int minutes) { keepSetting(kUncertaintySettingsKey, minutes); });
 }
 
 Service::Service(QString dataDir, const QString &storeError, QObject *parent)
     : QObject(parent), dataDir_(std::move(dataDir)), storeError_(storeError) {}
+
+void Service::keepSetting(const char *key, const QVariant &value) {
+  try {
+    updateSettings([&](QSettings &s) { s.setValue(QLatin1String(key), value); });
+  } catch (const std::exception &e) {
+    emit settingsFailed(QString::fromUtf8(e.what()));
+  }
+}
 
 const PlaceIndex &Service::places() {
   if (!places_) places_ = std::make_unique<PlaceIndex>();

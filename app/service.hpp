@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -75,6 +76,8 @@ signals:
 
 private:
   bool ensureKey(QString &error);
+  // Writes one setting now; a failure is reported by settingsFailed.
+  void keepSetting(const char *key, const QVariant &value);
 
   QString dataDir_;
   std::unique_ptr<RecordStore> store_;

@@ -16,7 +16,7 @@ date::local_time<Seconds> localOf(const Moment &m) {
 }
 
 std::string hhmm(int64_t minuteOfDay) {
-  char buf[8];
+  char buf[24];
   std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(minuteOfDay / 60),
                 static_cast<int>(minuteOfDay % 60));
   return buf;
@@ -34,6 +34,26 @@ int32_t summerOf(const date::time_zone *z, const date::sys_info &info) {
 }
 
 } // namespace
+
+namespace {
+constexpr std::string_view kBasisNames[3] = {"standard", "mean-solar", "true-solar"};
+} // namespace
+
+std::string_view timeBasisName(TimeBasis basis) {
+  return kBasisNames[static_cast<int>(basis)];
+}
+
+std::optional<TimeBasis> timeBasisOf(std::string_view name) {
+  for (int i = 0; i < 3; ++i)
+    if (kBasisNames[i] == name) return static_cast<TimeBasis>(i);
+  return std::nullopt;
+}
+
+std::optional<Fold> foldOf(std::string_view name) {
+  if (name == "earlier") return Fold::Earlier;
+  if (name == "later") return Fold::Later;
+  return std::nullopt;
+}
 
 bool isKnownZone(const std::string &zone) {
   try {

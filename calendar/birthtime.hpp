@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "calendar/daycalc.hpp"
 
@@ -17,6 +19,12 @@ enum class Fold : int8_t { Earlier, Later };
 // clock in Korea, the zone's standard time elsewhere), the local mean solar time of the
 // longitude, or the apparent solar time (mean solar plus the equation of time).
 enum class TimeBasis : int8_t { Standard, MeanSolar, TrueSolar };
+
+// Their names on the command line, in the web API and the JSON: standard, mean-solar,
+// true-solar; earlier, later. Nothing for any other name.
+std::string_view timeBasisName(TimeBasis basis);
+std::optional<TimeBasis> timeBasisOf(std::string_view name);
+std::optional<Fold> foldOf(std::string_view name);
 
 // What the zone's history says of a clock time.
 struct ClockReading {

@@ -151,21 +151,17 @@ template <class Target> OptionTable<Target> placeOptions() {
        "the clock of the day and hour pillars: standard time (default), local mean solar\n"
        "time at the longitude, or apparent solar time (with the equation of time)",
        [](Target &t, std::string_view v, std::string_view) {
-         if (v == "standard")
-           t.request.Basis = TimeBasis::Standard;
-         else if (v == "mean-solar")
-           t.request.Basis = TimeBasis::MeanSolar;
-         else if (v == "true-solar")
-           t.request.Basis = TimeBasis::TrueSolar;
-         else
-           throw UsageError("--basis must be standard, mean-solar or true-solar");
+         const auto basis = timeBasisOf(v);
+         if (!basis) throw UsageError("--basis must be standard, mean-solar or true-solar");
+         t.request.Basis = *basis;
        }},
       {"--fold", "earlier|later", "",
        "a clock time that happened twice (summer time ending): the earlier instant (default)\n"
        "or the later",
        [](Target &t, std::string_view v, std::string_view) {
-         if (v != "earlier" && v != "later") throw UsageError("--fold must be earlier or later");
-         t.request.ClockFold = v == "later" ? Fold::Later : Fold::Earlier;
+         const auto fold = foldOf(v);
+         if (!fold) throw UsageError("--fold must be earlier or later");
+         t.request.ClockFold = *fold;
        }},
   };
 }

@@ -104,7 +104,7 @@ std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after
 }
 
 std::string twoDigits(int v) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", v);
   return buf;
 }

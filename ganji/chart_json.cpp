@@ -50,29 +50,13 @@ std::string moment(const Moment &m) {
   return formatBirth(m);
 }
 
-const char *basisName(TimeBasis b) {
-  switch (b) {
-  case TimeBasis::MeanSolar:
-    return "mean-solar";
-  case TimeBasis::TrueSolar:
-    return "true-solar";
-  case TimeBasis::Standard:
-    break;
-  }
-  return "standard";
-}
-
 std::string isoUtc(int64_t utcSeconds) {
   const Moment m = momentAtOffset(utcSeconds, 0);
   const int64_t sec = ((utcSeconds % 60) + 60) % 60;
-  char buf[32];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", m.year, m.month, m.day, m.hour,
                 m.minute, static_cast<int>(sec));
   return buf;
-}
-
-std::string signedMinutes(int m) {
-  return (m >= 0 ? "+" : "") + std::to_string(m) + "분";
 }
 
 // Where the birth moment comes from: the instant, the place and basis, each correction, the
@@ -85,7 +69,7 @@ void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c, const 
     place["longitude"] = r.Longitude ? ordered_json(*r.Longitude) : ordered_json(nullptr);
     j["place"] = place;
   }
-  j["basis"] = basisName(r.Basis);
+  j["basis"] = std::string(timeBasisName(r.Basis));
   j["pillarMoment"] = formatMoment(c.correctedMoment());
   ordered_json corrections = ordered_json::array();
   for (const Correction &x : m.corrections)

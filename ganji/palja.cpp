@@ -173,14 +173,6 @@ std::string Tpalja::paljaV() const {
   return ArrStrganji(0) + ArrStrganji(1) + ArrStrganji(2) + ArrStrganji(3);
 }
 
-int32_t Tpalja::gongNoOfDay() const {
-  return getGanjiNo(ArrStrganji(1)) / 10;
-}
-
-int32_t Tpalja::gongNoOfYear() const {
-  return getGanjiNo(ArrStrganji(3)) / 10;
-}
-
 uint8_t Tpalja::calcDaeunNo(int32_t y1, int m1, int d1, int32_t y2, int m2, int d2) {
   int64_t n = std::llabs(civilDayNumber(y1, m1, d1) - civilDayNumber(y2, m2, d2));
   if (n <= 1) n = 2;

@@ -98,8 +98,6 @@ public:
   const std::string &Mganji() const { return natal_.pillars[2].StrGanji; } // month pillar
   int32_t TJumsu() const { return natal_.score; }                      // strength score (점수)
   std::string_view GangYak() const { return verdictOf(natal_.score); } // 극신약 … 극신강
-  int32_t gongNoOfDay() const;  // ten-day group of the day pillar (공망)
-  int32_t gongNoOfYear() const; // ten-day group of the year pillar
 
   // --- Decade luck (대운) ---
   int16_t DaeunNo() const { return DaeunNo_; } // starting age of the first decade

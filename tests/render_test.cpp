@@ -100,7 +100,7 @@ Chart chartOf(const char *name, const char *birth, int sex, const Sky &sky = mea
 
 TEST(ChartDrawing, GoldenSvgs) {
   // The age line counts from a fixed year, so that the goldens hold in every year.
-  const SceneOptions fixed{2026, false, true};
+  const SceneOptions fixed{2026, false, true, {}};
   struct Case {
     const char *file, *name, *birth;
     int sex;
@@ -134,7 +134,7 @@ TEST(ChartDrawing, GoldenSvgs) {
 
 TEST(ChartDrawing, TheComparisonSeesAChange) {
   const Chart c = chartOf("", "199001011200", 1);
-  const SceneOptions fixed{2026, false, true};
+  const SceneOptions fixed{2026, false, true, {}};
   const QByteArray a = sceneSvg(ChartScene(c.request, c.chart, {}, fixed));
   EXPECT_EQ(difference(a, a), "");
   const Chart other = chartOf("", "199001021200", 1);
@@ -145,7 +145,7 @@ TEST(ChartDrawing, TheComparisonSeesAChange) {
 }
 
 TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
-  const SceneOptions fixed{2026, false, true};
+  const SceneOptions fixed{2026, false, true, {}};
   const Chart c = chartOf("", "198010100700", 0);
   const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
   EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
@@ -174,7 +174,7 @@ TEST(ChartDrawing, TheBirthMomentIsShown) {
   r.Dosi = 1; // 서울(-2)
   const ValidRequest valid = validateRequest(r);
   const Tpalja chart = makePalja(valid);
-  const ChartScene scene(valid.request(), chart, {}, SceneOptions{2026, false, true});
+  const ChartScene scene(valid.request(), chart, {}, SceneOptions{2026, false, true, {}});
   EXPECT_EQ(scene.birthInfo(),
             (QStringList{"입력 1990-01-01 12:00 KST · 한국시 12:00", "보정 출생 지역 서울(-2) -2분",
                          "보정 동경135 기준 적용 -30분", "일·시주 기준 1990-01-01 11:28",

@@ -96,18 +96,16 @@ ChartRequest requestOfQuery(const QUrlQuery &q) {
   if (r.Longitude && r.Zone.empty() && !r.Place.empty()) r.Zone = "Asia/Seoul";
   if (!r.Place.empty() && r.Zone.empty())
     r.Place.clear(); // a name alone is only a caption: the place list is not on the phone yet
-  const QString basis = q.queryItemValue("basis");
-  if (basis == QLatin1String("mean-solar"))
-    r.Basis = TimeBasis::MeanSolar;
-  else if (basis == QLatin1String("true-solar"))
-    r.Basis = TimeBasis::TrueSolar;
-  else if (!basis.isEmpty() && basis != QLatin1String("standard"))
-    throw RequestError("basis 값이 잘못되었습니다. (" + basis.toStdString() + ")");
-  const QString fold = q.queryItemValue("fold");
-  if (fold == QLatin1String("later"))
-    r.ClockFold = Fold::Later;
-  else if (!fold.isEmpty() && fold != QLatin1String("earlier"))
-    throw RequestError("fold 값이 잘못되었습니다. (" + fold.toStdString() + ")");
+  if (const QString basis = q.queryItemValue("basis"); !basis.isEmpty()) {
+    const auto b = timeBasisOf(basis.toStdString());
+    if (!b) throw RequestError("basis 값이 잘못되었습니다. (" + basis.toStdString() + ")");
+    r.Basis = *b;
+  }
+  if (const QString fold = q.queryItemValue("fold"); !fold.isEmpty()) {
+    const auto f = foldOf(fold.toStdString());
+    if (!f) throw RequestError("fold 값이 잘못되었습니다. (" + fold.toStdString() + ")");
+    r.ClockFold = *f;
+  }
   return r;
 }
 
@@ -367,10 +365,9 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
       // The place and basis a chart was saved with, when it has one.
       if (const auto p = places.find(r.SEQ); p != places.end()) {
         const ChartRequest &q = p->second;
-        static const char *kBasis[3] = {"standard", "mean-solar", "true-solar"};
         QJsonObject place{{"name", QString::fromStdString(q.Place)},
                           {"zone", QString::fromStdString(q.Zone)},
-                          {"basis", kBasis[static_cast<int>(q.Basis)]}};
+                          {"basis", QString::fromUtf8(timeBasisName(q.Basis).data())}};
         if (q.Longitude) place["longitude"] = *q.Longitude;
         if (q.Latitude) place["latitude"] = *q.Latitude;
         row["place"] = place;

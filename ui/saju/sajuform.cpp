@@ -7,15 +7,9 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
-#include <cmath>
 
 #include "ganji/report.hpp"
 #include "records/recordstore.hpp"
