@@ -99,10 +99,12 @@ cli::Parsed parse(const cli::OptionTable<Values> &table, Args args, Values &valu
 struct AddOptions {
   ChartRequest request;
   SkyKind sky = SkyKind::Mean;
+  std::string placeQuery;
 };
 
 cli::OptionTable<AddOptions> addOptions() {
   auto table = cli::requestOptions<AddOptions>();
+  for (auto &o : cli::placeOptions<AddOptions>()) table.push_back(o);
   table.push_back(cli::skyOption<AddOptions>());
   return table;
 }
@@ -168,6 +170,7 @@ int add(Args args, Context &ctx) {
   // A record file is XML, which cannot carry control characters: refuse them up front.
   if (firstUnstorableNameChar(QString::fromStdString(r.Name)) >= 0)
     throw UsageError("--name must not contain control characters");
+  cli::resolvePlace(o, ctx);
   validateRequest(r, ctx.sky(o.sky)); // under the sky asked for; a rejection exits 1
   RecordStore dm = openData(ctx);
   const qint64 seq = dm.insertRequest(r); // refused rows print nothing on stdout

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calendar/birthtime.hpp"
 #include "ganji/fields.hpp"
 
 namespace daon {
@@ -30,6 +31,27 @@ qsizetype firstUnstorableNameChar(const QString &name) {
   }
   return firstUnwritableChar(name);
 }
+
+namespace {
+
+QString placeProblem(const RecordPlace &p) {
+  if (firstUnstorableNameChar(p.PLACE) >= 0)
+    return QStringLiteral("출생지 이름에 쓸 수 없는 문자(제어 문자)가 있습니다.");
+  if (!p.ZONE.isEmpty() && !isKnownZone(p.ZONE.toStdString()))
+    return QStringLiteral("알 수 없는 시간대입니다. (%1)").arg(p.ZONE);
+  if (p.LONGITUDE && !(*p.LONGITUDE >= -180 && *p.LONGITUDE <= 180))
+    return QStringLiteral("경도는 -180에서 180 사이여야 합니다. (%1)").arg(*p.LONGITUDE);
+  if (p.LATITUDE && !(*p.LATITUDE >= -90 && *p.LATITUDE <= 90))
+    return QStringLiteral("위도는 -90에서 90 사이여야 합니다. (%1)").arg(*p.LATITUDE);
+  if (p.BASIS < 0 || p.BASIS > 2)
+    return QStringLiteral("시간 기준 값이 잘못되었습니다. (%1)").arg(p.BASIS);
+  if (p.BASIS != 0 && !p.LONGITUDE)
+    return QStringLiteral("지방평균시와 진태양시에는 출생지의 경도가 필요합니다.");
+  if (p.FOLD < 0 || p.FOLD > 1) return QStringLiteral("FOLD 값이 잘못되었습니다. (%1)").arg(p.FOLD);
+  return {};
+}
+
+} // namespace
 
 QString rowProblem(const RecordRow &r) {
   if (r.NAME.isNull()) return QStringLiteral("성명이 없습니다.");
@@ -64,7 +86,7 @@ QString rowProblem(const RecordRow &r) {
       return QStringLiteral("%1 값이 잘못되었습니다. (%2)")
           .arg(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())), text);
   }
-  return {};
+  return r.place ? placeProblem(*r.place) : QString();
 }
 
 const char *orderColumn(RecordOrder order) {

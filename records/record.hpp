@@ -3,11 +3,24 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace daon {
+
+// The place and time basis a chart was saved with. The shared table has no room for them: they
+// live in a table of their own keyed by SEQ, and a record file carries them as a child of the row.
+struct RecordPlace {
+  QString PLACE; // the name shown
+  QString ZONE;  // IANA zone, or empty
+  std::optional<double> LONGITUDE;
+  std::optional<double> LATITUDE;
+  int BASIS = 0; // 0 standard, 1 local mean solar, 2 true solar
+  int FOLD = 0;  // a doubled clock time: 0 the earlier, 1 the later instant
+  friend bool operator==(const RecordPlace &, const RecordPlace &) = default;
+};
 
 // A null QString (or an invalid DOSI) stands for SQL NULL.
 struct RecordRow {
@@ -20,6 +33,7 @@ struct RecordRow {
   QString JUNGJONG;
   QVariant DOSI;
   QString REG_DATE;
+  std::optional<RecordPlace> place = std::nullopt;
   friend bool operator==(const RecordRow &, const RecordRow &) = default;
 };
 
@@ -49,7 +63,9 @@ inline constexpr int kMaxNameLength = 20;
 // Why a row may not enter the table, or an empty text when it may: every row that is stored
 // (saved, imported, pushed, posted) passes here. The name as the name box takes it (at most 20
 // characters, none a name cannot hold), a birth of exactly 12 digits, and every code within its
-// list: YANGUM 0..2, SEX, YAJA and JUNGJONG 0..1, DOSI 0..14.
+// list: YANGUM 0..2, SEX, YAJA and JUNGJONG 0..1, DOSI 0..14; a place with a zone the time-zone
+// database knows (or none), a longitude within ±180°, a latitude within ±90°, BASIS 0..2, FOLD
+// 0..1, and a longitude or zone when the basis is solar.
 QString rowProblem(const RecordRow &row);
 
 // Column the list is ordered by.

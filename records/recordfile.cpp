@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace daon {
@@ -19,12 +20,31 @@ QString attr(const QXmlStreamAttributes &a, const char *name) {
   return a.hasAttribute(key) ? a.value(key).toString() : QString();
 }
 
+// The shortest text that reads back as the same double.
+QString numberText(double v) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  return QString::fromLatin1(buf, end - buf);
+}
+
+void writePlace(QXmlStreamWriter &w, const RecordPlace &p) {
+  w.writeEmptyElement("place");
+  w.writeAttribute("PLACE", p.PLACE);
+  if (!p.ZONE.isEmpty()) w.writeAttribute("ZONE", p.ZONE);
+  if (p.LONGITUDE) w.writeAttribute("LONGITUDE", numberText(*p.LONGITUDE));
+  if (p.LATITUDE) w.writeAttribute("LATITUDE", numberText(*p.LATITUDE));
+  w.writeAttribute("BASIS", QString::number(p.BASIS));
+  w.writeAttribute("FOLD", QString::number(p.FOLD));
+}
+
 // XML 1.0 cannot carry some characters, and the writer would drop them without a word: the
 // re-imported row would then differ from the stored one. Refuse the whole document instead.
 void checkWritable(const RecordRow &r) {
   const std::pair<const char *, const QString *> texts[] = {
-      {"NAME", &r.NAME}, {"BIRTH", &r.BIRTH},       {"YANGUM", &r.YANGUM},    {"SEX", &r.SEX},
-      {"YAJA", &r.YAJA}, {"JUNGJONG", &r.JUNGJONG}, {"REG_DATE", &r.REG_DATE}};
+      {"NAME", &r.NAME},         {"BIRTH", &r.BIRTH},
+      {"YANGUM", &r.YANGUM},     {"SEX", &r.SEX},
+      {"YAJA", &r.YAJA},         {"JUNGJONG", &r.JUNGJONG},
+      {"REG_DATE", &r.REG_DATE}, {"PLACE", r.place ? &r.place->PLACE : &r.REG_DATE}};
   for (const auto &[column, text] : texts) {
     const qsizetype at = firstUnwritableChar(*text);
     if (at < 0) continue;
@@ -72,6 +92,49 @@ int mostAttributes(const QByteArray &bytes) {
   return most;
 }
 
+// A <place> child of row number `number`; a number that does not read rejects the file.
+template <typename Fail>
+RecordPlace readPlace(const QXmlStreamReader &x, int number, const Fail &fail) {
+  const auto a = x.attributes();
+  auto text = [&](const char *name, bool &present) {
+    const QString t = attr(a, name);
+    present = !t.isNull();
+    return t;
+  };
+  auto notANumber = [&](const char *name, const QString &t) {
+    return fail(QStringLiteral("%1번째 행의 place %2 '%3'는 수가 아닙니다")
+                    .arg(number)
+                    .arg(QLatin1String(name), t));
+  };
+  auto real = [&](const char *name) -> std::optional<double> {
+    bool present = false;
+    const QString t = text(name, present);
+    if (!present) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok) throw notANumber(name, t);
+    return v;
+  };
+  auto integer = [&](const char *name) {
+    bool present = false;
+    const QString t = text(name, present);
+    if (!present) return 0;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok) throw notANumber(name, t);
+    return v;
+  };
+  RecordPlace p;
+  p.PLACE = attr(a, "PLACE");
+  if (p.PLACE.isNull()) p.PLACE = QStringLiteral("");
+  p.ZONE = attr(a, "ZONE");
+  p.LONGITUDE = real("LONGITUDE");
+  p.LATITUDE = real("LATITUDE");
+  p.BASIS = integer("BASIS");
+  p.FOLD = integer("FOLD");
+  return p;
+}
+
 } // namespace
 
 QByteArray writeRecordDocument(const RecordRows &rows) {
@@ -82,7 +145,11 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
   w.setAutoFormattingIndent(1);
   w.writeStartDocument();
   w.writeStartElement(kRoot);
-  w.writeAttribute("version", "1");
+  // Version 2 rows may hold a <place>; a table without one is written as version 1 was, byte for
+  // byte, so that every reader of version 1 reads it as before.
+  const bool anyPlace =
+      std::any_of(rows.begin(), rows.end(), [](const RecordRow &r) { return r.place.has_value(); });
+  w.writeAttribute("version", anyPlace ? "2" : "1");
   w.writeStartElement("table");
   w.writeAttribute("name", "MyungSik");
   w.writeStartElement("columns");
@@ -95,7 +162,10 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
   w.writeStartElement("rows");
   for (const RecordRow &r : rows) {
     checkWritable(r);
-    w.writeEmptyElement("row");
+    if (r.place)
+      w.writeStartElement("row");
+    else
+      w.writeEmptyElement("row");
     writeAttr(w, "NAME", r.NAME);
     writeAttr(w, "BIRTH", r.BIRTH);
     w.writeAttribute("SEQ", QString::number(r.SEQ));
@@ -105,6 +175,10 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
     writeAttr(w, "JUNGJONG", r.JUNGJONG);
     if (r.DOSI.isValid() && !r.DOSI.isNull()) w.writeAttribute("DOSI", r.DOSI.toString());
     writeAttr(w, "REG_DATE", r.REG_DATE);
+    if (r.place) {
+      writePlace(w, *r.place);
+      w.writeEndElement();
+    }
   }
   w.writeEndDocument();
   if (w.hasError()) throw RecordsError(QStringLiteral("레코드 문서를 쓸 수 없습니다."));
@@ -168,8 +242,12 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
           r.DOSI = v;
         }
         r.REG_DATE = attr(a, "REG_DATE");
+        // Children: a place (version 2); anything else is skipped.
+        while (x.readNextStartElement()) {
+          if (x.name() == QLatin1String("place") && !r.place) r.place = readPlace(x, number, fail);
+          x.skipCurrentElement();
+        }
         rows.push_back(std::move(r));
-        x.skipCurrentElement();
       }
     }
   }

@@ -39,15 +39,25 @@ constexpr const char *kSelectColumns =
 // nothing, and another person of the same name is kept. The columns are compared as one key,
 // each value written with its length (NULL as "-"), so that the test is exact and SQLite looks
 // the keys up in an index it builds once for the statement.
-QString mergeStatement() {
+QString mergeKey() {
   QStringList parts;
   for (const char *c : {"NAME", "BIRTH", "YANGUM", "SEX", "YAJA", "JUNGJONG", "DOSI"})
     parts << QStringLiteral("coalesce(length(%1) || ':' || %1, '-')").arg(QLatin1String(c));
-  const QString key = parts.join(QStringLiteral(" || "));
+  return parts.join(QStringLiteral(" || "));
+}
+
+QString mergeStatement() {
   return QStringLiteral("INSERT INTO MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE) "
                         "select NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI,REG_DATE from rMyungSik "
-                        "WHERE %1 NOT IN (select %1 from MyungSik)")
-      .arg(key);
+                        "WHERE %1 NOT IN (select %1 from MyungSik) ORDER BY IDX")
+      .arg(mergeKey());
+}
+
+// The positions in the file of the rows the merge will add, in the order they get their SEQs.
+QString mergedRowsStatement() {
+  return QStringLiteral("select IDX from rMyungSik WHERE %1 NOT IN (select %1 from MyungSik) "
+                        "ORDER BY IDX")
+      .arg(mergeKey());
 }
 
 QString nonNull(const QString &s) {
@@ -174,8 +184,52 @@ RecordRow recordOfRequest(const ChartRequest &r) {
   row.YAJA = QString::number(r.Yaja);
   row.JUNGJONG = QString::number(r.Jungjong);
   row.DOSI = r.Dosi;
+  if (r.placed()) row.place = placeOfRequest(r);
   return row;
 }
+
+RecordPlace placeOfRequest(const ChartRequest &r) {
+  RecordPlace p;
+  p.PLACE = QString::fromStdString(r.Place);
+  p.ZONE = QString::fromStdString(r.Zone);
+  p.LONGITUDE = r.Longitude;
+  p.LATITUDE = r.Latitude;
+  p.BASIS = static_cast<int>(r.Basis);
+  p.FOLD = static_cast<int>(r.ClockFold);
+  return p;
+}
+
+void applyPlace(const RecordPlace &p, ChartRequest &r) {
+  r.Place = p.PLACE.toStdString();
+  r.Zone = p.ZONE.toStdString();
+  r.Longitude = p.LONGITUDE;
+  r.Latitude = p.LATITUDE;
+  r.Basis = p.BASIS >= 0 && p.BASIS <= 2 ? static_cast<TimeBasis>(p.BASIS) : TimeBasis::Standard;
+  r.ClockFold = p.FOLD == 1 ? Fold::Later : Fold::Earlier;
+}
+
+namespace {
+
+void insertPlace(sqlite3 *db, qint64 seq, const RecordPlace &place, const QString &what) {
+  Statement p(db, QStringLiteral("insert or replace into MyungSikPlace values (?,?,?,?,?,?,?)"),
+              what);
+  p.bind(1, seq);
+  p.bind(2, place.PLACE.isNull() ? QStringLiteral("") : place.PLACE);
+  p.bind(3, place.ZONE.isNull() ? QStringLiteral("") : place.ZONE);
+  auto real = [&](int i, const std::optional<double> &v) {
+    if (v)
+      sqlite3_bind_double(p.get(), i, *v);
+    else
+      p.bindNull(i);
+  };
+  real(4, place.LONGITUDE);
+  real(5, place.LATITUDE);
+  p.bind(6, static_cast<qint64>(place.BASIS));
+  p.bind(7, static_cast<qint64>(place.FOLD));
+  p.run(what);
+}
+
+} // namespace
 
 qint64 RecordStore::insertRequest(const ChartRequest &r) {
   if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
@@ -190,23 +244,7 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
     bindRow(q, row);
     q.run(what);
     const qint64 seq = sqlite3_last_insert_rowid(db);
-    if (r.placed()) {
-      Statement p(db, QStringLiteral("insert into MyungSikPlace values (?,?,?,?,?,?,?)"), what);
-      p.bind(1, seq);
-      p.bind(2, QString::fromStdString(r.Place));
-      p.bind(3, QString::fromStdString(r.Zone));
-      auto real = [&](int i, const std::optional<double> &v) {
-        if (v)
-          sqlite3_bind_double(p.get(), i, *v);
-        else
-          p.bindNull(i);
-      };
-      real(4, r.Longitude);
-      real(5, r.Latitude);
-      p.bind(6, static_cast<qint64>(r.Basis));
-      p.bind(7, static_cast<qint64>(r.ClockFold));
-      p.run(what);
-    }
+    if (row.place) insertPlace(db, seq, *row.place, what);
     execute(db, QStringLiteral("COMMIT"), what);
     return seq;
   } catch (...) {
@@ -217,24 +255,24 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
 
 namespace {
 
-// The place fields of a request from a row of MyungSikPlace (PLACE, ZONE, LONGITUDE, LATITUDE,
-// BASIS, FOLD from column `first` on).
-void readPlace(sqlite3_stmt *st, int first, ChartRequest &r) {
+// A row of MyungSikPlace (PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from column `first` on).
+RecordPlace readPlace(sqlite3_stmt *st, int first) {
   auto text = [st](int i) {
     const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QStringLiteral("");
   };
   auto real = [st](int i) -> std::optional<double> {
     if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_double(st, i);
   };
-  r.Place = text(first);
-  r.Zone = text(first + 1);
-  r.Longitude = real(first + 2);
-  r.Latitude = real(first + 3);
-  const int basis = sqlite3_column_int(st, first + 4);
-  r.Basis = basis >= 0 && basis <= 2 ? static_cast<TimeBasis>(basis) : TimeBasis::Standard;
-  r.ClockFold = sqlite3_column_int(st, first + 5) == 1 ? Fold::Later : Fold::Earlier;
+  RecordPlace p;
+  p.PLACE = text(first);
+  p.ZONE = text(first + 1);
+  p.LONGITUDE = real(first + 2);
+  p.LATITUDE = real(first + 3);
+  p.BASIS = sqlite3_column_int(st, first + 4);
+  p.FOLD = sqlite3_column_int(st, first + 5);
+  return p;
 }
 
 } // namespace
@@ -249,22 +287,37 @@ bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
   const int rc = sqlite3_step(q.get());
   if (rc == SQLITE_DONE) return false;
   if (rc != SQLITE_ROW) q.fail(what);
-  readPlace(q.get(), 0, r);
+  applyPlace(readPlace(q.get(), 0), r);
   return true;
 }
 
-std::unordered_map<qint64, ChartRequest> RecordStore::places() const {
+std::unordered_map<qint64, RecordPlace> RecordStore::placeRows() const {
   const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
   Statement q(db_.get(),
               QStringLiteral("select SEQ, PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from "
                              "MyungSikPlace"),
               what);
-  std::unordered_map<qint64, ChartRequest> out;
+  std::unordered_map<qint64, RecordPlace> out;
   int rc;
   while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-    readPlace(q.get(), 1, out[sqlite3_column_int64(q.get(), 0)]);
+    out.emplace(sqlite3_column_int64(q.get(), 0), readPlace(q.get(), 1));
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
+}
+
+std::unordered_map<qint64, ChartRequest> RecordStore::places() const {
+  std::unordered_map<qint64, ChartRequest> out;
+  for (const auto &[seq, place] : placeRows()) applyPlace(place, out[seq]);
+  return out;
+}
+
+RecordRows RecordStore::rowsWithPlaces(RecordOrder order) const {
+  RecordRows all = rows(order);
+  const auto placed = placeRows();
+  if (!placed.empty())
+    for (RecordRow &r : all)
+      if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
+  return all;
 }
 
 RecordRows RecordStore::rows(RecordOrder order) const {
@@ -353,20 +406,49 @@ MergeResult RecordStore::merge(const RecordRows &given) {
     execute(db,
             QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
                            "YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI integer, "
-                           "REG_DATE text)"),
+                           "REG_DATE text, IDX integer)"),
             what);
     execute(db, QStringLiteral("delete from rMyungSik"), what);
     {
-      Statement ins(db, QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?)"), what);
-      for (const RecordRow &r : accepted) {
-        bindRow(ins, r);
-        ins.bind(8, r.REG_DATE);
+      Statement ins(db, QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?,?)"), what);
+      for (size_t i = 0; i < accepted.size(); ++i) {
+        bindRow(ins, accepted[i]);
+        ins.bind(8, accepted[i].REG_DATE);
+        ins.bind(9, static_cast<qint64>(i));
         ins.run(what);
       }
+    }
+    // Which rows will be added, in the order they get their SEQs, so that what belongs to a row
+    // in tables of its own (its place) follows it.
+    const bool anyPlace = std::any_of(accepted.begin(), accepted.end(),
+                                      [](const RecordRow &r) { return r.place.has_value(); });
+    std::vector<qint64> addedRows;
+    qint64 lastSeq = 0;
+    if (anyPlace) {
+      static const QString which = mergedRowsStatement();
+      Statement q(db, which, what);
+      int rc;
+      while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+        addedRows.push_back(sqlite3_column_int64(q.get(), 0));
+      if (rc != SQLITE_DONE) q.fail(what);
+      lastSeq = integerOf(db, QStringLiteral("select coalesce(max(SEQ), 0) from MyungSik"), what);
     }
     static const QString merge = mergeStatement();
     execute(db, merge, what);
     result.added = sqlite3_changes(db);
+    if (anyPlace) {
+      Statement q(db, QStringLiteral("select SEQ from MyungSik where SEQ > ? order by SEQ"), what);
+      q.bind(1, lastSeq);
+      size_t n = 0;
+      int rc;
+      while ((rc = sqlite3_step(q.get())) == SQLITE_ROW && n < addedRows.size()) {
+        const RecordRow &r = accepted[static_cast<size_t>(addedRows[n++])];
+        if (r.place) insertPlace(db, sqlite3_column_int64(q.get(), 0), *r.place, what);
+      }
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);
+      if (n != addedRows.size() || n != static_cast<size_t>(result.added))
+        throw RecordsError(what + QStringLiteral(": 추가된 행의 출생지를 맞출 수 없습니다"));
+    }
     result.skipped = static_cast<int>(accepted.size()) - result.added;
     execute(db, QStringLiteral("delete from rMyungSik"), what);
     execute(db, QStringLiteral("COMMIT"), what);
@@ -378,7 +460,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
 }
 
 QByteArray RecordStore::exportDocument() const {
-  return writeRecordDocument(rows(RecordOrder::Name));
+  return writeRecordDocument(rowsWithPlaces(RecordOrder::Name));
 }
 
 QByteArray RecordStore::sharedExportDocument() const {
@@ -399,7 +481,7 @@ RecordStore::TableState RecordStore::tableState() const {
 }
 
 int RecordStore::exportToFile(const QString &path) const {
-  const RecordRows all = rows(RecordOrder::Name);
+  const RecordRows all = rowsWithPlaces(RecordOrder::Name);
   writeFileSafely(path, writeRecordDocument(all));
   return static_cast<int>(all.size());
 }

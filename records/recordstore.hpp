@@ -52,6 +52,9 @@ public:
   bool loadPlace(qint64 seq, ChartRequest &request) const;
   // Every saved place at once, by SEQ (only the place fields of each request are set).
   std::unordered_map<qint64, ChartRequest> places() const;
+  std::unordered_map<qint64, RecordPlace> placeRows() const;
+  // The rows with the place each was saved with (what a record file carries).
+  RecordRows rowsWithPlaces(RecordOrder order = RecordOrder::Name) const;
   qint64 rowCount() const;
   // false when no row has that SEQ.
   bool deleteRow(qint64 seq);
@@ -92,6 +95,9 @@ private:
 
 // The row that saving a request stores (SEQ and REG_DATE are the database's).
 RecordRow recordOfRequest(const ChartRequest &request);
+// A request's place fields as stored, and back.
+RecordPlace placeOfRequest(const ChartRequest &request);
+void applyPlace(const RecordPlace &place, ChartRequest &request);
 
 // The proposed export name: today's date yyyyMMdd + ".daon".
 QString defaultExportName();

@@ -505,6 +505,86 @@ TEST_F(RecordsTest, APlaceIsKeptBesideItsRow) {
   EXPECT_FALSE(dm->loadPlace(seq, back));
 }
 
+// A version 2 file carries each row's place as a child of the row. Merged into a table that
+// already holds its first row (skipped) and rows of its own, each place lands on its own row's new
+// SEQ; a place the zone database does not know refuses its row; a child a later version may add
+// is skipped. Exported again, the places go with their rows, and a table without places is
+// written as version 1.
+TEST_F(RecordsTest, PlacesTravelWithTheirRowsThroughARecordFile) {
+  dm->insertRequest(request("먼저", "200001011200"));
+  ChartRequest hong = request("홍길동", "197010210700");
+  hong.Dosi = 1;
+  dm->insertRequest(hong);
+  {
+    QFile f(file("v1.daon"));
+    dm->exportToFile(f.fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<daon-records version=\"1\">"));
+  }
+  const MergeResult m = dm->importFile(DAON_TEST_DATA "/records-v2.daon");
+  EXPECT_EQ(m.added, 3);
+  EXPECT_EQ(m.skipped, 1);
+  ASSERT_EQ(m.refused, 1);
+  EXPECT_TRUE(m.problems[0].contains("Mars/Olympus")) << m.problems[0].toStdString();
+
+  struct Expected {
+    const char *name;
+    const char *zone;
+    std::optional<double> longitude;
+    TimeBasis basis;
+    Fold fold;
+  };
+  const Expected expected[] = {
+      {"뉴욕", "America/New_York", -74.00597, TimeBasis::Standard, Fold::Earlier},
+      {"서울 진태양시", "Asia/Seoul", 126.9784, TimeBasis::TrueSolar, Fold::Earlier},
+      {"두 번 02:30", "Asia/Seoul", 127.49, TimeBasis::MeanSolar, Fold::Later},
+  };
+  const RecordRows rows = dm->rows();
+  for (const Expected &e : expected) {
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const RecordRow &r) { return r.NAME == e.name; });
+    ASSERT_NE(row, rows.end()) << e.name;
+    ChartRequest back;
+    ASSERT_TRUE(dm->loadPlace(row->SEQ, back)) << e.name;
+    EXPECT_EQ(back.Zone, e.zone) << e.name;
+    EXPECT_EQ(back.Longitude, e.longitude) << e.name;
+    EXPECT_EQ(back.Basis, e.basis) << e.name;
+    EXPECT_EQ(back.ClockFold, e.fold) << e.name;
+  }
+  EXPECT_EQ(dm->places().size(), 3u) << "the rows already stored gained no place";
+
+  // Round trip: the same rows with the same places, byte for byte in every field.
+  dm->exportToFile(file("v2.daon"));
+  {
+    QFile f(file("v2.daon"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<daon-records version=\"2\">"));
+  }
+  RecordStore other(dir.filePath("other"));
+  EXPECT_EQ(other.importFile(file("v2.daon")).added, 5);
+  RecordRows mine = dm->rowsWithPlaces(), theirs = other.rowsWithPlaces();
+  ASSERT_EQ(mine.size(), theirs.size());
+  for (size_t i = 0; i < mine.size(); ++i) {
+    mine[i].SEQ = theirs[i].SEQ = 0;
+    mine[i].REG_DATE = theirs[i].REG_DATE = {}; // "먼저" and 홍길동 were stamped on save
+    EXPECT_EQ(mine[i], theirs[i]) << mine[i].NAME.toStdString();
+  }
+}
+
+// A place that does not read as numbers rejects its file, naming the row.
+TEST(RecordFile, APlaceWhoseNumbersDoNotReadRejectsTheFile) {
+  const QByteArray doc = "<daon-records version=\"2\"><table><rows>"
+                         "<row NAME=\"a\" BIRTH=\"199001011200\"/>"
+                         "<row NAME=\"b\" BIRTH=\"199001011200\"><place LONGITUDE=\"동경\"/></row>"
+                         "</rows></table></daon-records>";
+  try {
+    readRecordDocument(doc, "f");
+    FAIL() << "read";
+  } catch (const RecordsError &e) {
+    EXPECT_EQ(e.message(), "f: 2번째 행의 place LONGITUDE '동경'는 수가 아닙니다");
+  }
+}
+
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
   RecordStore second(dir.path());
   for (int i = 0; i < 20; ++i) {
