@@ -38,13 +38,15 @@ double meanTermSeconds(int32_t solarYear, int k) {
 void meanModelDeviation(int from, int to) {
   double worst = 0, sum = 0;
   int n = 0, worstYear = 0, worstK = 0;
-  for (int y = from; y < to; ++y)
+  for (int y = from; y < to; ++y) {
+    const auto terms = astro::solarYearTermSeconds(y);
     for (int k = 0; k < 24; ++k) {
-      const double d = std::fabs(meanTermSeconds(y, k) - astro::termSeconds(y, k)) / 60;
+      const double d = std::fabs(meanTermSeconds(y, k) - terms[k]) / 60;
       sum += d;
       ++n;
       if (d > worst) worst = d, worstYear = y, worstK = k;
     }
+  }
   std::printf(
       "  %d..%d: mean model vs real sun: average %.1f min, largest %.1f min (term %d of %d)\n",
       from, to - 1, sum / n, worst, worstK, worstYear);
@@ -70,6 +72,24 @@ int main(int argc, char **argv) {
     std::printf("  %s: %+.1f s against the published moment\n", f.name,
                 astro::termSeconds(f.y, f.k) - f.published);
 
+  // The terms as the sky finds them (truncated series, corrected through the year) against the
+  // secant solve on the full VSOP87 series alone.
+  {
+    double worst = 0, sum = 0;
+    int n = 0;
+    for (int y = 1600; y <= 2400; y += quick ? 50 : 1) {
+      const auto terms = astro::solarYearTermSeconds(y);
+      for (int k = 0; k < 24; ++k) {
+        const double d = std::fabs(terms[k] - astro::termSecondsBySecant(y, k));
+        worst = std::max(worst, d);
+        sum += d;
+        ++n;
+      }
+    }
+    std::printf("  terms 1600..2400 (%d): against the full series alone average %.2f s, largest "
+                "%.2f s\n",
+                n, sum / n, worst);
+  }
   // The lunar series as the sky cuts it against the full series, every new moon 1900-2100.
   {
     double worst = 0;
@@ -139,8 +159,13 @@ int main(int argc, char **argv) {
     }
     std::sort(terms.begin(), terms.end());
     std::sort(months.begin(), months.end());
-    std::printf("  one year's 24 terms %.1f ms, its lunar months %.1f ms (medians of 8 years)\n",
+    std::printf("  one year's 24 terms %.2f ms, its lunar months %.1f ms (medians of 8 years)\n",
                 terms[terms.size() / 2], months[months.size() / 2]);
+    const auto t5 = Clock::now();
+    for (int y = 2030; y < 2038; ++y)
+      for (int k = 0; k < 24; ++k) astro::termSecondsBySecant(y, k);
+    std::printf("  one year's 24 terms by secant steps on the full series alone: %.2f ms\n",
+                ms(t5, Clock::now()) / 8);
   }
   return 0;
 }

@@ -1,10 +1,12 @@
 #include "calendar/precise_sky.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <libnova/libnova.h>
 
 #include "calendar/gregorian.hpp"
 #include "calendar/intmath.hpp"
+#include "calendar/vsop87_earth.hpp"
 
 namespace daon {
 namespace astro {
@@ -214,16 +216,109 @@ double meanNewMoonJde(double k) {
 
 } // namespace
 
-double termSeconds(int32_t solarYear, int k) {
-  // The mean model's moment of the term (its year of 525949 minutes from 1996-02-04 22:08) is
-  // within an hour or so of the real one.
+namespace {
+
+// The mean model's moment of term k (its year of 525949 minutes from 1996-02-04 22:08), within an
+// hour or so of the real one, as a TT Julian day.
+double termGuessJde(int32_t solarYear, int k) {
   const double meanMinutes =
       (static_cast<double>(civilDayNumber(1996, 2, 4)) * 1440 + 22 * 60 + 8) +
       (static_cast<double>(solarYear) - 1996) * 525949 + jeolgiMinutes[k];
+  return jdeOfSeconds(meanMinutes * 60);
+}
+
+// The sun of Meeus's low-accuracy theory (Astronomical Algorithms, chapter 25): its apparent
+// longitude of date to about 0.01°, and that longitude's rate in degrees a day, for a few sines.
+struct QuickSun {
+  double longitude;
+  double rate;
+};
+
+QuickSun quickSun(double jde) {
+  const double T = centuries(jde);
+  const double L0 = 280.46646 + 36000.76983 * T + 0.0003032 * T * T;
+  const double M = (357.52911 + 35999.05029 * T - 0.0001537 * T * T) * kDeg;
+  const double c1 = 1.914602 - 0.004817 * T - 0.000014 * T * T, c2 = 0.019993 - 0.000101 * T,
+               c3 = 0.000289;
+  const double C = c1 * std::sin(M) + c2 * std::sin(2 * M) + c3 * std::sin(3 * M);
+  const double omega = (125.04 - 1934.136 * T) * kDeg;
+  const double dM = 35999.05029 / 36525 * kDeg; // radians a day
+  return {L0 + C - 0.00569 - 0.00478 * std::sin(omega),
+          36000.76983 / 36525 +
+              (c1 * std::cos(M) + 2 * c2 * std::cos(2 * M) + 3 * c3 * std::cos(3 * M)) * dM};
+}
+
+// The sun's apparent longitude from the truncated VSOP87D (of date already), with the nutation
+// in longitude given: VSOP87 to FK5 (Meeus 32.3), the geocentric direction, the aberration.
+double truncatedSunLongitude(double jde, double nutation) {
+  const double tau = (jde - kJ2000) / 365250;
+  return vsop87::earthLongitude(tau) / kDeg + 180 - 0.09033 / 3600 -
+         20.4898 / 3600 / vsop87::earthRadius(tau) + nutation;
+}
+
+} // namespace
+
+namespace {
+
+// The moment the truncated series reaches `target` near the guess: the quick sun finds it to a
+// quarter of an hour, then Newton steps on the truncated VSOP87 (its rate from the quick sun) to
+// a hundredth of a second. The nutation hardly moves in that quarter hour.
+double truncatedSunReaches(double target, double jde) {
+  for (int i = 0; i < 10; ++i) {
+    const QuickSun q = quickSun(jde);
+    const double step = wrap180(q.longitude - target) / q.rate;
+    jde -= step;
+    if (std::fabs(step) < 1e-4) break;
+  }
+  ln_nutation n{};
+  ln_get_nutation(jde, &n);
+  for (int i = 0; i < 10; ++i) {
+    const double step =
+        wrap180(truncatedSunLongitude(jde, n.longitude) - target) / quickSun(jde).rate;
+    jde -= step;
+    if (std::fabs(step) < 1e-7) break;
+  }
+  return jde;
+}
+
+} // namespace
+
+std::array<double, 24> solarYearTermSeconds(int32_t solarYear) {
+  // The truncated series is a few hundred cosines where the full one takes thousands, and lies
+  // within half an arcsecond of it (a dozen seconds of time). What it leaves out changes mostly
+  // over months: measured against the full series at a few moments through the year and
+  // interpolated, it brings the terms to a few seconds of the full series for a quarter of the
+  // full series' cost.
+  constexpr int kNodes = 7;
+  const double from = termGuessJde(solarYear, 0) - 2, to = termGuessJde(solarYear + 1, 0) + 2;
+  std::array<double, kNodes> left{};
+  for (int i = 0; i < kNodes; ++i) {
+    const double t = from + (to - from) * i / (kNodes - 1);
+    ln_nutation n{};
+    ln_get_nutation(t, &n);
+    left[i] = wrap180(sunApparentLongitude(t) - truncatedSunLongitude(t, n.longitude));
+  }
+  std::array<double, 24> out{};
+  for (int k = 0; k < 24; ++k) {
+    const double t =
+        truncatedSunReaches(std::fmod(315.0 + 15.0 * k, 360.0), termGuessJde(solarYear, k));
+    const double x = std::clamp((t - from) / (to - from) * (kNodes - 1), 0.0, kNodes - 1.0);
+    const int i = std::min(kNodes - 2, static_cast<int>(x));
+    const double missing = left[i] + (left[i + 1] - left[i]) * (x - i);
+    out[k] = secondsOfJde(t - missing / quickSun(t).rate);
+  }
+  return out;
+}
+
+double termSeconds(int32_t solarYear, int k) {
+  return solarYearTermSeconds(solarYear)[k];
+}
+
+double termSecondsBySecant(int32_t solarYear, int k) {
   const double target = std::fmod(315.0 + 15.0 * k, 360.0);
   const double jde =
       solveRising([target](double t) { return -wrap180(target - sunApparentLongitude(t)); },
-                  jdeOfSeconds(meanMinutes * 60), 0.98564736);
+                  termGuessJde(solarYear, k), 0.98564736);
   return secondsOfJde(jde);
 }
 
@@ -305,10 +400,8 @@ struct PreciseSky::Cache {
     auto &slot = years[static_cast<size_t>(y - kBase)];
     if (!slot) {
       SolarYear s;
-      for (int k = 0; k < 24; ++k) {
-        s.seconds[k] = astro::termSeconds(y, k);
-        s.minutes[k] = minuteOf(s.seconds[k]);
-      }
+      s.seconds = astro::solarYearTermSeconds(y);
+      for (int k = 0; k < 24; ++k) s.minutes[k] = minuteOf(s.seconds[k]);
       slot = s;
     }
     return *slot;

@@ -66,8 +66,12 @@ inline constexpr double kLunarPrecision = 1e-6;
 // The moon's apparent longitude minus the sun's, in degrees (-180, 180], at a TT Julian day.
 double moonSunElongation(double jde, double lunarPrecision = kLunarPrecision);
 // Exact moment (seconds since 1970-01-01 00:00 UTC+9) of term k of a solar year and of the new
-// moon near a guess, for any year (the range check is the sky's).
+// moon near a guess, for any year (the range check is the sky's). The terms are found a year at a
+// time (termSeconds computes the whole year).
+std::array<double, 24> solarYearTermSeconds(int32_t solarYear);
 double termSeconds(int32_t solarYear, int k);
+// The same moment found by secant steps on the full series alone: slower, for comparison.
+double termSecondsBySecant(int32_t solarYear, int k);
 double newMoonSecondsNear(double guessSeconds, double lunarPrecision = kLunarPrecision);
 // Lunations counted from the new moon of 2000-01-06 (Meeus's k): the one nearest a moment, and
 // the exact moment of lunation k.

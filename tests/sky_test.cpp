@@ -40,6 +40,22 @@ TEST(PreciseSky, TermsAgreeWithPublishedMomentsWithinAMinute) {
   }
 }
 
+// The terms come from a truncated series corrected through the year; they must stay within 20 s
+// of the full series solved alone, term by term, over the sky's years (every eleventh, and the
+// ends, where the correction's interpolation reaches furthest).
+TEST(PreciseSky, TermsStayWithinTwentySecondsOfTheFullSeries) {
+  double worst = 0;
+  for (int32_t y = 1598; y <= 2402; y += y < 2398 ? 11 : 1) {
+    const auto terms = astro::solarYearTermSeconds(y);
+    for (int k = 0; k < 24; ++k) {
+      const double d = std::fabs(terms[static_cast<size_t>(k)] - astro::termSecondsBySecant(y, k));
+      worst = std::max(worst, d);
+      EXPECT_LT(d, 20) << y << " term " << k;
+    }
+  }
+  std::printf("largest difference %.2f s\n", worst);
+}
+
 TEST(PreciseSky, NewMoonsAgreeWithPublishedMomentsWithinAMinute) {
   // Published to the minute (UT + 9 h).
   for (const double published : {seconds(1999, 12, 8, 7, 32, 0), seconds(2000, 1, 7, 3, 14, 0),
@@ -124,8 +140,9 @@ TEST(MonthPage, DaysAndTermsEqualDirectAnswers) {
           const Moment &mo = page.terms[static_cast<size_t>(t)].moment;
           EXPECT_EQ(mo.year, y);
           EXPECT_EQ(mo.month, m);
-          if (t > 0)
+          if (t > 0) {
             EXPECT_GT(calcMinutesBetween(mo, page.terms[static_cast<size_t>(t - 1)].moment), 0);
+          }
         }
       }
     }
