@@ -848,6 +848,17 @@ TEST_F(PhoneLinkTest, APushIsAnsweredWithWhatItDid) {
   EXPECT_EQ(mixed.merged.problems.size(), 2);
   EXPECT_EQ(dm->rowCount(), 5);
 
+  // A place goes with its row both ways.
+  RecordRow placed{"오사카", "199001011200", 0, "0", "1", "0", "0", 0, ""};
+  placed.place = RecordPlace{"오사카", "Asia/Tokyo", 135.50218, 34.69374, 2, 0};
+  EXPECT_EQ(push(writeRecordDocument({placed})).merged.added, 1);
+  const RecordRows fetched = readRecordDocument(fetch(), "fetch");
+  const auto osaka = std::find_if(fetched.begin(), fetched.end(),
+                                  [](const RecordRow &r) { return r.NAME == "오사카"; });
+  ASSERT_NE(osaka, fetched.end());
+  EXPECT_EQ(osaka->place, placed.place);
+  EXPECT_EQ(dm->rowCount(), 6);
+
   // A document that is none, or more rows than one push may hold: an error, nothing stored.
   PhoneLinkLimits few = server->limits();
   few.maxPushRows = 2;
@@ -862,7 +873,7 @@ TEST_F(PhoneLinkTest, APushIsAnsweredWithWhatItDid) {
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(r.json.startsWith(R"({"error":)")) << r.json.toStdString();
   }
-  EXPECT_EQ(dm->rowCount(), 5);
+  EXPECT_EQ(dm->rowCount(), 6);
 }
 
 // A push into a database another program keeps locked is answered with the error, not silence.
