@@ -27,6 +27,16 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   sky_.setUncertainty(s.value(kUncertaintySettingsKey, 30).toInt());
   connect(&sky_, &SkyChoice::uncertaintyChanged, this,
           [this](int minutes) { keepSetting(kUncertaintySettingsKey, minutes); });
+  ReadingOptions readings;
+  readings.stemClash = stemClashRuleOf(s.value(kStemClashSettingsKey).toString().toStdString())
+                           .value_or(StemClashRule::Chart);
+  readings.starBasis = starBasisOf(s.value(kStarBasisSettingsKey).toString().toStdString())
+                           .value_or(StarBasis::Year);
+  sky_.setReadings(readings);
+  connect(&sky_, &SkyChoice::readingsChanged, this, [this](const ReadingOptions &r) {
+    keepSetting(kStemClashSettingsKey, QString::fromUtf8(stemClashRuleName(r.stemClash).data()));
+    keepSetting(kStarBasisSettingsKey, QString::fromUtf8(starBasisName(r.starBasis).data()));
+  });
 }
 
 Service::Service(QString dataDir, const QString &storeError, QObject *parent)

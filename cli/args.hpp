@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -37,6 +38,13 @@ struct Context {
   const PlaceIndex &places() {
     if (!placeIndex) placeIndex = std::make_unique<PlaceIndex>();
     return *placeIndex;
+  }
+  // Today's year on the local clock: the luck that holds it is marked "current".
+  static int32_t currentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
   }
   const Sky &sky() { return sky(chosenSky); }
   const Sky &sky(SkyKind kind) {

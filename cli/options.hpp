@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/args.hpp"
+#include "ganji/lookups.hpp"
 #include "ganji/request.hpp"
 
 namespace daon::cli {
@@ -196,6 +197,26 @@ template <class Target> Option<Target> skyOption() {
           "mean (default) or precise: the terms and the lunar date from the real sun and\n"
           "moon (years 1600..2400)",
           [](Target &o, std::string_view v, std::string_view) { o.sky = parseSky(v); }};
+}
+
+// Where schools differ on the readings beside the chart: Target has a ReadingOptions `readings`.
+template <class Target> OptionTable<Target> readingChoiceOptions() {
+  return {
+      {"--stem-clash", "chart|opposite", "",
+       "천간충: the chart's ten pairs (default) or only 甲庚 乙辛 丙壬 丁癸",
+       [](Target &t, std::string_view v, std::string_view) {
+         const auto rule = stemClashRuleOf(v);
+         if (!rule) throw UsageError("--stem-clash must be chart or opposite");
+         t.readings.stemClash = *rule;
+       }},
+      {"--star-basis", "year|day", "",
+       "the branch the twelve stars (12신살) count from: the year's (default) or the day's",
+       [](Target &t, std::string_view v, std::string_view) {
+         const auto basis = starBasisOf(v);
+         if (!basis) throw UsageError("--star-basis must be year or day");
+         t.readings.starBasis = *basis;
+       }},
+  };
 }
 
 // Index of the first code option (--calendar) in requestOptions: the usage lines list the

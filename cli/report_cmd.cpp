@@ -32,6 +32,7 @@ struct ReportOptions {
   int uncertainty = kDefaultUncertainty;
   std::string placeQuery;
   std::optional<std::string> batch;
+  ReadingOptions readings;
 };
 
 // The options of one report; `daon report` itself also takes --batch, which a batch line does not.
@@ -39,6 +40,7 @@ OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
   OptionTable<ReportOptions> t = cli::requestOptions<ReportOptions>();
   for (auto &o : cli::placeOptions<ReportOptions>()) t.push_back(o);
   for (auto &o : cli::luckOptions<ReportOptions>()) t.push_back(o);
+  for (auto &o : cli::readingChoiceOptions<ReportOptions>()) t.push_back(o);
   t.push_back({"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
                [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }});
   t.push_back(cli::skyOption<ReportOptions>());
@@ -118,7 +120,7 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
   if (o.json) {
     // The other sky's pillars are compared where it reaches (the precise one: 1600..2400).
     const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
-    out += chartJson(o.request, chart, luck, &other, o.uncertainty);
+    out += chartJson(o.request, chart, luck, &other, o.uncertainty, o.readings, ctx.currentYear());
     out += '\n';
     return std::nullopt;
   }

@@ -88,10 +88,97 @@ void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c, const 
                     {"date", formatMoment(m.luck.date).substr(0, 10)}};
 }
 
+std::string element(Element e) {
+  return std::string(kElementHangul[static_cast<size_t>(idx(e))]);
+}
+
+std::string branchText(Branch b) {
+  return std::string(arrJi[static_cast<size_t>(idx(b))]);
+}
+
+ordered_json relationsJson(const Relations &rs) {
+  ordered_json out = ordered_json::array();
+  for (const Relation &x : rs) {
+    ordered_json positions = ordered_json::array();
+    for (int i = 0; i < x.count; ++i)
+      positions.push_back(std::string(slotName(x.at[static_cast<size_t>(i)])));
+    ordered_json e = {{"kind", std::string(relationKindName(x.kind))},
+                      {"positions", positions},
+                      {"chars", relationChars(x)}};
+    if (x.makes) e["makes"] = element(*x.makes);
+    out.push_back(e);
+  }
+  return out;
+}
+
+// What every pillar object gains: its 납음, its twelve stars from the year and the day branch,
+// and whether its branch is empty (공망) by the day's or the year's ten-day group.
+void pillarReadings(ordered_json &j, int ganji, const std::array<int, 4> &natal) {
+  const Branch b = static_cast<Branch>(ganji % 12);
+  j["nabeum"] = std::string(nabeumOf(ganji));
+  j["twelveStars"] = {
+      {"byYear", std::string(twelveStarName(twelveStarOf(static_cast<Branch>(natal[3] % 12), b)))},
+      {"byDay", std::string(twelveStarName(twelveStarOf(static_cast<Branch>(natal[1] % 12), b)))}};
+  j["empty"] = {{"byDay", isEmptyIn(natal[1], b)}, {"byYear", isEmptyIn(natal[3], b)}};
+}
+
+// The readings of the whole chart: 공망, relations, balance, 태원 명궁 신궁, 소운 and the parts of
+// the score.
+void chartReadings(ordered_json &j, const Tpalja &c, const std::array<int, 4> &natal,
+                   const ReadingOptions &options) {
+  auto branches = [](const std::array<Branch, 2> &e) {
+    return ordered_json::array({branchText(e[0]), branchText(e[1])});
+  };
+  j["gongmang"] = {{"day", branches(gongmangOf(natal[1]))},
+                   {"year", branches(gongmangOf(natal[3]))}};
+  j["relations"] = relationsJson(relationsOf(natal, options));
+  const Balance b = balanceOf(natal);
+  ordered_json elements, weighted, gods;
+  for (size_t i = 0; i < 5; ++i) {
+    elements[std::string(kElementHangul[i])] = b.elements[i];
+    weighted[std::string(kElementHangul[i])] = std::round(b.weighted[i] * 100) / 100;
+    gods[std::string(kTenGodGroups[i])] = b.tenGods[i];
+  }
+  j["balance"] = {{"elements", elements}, {"elementsWeighted", weighted}, {"tenGods", gods}};
+  j["taewon"] = std::string(arrGanji(taewonOf(natal[2])));
+  j["myeonggung"] = std::string(arrGanji(myeonggungOf(natal[3], natal[2], natal[0])));
+  j["singung"] = std::string(arrGanji(singungOf(natal[3], natal[2], natal[0])));
+  ordered_json sowoon = ordered_json::array();
+  const SowoonList s = sowoonOf(c);
+  for (int i = 0; i < s.count; ++i) {
+    const Sowoon &w = s.items[static_cast<size_t>(i)];
+    ordered_json e = {{"age", w.age}, {"year", w.year}, {"pillar", std::string(arrGanji(w.ganji))}};
+    pillarReadings(e, w.ganji, natal);
+    sowoon.push_back(e);
+  }
+  j["sowoon"] = sowoon;
+  // The score's parts: each stem and branch but the day stem, with its ten god and points.
+  static constexpr const char *kPositions[4] = {"hour", "day", "month", "year"};
+  ordered_json parts = ordered_json::array();
+  for (int i = 0; i < 4; ++i) {
+    if (i != 1)
+      parts.push_back({{"position", kPositions[i]},
+                       {"part", "stem"},
+                       {"char", c.stemAt(i).jaV},
+                       {"tenGod", c.stemAt(i).sipsinV},
+                       {"points", c.stemAt(i).jumsu}});
+  }
+  for (int i = 0; i < 4; ++i)
+    parts.push_back({{"position", kPositions[i]},
+                     {"part", "branch"},
+                     {"char", c.branchAt(i).jaV},
+                     {"tenGod", c.branchAt(i).sipsinV},
+                     {"points", c.branchAt(i).jumsu}});
+  j["scoreParts"] = parts;
+  j["readingOptions"] = {{"stemClash", std::string(stemClashRuleName(options.stemClash))},
+                         {"starBasis", std::string(starBasisName(options.starBasis))}};
+}
+
 } // namespace
 
 std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck &luck,
-                      const Sky *otherSky, int uncertainty) {
+                      const Sky *otherSky, int uncertainty, const ReadingOptions &readings,
+                      int32_t currentYear) {
   const int selectedDecade = luck.years ? luck.selection.decade : -1;
   const int selectedYear = luck.months ? luck.selection.year : -1;
   ordered_json j;
@@ -109,12 +196,16 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
   const BirthMoment moment = birthMomentOf(r, c);
   birthMoment(j, r, c, moment);
   static constexpr const char *kPositions[4] = {"hour", "day", "month", "year"};
+  const std::array<int, 4> pillars = {ganjiIndexOf(c.pillarAt(0)), ganjiIndexOf(c.pillarAt(1)),
+                                      ganjiIndexOf(c.pillarAt(2)), ganjiIndexOf(c.pillarAt(3))};
+  const CurrentLuck current = currentYear ? currentLuckOf(c, currentYear) : CurrentLuck{};
   ordered_json natal;
   for (int i = 0; i < 4; ++i) {
     natal[kPositions[i]] = {{"pillar", c.ArrStrganji(i)},
                             {"stem", object(c.stemAt(i))},
                             {"branch", branch(c.branchAt(i))},
                             {"stars", c.sinsalAt(i).toStrings()}};
+    pillarReadings(natal[kPositions[i]], pillars[static_cast<size_t>(i)], pillars);
   }
   j["natal"] = natal;
   j["score"] = c.TJumsu();
@@ -125,6 +216,10 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
   for (int i = 0; i < 10; ++i) {
     ordered_json d = pillar(c.Daeun()[i]);
     d["startAge"] = c.aDaeunNo()[i];
+    const int g = ganjiIndexOf(c.Daeun()[i]);
+    pillarReadings(d, g, pillars);
+    d["relations"] = relationsJson(relationsOf(pillars, readings, g));
+    if (current.decade == i) d["current"] = true;
     decades.push_back(d);
   }
   j["decades"] = decades;
@@ -135,6 +230,10 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
       ordered_json y = pillar(luck.years->Seun[i]);
       y["year"] = luck.years->aSeunNo[i];
       y["age"] = luck.years->aSeunAge[i];
+      const int g = ganjiIndexOf(luck.years->Seun[i]);
+      pillarReadings(y, g, pillars);
+      y["relations"] = relationsJson(relationsOf(pillars, readings, g));
+      if (current.decade == selectedDecade && current.year == i) y["current"] = true;
       years.push_back(y);
     }
     j["years"] = years;
@@ -145,6 +244,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
     for (int i = 0; i < 12; ++i) {
       ordered_json m = pillar(luck.months->walun[i]);
       m["month"] = i + 1;
+      pillarReadings(m, ganjiIndexOf(luck.months->walun[i]), pillars);
       months.push_back(m);
     }
     j["months"] = months;
@@ -172,6 +272,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
   std::vector<std::string> warnings = moment.clockWarnings;
   for (std::string &w : boundaryWarnings(b, uncertainty)) warnings.push_back(std::move(w));
   j["warnings"] = warnings;
+  chartReadings(j, c, pillars, readings);
   return j.dump(2);
 }
 

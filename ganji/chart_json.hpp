@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ganji/boundaries.hpp"
+#include "ganji/lookups.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/request.hpp"
 
@@ -11,9 +12,11 @@ namespace daon {
 
 // The chosen decade's years and the chosen year's months come with `luck`. The pillars' nearest
 // changes ("boundaries"), the other sky's pillars when they differ ("otherSky", with `otherSky`)
-// and the warnings for changes within `uncertainty` minutes come too.
+// and the warnings for changes within `uncertainty` minutes come too. The readings beside the
+// chart follow `readings`; with a `currentYear` the decade and year holding it say "current".
 std::string chartJson(const ChartRequest &request, const Tpalja &chart,
                       const SelectedLuck &luck = {}, const Sky *otherSky = nullptr,
-                      int uncertainty = kDefaultUncertainty);
+                      int uncertainty = kDefaultUncertainty, const ReadingOptions &readings = {},
+                      int32_t currentYear = 0);
 
 } // namespace daon

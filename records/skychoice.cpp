@@ -33,4 +33,10 @@ void SkyChoice::setUncertainty(int minutes) {
   emit uncertaintyChanged(minutes);
 }
 
+void SkyChoice::setReadings(const ReadingOptions &readings) {
+  if (readings == readings_) return;
+  readings_ = readings;
+  emit readingsChanged(readings);
+}
+
 } // namespace daon

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "calendar/precise_sky.hpp"
+#include "ganji/lookups.hpp"
 
 namespace daon {
 
@@ -27,14 +28,20 @@ public:
   int uncertainty() const { return uncertainty_; }
   void setUncertainty(int minutes);
 
+  // Where schools differ on the readings beside the chart (천간충, the base of the 12신살).
+  ReadingOptions readings() const { return readings_; }
+  void setReadings(const ReadingOptions &readings);
+
 signals:
   void changed(SkyKind kind);
   void uncertaintyChanged(int minutes);
+  void readingsChanged(const daon::ReadingOptions &readings);
 
 private:
   const Sky &skyOf(SkyKind kind);
   SkyKind kind_ = SkyKind::Mean;
   int uncertainty_ = 30;
+  ReadingOptions readings_;
   std::unique_ptr<PreciseSky> precise_;
 };
 
@@ -46,5 +53,8 @@ inline constexpr const char *kSkySettingsKey = "Calendar/Sky";
 // Settings key of the birth-time uncertainty in minutes, 0..180.
 inline constexpr const char *kUncertaintySettingsKey = "Chart/Uncertainty";
 inline constexpr int kMaxUncertainty = 180;
+// Settings keys of the reading choices: "chart" or "opposite"; "year" or "day".
+inline constexpr const char *kStemClashSettingsKey = "Readings/StemClash";
+inline constexpr const char *kStarBasisSettingsKey = "Readings/StarBasis";
 
 } // namespace daon

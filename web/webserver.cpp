@@ -1,5 +1,6 @@
 #include "web/webserver.hpp"
 
+#include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -131,6 +132,14 @@ int uncertaintyOf(const QUrlQuery &q, const SkyChoice *choice) {
   const int v = q.queryItemValue("uncertainty").toInt(&ok);
   if (ok && v >= 0 && v <= kMaxUncertainty) return v;
   return choice ? choice->uncertainty() : kDefaultUncertainty;
+}
+
+// The reading choices: the query's stemClash and starBasis, else the program's settings.
+ReadingOptions readingsOf(const QUrlQuery &q, const SkyChoice *choice) {
+  ReadingOptions r = choice ? choice->readings() : ReadingOptions{};
+  if (const auto v = stemClashRuleOf(q.queryItemValue("stemClash").toStdString())) r.stemClash = *v;
+  if (const auto v = starBasisOf(q.queryItemValue("starBasis").toStdString())) r.starBasis = *v;
+  return r;
 }
 
 int selection(const QUrlQuery &q, const char *key) {
@@ -469,7 +478,8 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
         return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
       }
       const std::string json =
-          chartJson(r, chart, luck, otherSkyOf(chart), uncertaintyOf(query, sky_));
+          chartJson(r, chart, luck, otherSkyOf(chart), uncertaintyOf(query, sky_),
+                    readingsOf(query, sky_), QDate::currentDate().year());
       return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
