@@ -259,12 +259,16 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
       args.push_back("later");
     else if (name == "--batch")
       args.push_back("/dev/null");
+    else if (name == "--stem-clash")
+      args.push_back("opposite");
+    else if (name == "--star-basis")
+      args.push_back("day");
     else if (name != "--months")
       args.push_back(name == "--birth" ? "199001011200" : "1");
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
-  EXPECT_EQ(listed, 20);
+  EXPECT_EQ(listed, 22);
   const std::string records = runDaon({"records", "--help"}).out;
   for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--yaja 0|1]", "[--method 0|1]",
                            "[--region 0..14]"}) {
