@@ -1,6 +1,7 @@
 #include "cli/chart_cmd.hpp"
 
 #include <QBuffer>
+#include <QDate>
 #include <QFile>
 #include <QImageWriter>
 
@@ -23,6 +24,7 @@ struct ChartOptions {
   std::string placeQuery;
   std::string out;
   double scale = 1;
+  ReadingOptions readings;
 };
 
 const cli::OptionTable<ChartOptions> &chartOptions() {
@@ -31,8 +33,11 @@ const cli::OptionTable<ChartOptions> &chartOptions() {
     for (auto &o : cli::placeOptions<ChartOptions>()) t.push_back(o);
     for (auto &o : cli::luckOptions<ChartOptions>()) t.push_back(o);
     t.push_back(cli::skyOption<ChartOptions>());
+    for (auto &o : cli::readingChoiceOptions<ChartOptions>()) t.push_back(o);
     const cli::OptionTable<ChartOptions> own = {
-        {"--out", "FILE", "FILE", "FILE.svg (vector, crisp at any zoom) or FILE.png",
+        {"--out", "FILE", "FILE",
+         "FILE.svg (vector, crisp at any zoom), FILE.png, or FILE.pdf (an A4 page to print:\n"
+         "the chart, the readings and the balance)",
          [](ChartOptions &o, std::string_view v, std::string_view) { o.out = v; }},
         {"--scale", "S", "S", "with a PNG, pixels per unit (default 1: 324 x 752; 0.5..8)",
          [](ChartOptions &o, std::string_view v, std::string_view) {
@@ -63,7 +68,7 @@ const std::string kChartUsage =
     "daon chart --birth YYYYMMDDHHMM [--name N] " +
     cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, 5) +
     " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B] [--decade K [--year K]]"
-    " [--sky mean|precise] --out FILE.svg|FILE.png "
+    " [--sky mean|precise] --out FILE.svg|FILE.png|FILE.pdf "
     "[--scale S]";
 
 const std::string kChartHelp =
@@ -76,10 +81,11 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   ChartOptions o;
   const cli::Parsed p = cli::parseOptions(chartOptions(), args, o, false);
   if (!p.has("--birth")) throw UsageError("--birth is required");
-  if (o.out.empty()) throw UsageError("--out FILE.svg or FILE.png is required");
+  if (o.out.empty()) throw UsageError("--out FILE.svg, FILE.png or FILE.pdf is required");
   if (o.year >= 0 && o.decade < 0) throw UsageError("--year needs --decade");
-  const bool svg = endsWith(o.out, ".svg");
-  if (!svg && !endsWith(o.out, ".png")) throw UsageError("--out must end in .svg or .png");
+  const bool svg = endsWith(o.out, ".svg"), pdf = endsWith(o.out, ".pdf");
+  if (!svg && !pdf && !endsWith(o.out, ".png"))
+    throw UsageError("--out must end in .svg, .png or .pdf");
   cli::resolvePlace(o, ctx);
   const Sky &sky = ctx.sky(o.sky);
   const ValidRequest valid = validateRequest(o.request, sky); // a rejection exits 1
@@ -92,12 +98,16 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const QString path = QString::fromStdString(o.out);
   QByteArray bytes;
   if (svg) {
-    bytes = chartSvg(o.request, chart, luck, notes);
+    bytes = chartSvg(o.request, chart, luck, notes, o.readings);
+  } else if (pdf) {
+    bytes = chartPrintPdf(fileScene(o.request, chart, luck, notes, o.readings),
+                          QStringLiteral("다온 · %1 인쇄")
+                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
   } else {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(chartImage(o.request, chart, luck, o.scale, notes)))
+    if (!writer.write(chartImage(o.request, chart, luck, o.scale, notes, o.readings)))
       throw std::runtime_error((path + ": " + writer.errorString()).toStdString());
   }
   writeFileSafely(path, bytes); // a chart names a person: the owner's only

@@ -11,16 +11,24 @@
 namespace daon {
 
 // The scene a file shows: the whole chart with its notes, the current year for the age line.
+// The readings panel follows `readings`.
 ChartScene fileScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                     const ChartNotes &notes = {});
+                     const ChartNotes &notes = {}, const ReadingOptions &readings = {});
 
 QByteArray chartSvg(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                    const ChartNotes &notes = {});
+                    const ChartNotes &notes = {}, const ReadingOptions &readings = {});
 // scale: pixels per unit; the image is the scene's size times the scale.
 QImage chartImage(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                  double scale, const ChartNotes &notes = {});
+                  double scale, const ChartNotes &notes = {}, const ReadingOptions &readings = {});
 QByteArray chartPdf(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                    const ChartNotes &notes = {});
+                    const ChartNotes &notes = {}, const ReadingOptions &readings = {});
+
+// The chart for paper: one A4 page (portrait) with the chart and its birth band on the left, the
+// readings and the balance on the right, and a footer line. paintPrintPage lays a scene out on any
+// page (a printer's, in its own units).
+QByteArray chartPrintPdf(const ChartScene &scene, const QString &footer);
+void paintPrintPage(QPainter &p, const QRectF &page, const ChartScene &scene,
+                    const QString &footer);
 
 // A scene as SVG.
 QByteArray sceneSvg(const ChartScene &scene);

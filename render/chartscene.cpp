@@ -30,6 +30,10 @@ const QColor kWarningFill(0xFF, 0xF8, 0xDC);   // cornsilk
 const QColor kHeaderFill(0xF0, 0xFF, 0xFF);    // azure
 const QColor kSkyNoteColour(0xB2, 0x22, 0x22); // firebrick
 const QColor kStarBoxBorder(0xA0, 0xA0, 0xA0);
+const QColor kCurrentFrame(0xDC, 0x14, 0x3C); // crimson: today's decade and year
+const QColor kPanelFill(0xF8, 0xF8, 0xFF);    // ghost white
+constexpr double kPanelLine = 15;             // an 11-pixel line
+constexpr double kBarsHeight = 74;
 
 QString qs(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -72,6 +76,44 @@ void paintLine(QPainter &p, const QRectF &r, const QString &text, int pixelSize,
   p.setFont(f);
   p.setPen(colour);
   p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+// Words joined with " · " into lines no wider than `width` at `pixelSize`; the first line starts
+// with `head`, the others are indented under it.
+QStringList wrapped(const QString &head, const QStringList &words, double width, int pixelSize) {
+  QFont f;
+  f.setPixelSize(pixelSize);
+  const QFontMetricsF m(f);
+  QStringList out;
+  QString line = head;
+  bool first = true;
+  for (const QString &w : words) {
+    const QString next = first ? line + w : line + QStringLiteral(" · ") + w;
+    if (!first && m.horizontalAdvance(next) > width) {
+      out << line;
+      line = QStringLiteral("    ") + w;
+    } else {
+      line = next;
+    }
+    first = false;
+  }
+  out << line;
+  return out;
+}
+
+QString ganjiText(int g) {
+  return qs(arrGanji(g));
+}
+
+// "천간합 시·연 甲己→토": a relation as the panel lists it.
+QString relationText(const Relation &r) {
+  static const char *kShort[5] = {"시", "일", "월", "연", "운"};
+  QStringList at;
+  for (int i = 0; i < r.count; ++i) at << QString::fromUtf8(kShort[r.at[static_cast<size_t>(i)]]);
+  QString t =
+      qs(relationKindName(r.kind)) + " " + at.join(QChar(0xB7)) + " " + qs(relationChars(r));
+  if (r.makes) t += QStringLiteral("→") + qs(kElementHangul[static_cast<size_t>(idx(*r.makes))]);
+  return t;
 }
 
 void paintCell(QPainter &p, const SceneCell &c) {
@@ -289,6 +331,106 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
       month_[2][j].text = qs(p.ji.jaV);
       month_[2][j].style = qs(getOhangStyle(p.ji));
     }
+
+  // Today's decade and year, framed.
+  if (options.currentYear > 0) {
+    const CurrentLuck now = currentLuckOf(c, options.currentYear);
+    currentDecade_ = now.decade;
+    if (luck.years && now.decade == luck.selection.decade) currentYear_ = now.year;
+  }
+
+  // The readings panel.
+  const std::array<int, 4> natal = {ganjiIndexOf(c.pillarAt(0)), ganjiIndexOf(c.pillarAt(1)),
+                                    ganjiIndexOf(c.pillarAt(2)), ganjiIndexOf(c.pillarAt(3))};
+  const double textWidth = kWidth - 16;
+  static const char *kPillarShort[4] = {"시", "일", "월", "연"};
+  const Branch starBase =
+      static_cast<Branch>(natal[options.readings.starBasis == StarBasis::Day ? 1 : 3] % 12);
+  QStringList nabeum, stars;
+  for (int i = 0; i < 4; ++i) {
+    nabeum << QString::fromUtf8(kPillarShort[i]) + " " +
+                  qs(nabeumOf(natal[static_cast<size_t>(i)]));
+    stars << QString::fromUtf8(kPillarShort[i]) + " " +
+                 qs(twelveStarName(twelveStarOf(
+                     starBase, static_cast<Branch>(natal[static_cast<size_t>(i)] % 12))));
+  }
+  panel_ << wrapped(QStringLiteral("납음  "), nabeum, textWidth, 11);
+  panel_ << wrapped(options.readings.starBasis == StarBasis::Day ? QStringLiteral("12신살(일지)  ")
+                                                                 : QStringLiteral("12신살(연지)  "),
+                    stars, textWidth, 11);
+  {
+    auto pair = [](const std::array<Branch, 2> &e) {
+      return qs(arrJi[static_cast<size_t>(idx(e[0]))]) + qs(arrJi[static_cast<size_t>(idx(e[1]))]);
+    };
+    QStringList empty;
+    empty << QStringLiteral("일 ") + pair(gongmangOf(natal[1]))
+          << QStringLiteral("연 ") + pair(gongmangOf(natal[3]));
+    QStringList falling;
+    for (int i = 0; i < 4; ++i) {
+      const Branch b = static_cast<Branch>(natal[static_cast<size_t>(i)] % 12);
+      if (isEmptyIn(natal[1], b) || isEmptyIn(natal[3], b))
+        falling << QString::fromUtf8(kPillarShort[i]) + QStringLiteral("지");
+    }
+    if (!falling.isEmpty()) empty << falling.join(QChar(' ')) + QStringLiteral(" 공망");
+    panel_ << wrapped(QStringLiteral("공망  "), empty, textWidth, 11);
+  }
+  panel_ << QStringLiteral("태원 %1 · 명궁 %2 · 신궁 %3")
+                .arg(ganjiText(taewonOf(natal[2])),
+                     ganjiText(myeonggungOf(natal[3], natal[2], natal[0])),
+                     ganjiText(singungOf(natal[3], natal[2], natal[0])));
+  {
+    const SowoonList sw = sowoonOf(c);
+    QStringList words;
+    for (int i = 0; i < sw.count; ++i)
+      words << QStringLiteral("%1세 %2")
+                   .arg(sw.items[static_cast<size_t>(i)].age)
+                   .arg(ganjiText(sw.items[static_cast<size_t>(i)].ganji));
+    if (!words.isEmpty()) panel_ << wrapped(QStringLiteral("소운  "), words, textWidth, 11);
+  }
+  auto relationLines = [&](const QString &head, const Relations &rs) {
+    QStringList words;
+    for (const Relation &r : rs) words << relationText(r);
+    if (words.isEmpty()) words << QStringLiteral("없음");
+    panel_ << wrapped(head, words, textWidth, 11);
+  };
+  relationLines(QStringLiteral("관계  "), relationsOf(natal, options.readings));
+  auto luckLine = [&](const QString &what, int g) {
+    const Branch b = static_cast<Branch>(g % 12);
+    relationLines(
+        QStringLiteral("%1 %2(%3, %4%5)  ")
+            .arg(what, ganjiText(g), qs(nabeumOf(g)), qs(twelveStarName(twelveStarOf(starBase, b))),
+                 isEmptyIn(natal[1], b) || isEmptyIn(natal[3], b) ? QStringLiteral(", 공망")
+                                                                  : QString()),
+        relationsOf(natal, options.readings, g));
+  };
+  if (decade) luckLine(QStringLiteral("대운"), ganjiIndexOf(*decade));
+  if (year) luckLine(QStringLiteral("세운"), ganjiIndexOf(*year));
+  {
+    static const char *kParts[7] = {"시간", "월간", "연간", "시지", "일지", "월지", "연지"};
+    const GanjiChar *chars[7] = {&c.stemAt(0),   &c.stemAt(2),   &c.stemAt(3),  &c.branchAt(0),
+                                 &c.branchAt(1), &c.branchAt(2), &c.branchAt(3)};
+    QStringList words;
+    for (int i = 0; i < 7; ++i)
+      words << QStringLiteral("%1 %2%3")
+                   .arg(QString::fromUtf8(kParts[i]), qs(chars[i]->sipsinV))
+                   .arg(chars[i]->jumsu);
+    panel_ << wrapped(QStringLiteral("점수 %1 = ").arg(c.TJumsu()), words, textWidth, 11);
+  }
+  balance_ = balanceOf(natal);
+  for (size_t i = 0; i < 5; ++i)
+    godLines_ << QStringLiteral("%1 %2").arg(qs(kTenGodGroups[i])).arg(balance_.tenGods[i]);
+  const double panelHeight = 6 + kPanelLine * static_cast<double>(panel_.size()) + kBarsHeight;
+  if (options.panelBeside) {
+    width_ = 2 * kWidth;
+    panelRect_ = QRectF(kWidth, kHeaderHeight, kWidth, panelHeight);
+    y = std::max(y, panelRect_.bottom());
+  } else {
+    y += 6;
+    panelRect_ = QRectF(0, y, kWidth, panelHeight);
+    y = panelRect_.bottom();
+  }
+  barsRect_ =
+      QRectF(panelRect_.left() + kLeft, panelRect_.bottom() - kBarsHeight, 190, kBarsHeight - 4);
   height_ = y + kBottomMargin;
 }
 
@@ -310,7 +452,7 @@ void ChartScene::paint(QPainter &p) const {
   p.fillRect(QRectF(QPointF(0, 0), size()), Qt::white);
 
   // Header strip: azure with a white border; the name line sits above the age line.
-  const QRectF header(0, 0, kWidth, kHeaderHeight);
+  const QRectF header(0, 0, width_, kHeaderHeight);
   p.fillRect(header, kHeaderFill);
   p.setPen(QPen(Qt::white, 1));
   p.setBrush(Qt::NoBrush);
@@ -369,8 +511,35 @@ void ChartScene::paint(QPainter &p) const {
   for (const auto &block : {&decade_, &year_})
     for (const auto &r : *block)
       for (const SceneCell &cell : r) paintCell(p, cell);
+  // Today's decade and year: a frame round the whole column.
+  auto frame = [&](const std::array<std::array<SceneCell, 10>, 6> &cells, int k) {
+    if (k < 0 || !cells[0][static_cast<size_t>(k)].visible) return;
+    const QRectF r =
+        cells[0][static_cast<size_t>(k)].rect.united(cells[5][static_cast<size_t>(k)].rect);
+    p.setPen(QPen(kCurrentFrame, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+  };
+  frame(decade_, currentDecade_);
+  frame(year_, currentYear_);
   for (const auto &r : month_)
     for (const SceneCell &cell : r) paintCell(p, cell);
+
+  if (!panelRect_.isEmpty()) {
+    p.fillRect(panelRect_, kPanelFill);
+    for (qsizetype i = 0; i < panel_.size(); ++i)
+      paintLine(p,
+                QRectF(panelRect_.left() + 8,
+                       panelRect_.top() + 3 + kPanelLine * static_cast<double>(i), kWidth - 16,
+                       kPanelLine),
+                panel_[i], 11, Qt::black);
+    paintBalance(p, barsRect_, balance_);
+    for (qsizetype i = 0; i < godLines_.size(); ++i)
+      paintLine(p,
+                QRectF(barsRect_.right() + 24, barsRect_.top() + 4 + 13.0 * static_cast<double>(i),
+                       panelRect_.right() - barsRect_.right() - 30, 13),
+                godLines_[i], 11, Qt::black);
+  }
   p.restore();
 }
 

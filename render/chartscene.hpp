@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ganji/boundaries.hpp"
+#include "ganji/lookups.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/request.hpp"
 
@@ -81,10 +82,12 @@ struct ChartNotes {
 ChartNotes chartNotes(const Tpalja &chart, const Sky *other, int uncertainty);
 
 struct SceneOptions {
-  int currentYear = 0;    // the age line counts from it
-  bool forWindow = false; // the window puts its own controls over the header and the caption
-  bool starsOpen = true;  // the window can fold the star boxes away (their place stays)
-  ChartNotes notes;       // a band under the header says the warnings, when there are any
+  int currentYear = 0;          // the age line counts from it
+  bool forWindow = false;       // the window puts its own controls over the header and the caption
+  bool starsOpen = true;        // the window can fold the star boxes away (their place stays)
+  ChartNotes notes;             // a band under the header says the warnings, when there are any
+  ReadingOptions readings = {}; // the readings panel under the luck follows these choices
+  bool panelBeside = false;     // the window puts the panel beside the chart, files under it
 };
 
 class ChartScene {
@@ -97,7 +100,7 @@ public:
   ChartScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
              const SceneOptions &options);
 
-  QSizeF size() const { return {kWidth, height_}; }
+  QSizeF size() const { return {width_, height_}; }
   void paint(QPainter &p) const;
 
   const SceneCell &natalCell(NatalRow row, int column) const;
@@ -116,9 +119,19 @@ public:
   const QString &solarLine() const { return solar_; }
   const QString &lunarLine() const { return lunar_; }
   const QString &skyNote() const { return sky_; }
+  // The readings panel under the months: 납음, 12신살, 공망, 태원 명궁 신궁, 소운, the relations
+  // (natal and of the chosen luck), the score's parts, and the balance drawn as bars.
+  const QStringList &readingLines() const { return panel_; }
+  QRectF readingsPanel() const { return panelRect_; }
+  QRectF balanceBars() const { return barsRect_; }
+  const Balance &balance() const { return balance_; }
+  // Today's decade and year (-1 when none is shown): framed in the luck blocks.
+  int currentDecade() const { return currentDecade_; }
+  int currentYearCell() const { return currentYear_; }
 
 private:
   SceneOptions options_;
+  double width_ = kWidth;
   double height_ = 0;
   QString name_, age_, solar_, lunar_, sky_;
   QStringList info_;          // where the birth moment comes from, the place when there is one
@@ -131,6 +144,11 @@ private:
   std::array<std::array<SceneCell, 10>, 6> decade_{};
   std::array<std::array<SceneCell, 10>, 6> year_{};
   std::array<std::array<SceneCell, 12>, 3> month_{};
+  QStringList panel_;
+  QRectF panelRect_, barsRect_;
+  Balance balance_;
+  QStringList godLines_;
+  int currentDecade_ = -1, currentYear_ = -1;
 };
 
 } // namespace daon

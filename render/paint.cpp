@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "ganji/lookups.hpp"
+
 namespace daon {
 namespace {
 
@@ -104,6 +106,41 @@ void paintSymbol(QPainter &p, const QRectF &box, int index) {
     p.drawRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
     break;
   }
+}
+
+void paintBalance(QPainter &p, const QRectF &box, const Balance &b) {
+  p.save();
+  const double labelHeight = 13, slot = box.width() / 5, barWidth = slot * 0.5;
+  const double top = box.top() + labelHeight, bottom = box.bottom() - labelHeight;
+  // Eight characters at most in one element: the full height stands for 8.
+  const double unit = (bottom - top) / 8;
+  QFont f = p.font();
+  f.setPixelSize(10);
+  f.setBold(false);
+  p.setFont(f);
+  p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1));
+  p.drawLine(QPointF(box.left(), bottom + 0.5), QPointF(box.right(), bottom + 0.5));
+  for (size_t i = 0; i < 5; ++i) {
+    const double x = box.left() + slot * static_cast<double>(i) + (slot - barWidth) / 2;
+    const double h = unit * b.elements[i];
+    const QRectF bar(x, bottom - h, barWidth, h);
+    if (h > 0) {
+      p.fillRect(bar, kElementColours[i]);
+      p.setPen(QPen(QColor(0x60, 0x60, 0x60), 0.8));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(bar);
+    }
+    p.setPen(Qt::black);
+    // The count over its bar; the element and the weighted count under it.
+    p.drawText(QRectF(x - 6, bottom - h - labelHeight, barWidth + 12, labelHeight),
+               Qt::AlignHCenter | Qt::AlignBottom, QString::number(b.elements[i]));
+    p.drawText(QRectF(x - 10, bottom + 1, barWidth + 20, labelHeight),
+               Qt::AlignHCenter | Qt::AlignTop,
+               QString::fromUtf8(kElementHangul[i].data(),
+                                 static_cast<qsizetype>(kElementHangul[i].size())) +
+                   QStringLiteral(" %1").arg(b.weighted[i], 0, 'f', 1));
+  }
+  p.restore();
 }
 
 } // namespace daon

@@ -21,4 +21,9 @@ QColor styleFill(const QString &style);
 // seven-pointed stars, 16-20 squares in the colours of 木 火 土 金 水.
 void paintSymbol(QPainter &p, const QRectF &box, int index);
 
+struct Balance;
+// The balance of elements as five bars in the elements' colours, each labelled with its count
+// (and the weighted count under it), scaled to the box.
+void paintBalance(QPainter &p, const QRectF &box, const Balance &balance);
+
 } // namespace daon

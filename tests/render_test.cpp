@@ -149,7 +149,9 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
   const Chart c = chartOf("", "198010100700", 0);
   const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
   EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
-  EXPECT_EQ(decade.size(), QSizeF(324, 752 + decade.warningBand().height()));
+  // The specified layout, the band of the birth moment over it and the readings panel under it.
+  EXPECT_EQ(decade.size(), QSizeF(324, 752 + decade.warningBand().height() + 6 +
+                                           decade.readingsPanel().height()));
   // A pillar with more stars than a box of four holds: every box grows, and the chart with it.
   for (int day = 0; day < 400; ++day) {
     const QDate d = QDate(1990, 1, 1).addDays(day);
@@ -159,7 +161,8 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
     for (int col = 0; col < 6; ++col) most = std::max(most, s.stars(col).lines.size());
     if (most <= 4) continue;
     for (int col = 0; col < 6; ++col) EXPECT_GE(s.stars(col).rect.height(), 4 + 16 * most);
-    EXPECT_EQ(s.size().height(), 752 + s.warningBand().height() + 16 * most + 4 - 70);
+    EXPECT_EQ(s.size().height(), 752 + s.warningBand().height() + 16 * most + 4 - 70 + 6 +
+                                     s.readingsPanel().height());
     return;
   }
   FAIL() << "no chart with five stars in a pillar";
@@ -211,6 +214,62 @@ TEST(ChartDrawing, FilesShowTheChartOnly) {
   const QString extracted = QString::fromUtf8(p.readAllStandardOutput());
   EXPECT_TRUE(extracted.contains("홍길동")) << extracted.toStdString();
   EXPECT_TRUE(extracted.contains("일주"));
+}
+
+// The readings panel under the chart, read off a chart worked by hand: 甲午 丙寅 丙子 己巳 (hour
+// first), a man born 1990-01-01 12:00.
+TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
+  const Chart c = chartOf("홍길동", "199001011200", 1);
+  SceneOptions options{2026, false, true, {}};
+  const ChartScene byYear(c.request, c.chart, {}, options);
+  const QStringList &lines = byYear.readingLines();
+  ASSERT_GE(lines.size(), 6);
+  EXPECT_EQ(lines[0], "납음  시 사중금 · 일 노중화 · 월 간하수 · 연 대림목");
+  // From the year's 巳 (巳酉丑: 지살 巳, 겁살 寅), then from the day's 寅 (寅午戌: 지살 寅).
+  EXPECT_EQ(lines[1], "12신살(연지)  시 연살 · 일 겁살 · 월 육해 · 연 지살");
+  options.readings.starBasis = StarBasis::Day;
+  EXPECT_EQ(ChartScene(c.request, c.chart, {}, options).readingLines()[1],
+            "12신살(일지)  시 장성 · 일 지살 · 월 재살 · 연 망신");
+  EXPECT_TRUE(lines.join('|').contains("태원 丁卯 · 명궁 ")) << lines.join('|').toStdString();
+
+  // The bars: 화 four characters high in the fire colour, 수 one in black, nothing above it.
+  const QImage image = sceneImage(byYear, 1, Qt::white);
+  const QRectF bars = byYear.balanceBars();
+  const double slot = bars.width() / 5, bottom = bars.bottom() - 13, unit = (bottom - bars.top() - 13) / 8;
+  auto at = [&](int element, double units) {
+    return image.pixelColor(static_cast<int>(bars.left() + slot * (element + 0.5)),
+                            static_cast<int>(bottom - unit * units));
+  };
+  EXPECT_EQ(byYear.balance().elements, (std::array<int8_t, 5>{2, 4, 1, 0, 1}));
+  EXPECT_EQ(at(1, 3.5), QColor(0xFF, 0x45, 0x00));
+  EXPECT_EQ(at(4, 0.5), QColor(Qt::black));
+  EXPECT_NE(at(4, 1.6), QColor(Qt::black));
+
+  // Today's decade is framed: the one whose years hold the year given.
+  const CurrentLuck now = currentLuckOf(c.chart, 2026);
+  EXPECT_EQ(byYear.currentDecade(), now.decade);
+  EXPECT_EQ(byYear.currentYearCell(), -1); // no decade chosen, no years shown
+
+  // The page to print: one A4 page holding the chart and the readings.
+  const QByteArray pdf = chartPrintPdf(fileScene(c.request, c.chart, {}), "다온");
+  QTemporaryDir dir;
+  QFile f(dir.filePath("print.pdf"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(pdf);
+  f.close();
+  QProcess info;
+  info.start("pdfinfo", {f.fileName()});
+  if (!info.waitForStarted()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  info.waitForFinished();
+  const QString text = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("595 x 842 pts (A4)")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b")));
+  QProcess words;
+  words.start("pdftotext", {f.fileName(), "-"});
+  words.waitForFinished();
+  const QString extracted = QString::fromUtf8(words.readAllStandardOutput());
+  EXPECT_TRUE(extracted.contains("홍길동"));
+  EXPECT_TRUE(extracted.contains("사중금")) << extracted.toStdString();
 }
 
 int main(int argc, char **argv) {

@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPageSize>
+#include <QProcess>
+#include <QPrinter>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -338,6 +341,33 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   click(main.get(), "BtnLoadData");
   EXPECT_EQ(seam.messages.back(), "파일이 존재하지 않습니다.");
   EXPECT_EQ(model().rowCount(), 2);
+}
+
+// "인쇄" sits over the readings panel; the page it prints (here to a PDF file, as the print dialog's
+// PDF destination does) is one A4 page with the chart and its readings.
+TEST_F(Desktop, TheChartPrintsOnOneA4Page) {
+  type("홍길동", "199001011200");
+  showChart();
+  auto *print = control<QPushButton>(saju.get(), "BtnPrint");
+  EXPECT_EQ(print->text(), "인쇄");
+  EXPECT_GE(print->geometry().left(), scene().readingsPanel().left() * saju->grid()->zoom());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setOutputFileName(dir.filePath("printed.pdf"));
+  saju->printTo(printer);
+  QProcess info;
+  info.start("pdfinfo", {dir.filePath("printed.pdf")});
+  if (!info.waitForStarted()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  info.waitForFinished();
+  const QString text = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("(A4)")) << text.toStdString();
+  QProcess words;
+  words.start("pdftotext", {dir.filePath("printed.pdf"), "-"});
+  words.waitForFinished();
+  const QString extracted = QString::fromUtf8(words.readAllStandardOutput());
+  EXPECT_TRUE(extracted.contains("홍길동"));
+  EXPECT_TRUE(extracted.contains("노중화")) << extracted.toStdString();
 }
 
 TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
@@ -681,9 +711,11 @@ TEST_F(Desktop, TheChartGrowsWithItsWindow) {
   expander->click();
   EXPECT_TRUE(saju->grid()->starsOpen());
 
-  // The window opens at the chart's size (here a line of warnings under the header).
+  // The window opens at the chart's size (here a line of warnings under the header), the readings
+  // panel beside the chart.
   const QSize natural = scene().size().toSize();
-  EXPECT_EQ(natural.width(), 324);
+  EXPECT_EQ(natural.width(), 648);
+  EXPECT_EQ(scene().readingsPanel().left(), 324);
   EXPECT_EQ(saju->size(), natural);
   EXPECT_EQ(scene().warnings(), QStringList{"시주: 30분 전 癸巳"});
   EXPECT_EQ(scene().natalCell(NatalRow::Titles, kHourColumn).style, "mrHangingLabel");
@@ -696,7 +728,7 @@ TEST_F(Desktop, TheChartGrowsWithItsWindow) {
   auto *save = control<QPushButton>(saju.get(), "BtnSave");
   EXPECT_EQ(save->geometry(), QRect(480, 16, 144, 44));
   // A wider window keeps the proportions: the height decides.
-  saju->resize(1000, natural.height() * 2);
+  saju->resize(3000, natural.height() * 2);
   EXPECT_DOUBLE_EQ(saju->grid()->zoom(), 2.0);
 
   // Ctrl+= and Ctrl+- step the zoom; Ctrl+0 goes back to the drawn size.

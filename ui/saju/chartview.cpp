@@ -20,6 +20,10 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent) {
   btnSave_->setObjectName(QStringLiteral("BtnSave"));
   btnSave_->setFocusPolicy(Qt::NoFocus);
   connect(btnSave_, &QPushButton::clicked, this, &ChartView::saveClicked);
+  btnPrint_ = new QPushButton(QStringLiteral("인쇄"), this);
+  btnPrint_->setObjectName(QStringLiteral("BtnPrint"));
+  btnPrint_->setFocusPolicy(Qt::NoFocus);
+  connect(btnPrint_, &QPushButton::clicked, this, &ChartView::printClicked);
 
   starToggle_ = new QToolButton(this);
   starToggle_->setObjectName(QStringLiteral("Expander1"));
@@ -37,18 +41,20 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent) {
 }
 
 void ChartView::setChart(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                         const ChartNotes &notes) {
+                         const ChartNotes &notes, const ReadingOptions &readings) {
   request_ = request;
   chart_ = &chart;
   luck_ = luck;
   notes_ = notes;
+  readings_ = readings;
   rebuild();
 }
 
 void ChartView::rebuild() {
   if (!chart_ || !request_) return;
-  scene_.emplace(*request_, *chart_, luck_,
-                 SceneOptions{QDate::currentDate().year(), true, starsOpen_, notes_});
+  scene_.emplace(
+      *request_, *chart_, luck_,
+      SceneOptions{QDate::currentDate().year(), true, starsOpen_, notes_, readings_, true});
   updateGeometry();
   placeControls();
   update();
@@ -78,9 +84,11 @@ void ChartView::placeControls() {
     return QRectF(x * z, y * z, w * z, h * z).toRect();
   };
   btnSave_->setGeometry(at(240, 8, 72, 22));
+  btnPrint_->setGeometry(at(ChartScene::kWidth + 240, 8, 72, 22));
   const QRectF caption = scene_ ? scene_->starCaption() : QRectF(10, 305, 300, 22);
   starToggle_->setGeometry(at(caption.x(), caption.y(), caption.width(), caption.height()));
-  for (QWidget *w : {static_cast<QWidget *>(btnSave_), static_cast<QWidget *>(starToggle_)}) {
+  for (QWidget *w : {static_cast<QWidget *>(btnSave_), static_cast<QWidget *>(btnPrint_),
+                     static_cast<QWidget *>(starToggle_)}) {
     QFont f = w->font();
     f.setPixelSize(std::max(8, static_cast<int>(12 * z)));
     w->setFont(f);

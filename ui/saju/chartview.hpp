@@ -1,5 +1,6 @@
 // The chart window's drawing: the chart's scene, zoomed to the widget's size with its proportions
-// kept, with the window's own controls over it ("저장", the "신살" fold). A click on a decade's or
+// kept, with the window's own controls over it ("저장", "인쇄", the "신살" fold). The readings
+// panel stands beside the chart. A click on a decade's or
 // year's stem or branch chooses it.
 #pragma once
 
@@ -20,7 +21,7 @@ public:
 
   // A new chart or a new choice of luck: the scene is built anew and shown.
   void setChart(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
-                const ChartNotes &notes = {});
+                const ChartNotes &notes = {}, const ReadingOptions &readings = {});
   // The scene shown (empty before the first chart).
   const ChartScene &scene() const { return *scene_; }
   bool hasScene() const { return scene_.has_value(); }
@@ -39,6 +40,7 @@ signals:
   void decadeClicked(int k);
   void yearClicked(int k);
   void saveClicked();
+  void printClicked();
 
 protected:
   void paintEvent(QPaintEvent *) override;
@@ -53,9 +55,11 @@ private:
   const Tpalja *chart_ = nullptr;
   SelectedLuck luck_;
   ChartNotes notes_;
+  ReadingOptions readings_;
   std::optional<ChartScene> scene_;
   bool starsOpen_ = true;
   QPushButton *btnSave_ = nullptr;
+  QPushButton *btnPrint_ = nullptr;
   QToolButton *starToggle_ = nullptr;
 };
 

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -50,6 +53,8 @@ TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, Saver save, QString dataDi
   view_->installEventFilter(this); // dragging the header moves the window
   connect(view_, &ChartView::saveClicked, this,
           [this] { seam_.guard(this, [this] { BtnSaveClick(); }); });
+  connect(view_, &ChartView::printClicked, this,
+          [this] { seam_.guard(this, [this] { BtnPrintClick(); }); });
   connect(view_, &ChartView::decadeClicked, this,
           [this](int k) { seam_.guard(this, [&] { ActClickDaeExecute(k); }); });
   connect(view_, &ChartView::yearClicked, this,
@@ -78,7 +83,7 @@ void TFrmSaju::redraw() {
   if (!apalja) return;
   const QSizeF before = view_->hasScene() ? view_->scene().size() : QSizeF();
   const double z = view_->zoom();
-  view_->setChart(request, *apalja, luck_, notes_);
+  view_->setChart(request, *apalja, luck_, notes_, readings());
   // A taller chart (more stars) keeps the zoom: the window grows with it.
   const QSizeF after = view_->scene().size();
   if (before.isEmpty()) // the first chart: the window opens at its size
@@ -133,6 +138,8 @@ void TFrmSaju::setSkyChoice(SkyChoice *choice) {
       redraw();
     });
   });
+  connect(choice, &SkyChoice::readingsChanged, this,
+          [this] { seam_.guard(this, [this] { redraw(); }); });
 }
 
 void TFrmSaju::ActClearSaeExecute() {
@@ -227,6 +234,33 @@ void TFrmSaju::BtnSaveClick() {
     return;
   }
   seam_.message(this, QStringLiteral("저장하였습니다."));
+}
+
+ReadingOptions TFrmSaju::readings() const {
+  return skyChoice_ ? skyChoice_->readings() : ReadingOptions{};
+}
+
+void TFrmSaju::printTo(QPrinter &printer) const {
+  if (!apalja) return;
+  QPainter p;
+  if (!p.begin(&printer)) throw std::runtime_error("인쇄를 시작할 수 없습니다.");
+  paintPrintPage(p,
+                 printer.pageRect(QPrinter::DevicePixel)
+                     .translated(-printer.pageRect(QPrinter::DevicePixel).topLeft()),
+                 fileScene(request, *apalja, luck_, notes_, readings()),
+                 QStringLiteral("다온 · %1 인쇄")
+                     .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
+void TFrmSaju::BtnPrintClick() {
+  if (!apalja) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setDocName(QStringLiteral("명식"));
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("인쇄"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  printTo(printer);
 }
 
 void TFrmSaju::showEvent(QShowEvent *e) {

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+class QPrinter;
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +49,9 @@ public:
   // Text export (F1): writes the chart's text report, with the chosen decade's years, to a file in
   // the data folder and opens it; returns the file written, or empty.
   QString writeTextReport();
+  // The chart on an A4 page (the chart, its readings and balance) to a printer already set up:
+  // "인쇄" asks for one with the system's print dialog (a PDF file among its destinations).
+  void printTo(QPrinter &printer) const;
   // The decade and year chosen in the window, and their luck; the chart itself never changes.
   const SelectedLuck &luck() const { return luck_; }
   const ChartNotes &notes() const { return notes_; }
@@ -74,6 +79,8 @@ private:
   void redraw();
   // Saves the request (not the chart) as a new row of the list.
   void BtnSaveClick();
+  void BtnPrintClick();
+  ReadingOptions readings() const;
   // The request validated under the chosen sky; nothing (and the message shown) when rejected.
   std::optional<ValidRequest> chkBirth();
   void makePalja(const ValidRequest &valid);
