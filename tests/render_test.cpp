@@ -150,8 +150,8 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
   const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
   EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
   // The specified layout, the band of the birth moment over it and the readings panel under it.
-  EXPECT_EQ(decade.size(), QSizeF(324, 752 + decade.warningBand().height() + 6 +
-                                           decade.readingsPanel().height()));
+  EXPECT_EQ(decade.size(),
+            QSizeF(324, 752 + decade.warningBand().height() + 6 + decade.readingsPanel().height()));
   // A pillar with more stars than a box of four holds: every box grows, and the chart with it.
   for (int day = 0; day < 400; ++day) {
     const QDate d = QDate(1990, 1, 1).addDays(day);
@@ -161,8 +161,8 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
     for (int col = 0; col < 6; ++col) most = std::max(most, s.stars(col).lines.size());
     if (most <= 4) continue;
     for (int col = 0; col < 6; ++col) EXPECT_GE(s.stars(col).rect.height(), 4 + 16 * most);
-    EXPECT_EQ(s.size().height(), 752 + s.warningBand().height() + 16 * most + 4 - 70 + 6 +
-                                     s.readingsPanel().height());
+    EXPECT_EQ(s.size().height(),
+              752 + s.warningBand().height() + 16 * most + 4 - 70 + 6 + s.readingsPanel().height());
     return;
   }
   FAIL() << "no chart with five stars in a pillar";
@@ -235,7 +235,8 @@ TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
   // The bars: 화 four characters high in the fire colour, 수 one in black, nothing above it.
   const QImage image = sceneImage(byYear, 1, Qt::white);
   const QRectF bars = byYear.balanceBars();
-  const double slot = bars.width() / 5, bottom = bars.bottom() - 13, unit = (bottom - bars.top() - 13) / 8;
+  const double slot = bars.width() / 5, bottom = bars.bottom() - 13,
+               unit = (bottom - bars.top() - 13) / 8;
   auto at = [&](int element, double units) {
     return image.pixelColor(static_cast<int>(bars.left() + slot * (element + 0.5)),
                             static_cast<int>(bottom - unit * units));

@@ -13,11 +13,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPageSize>
-#include <QProcess>
+#include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -343,8 +343,8 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   EXPECT_EQ(model().rowCount(), 2);
 }
 
-// "인쇄" sits over the readings panel; the page it prints (here to a PDF file, as the print dialog's
-// PDF destination does) is one A4 page with the chart and its readings.
+// "인쇄" sits over the readings panel; the page it prints (here to a PDF file, as the print
+// dialog's PDF destination does) is one A4 page with the chart and its readings.
 TEST_F(Desktop, TheChartPrintsOnOneA4Page) {
   type("홍길동", "199001011200");
   showChart();

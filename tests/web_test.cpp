@@ -372,6 +372,25 @@ TEST_F(Web, TheChartAsSvgHoldsTheNatalStems) {
   for (const char *stem : {"甲", "丙", "己", "午", "寅", "子", "巳"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(stem))) << stem;
   EXPECT_EQ(call(get("/chart.svg?birth=198004310000", bearer)).status, 422);
+  // The readings panel follows the query's choice of base for the twelve stars.
+  EXPECT_TRUE(text.contains("12신살(연지)"));
+  const Http byDay = call(get("/chart.svg?birth=199001011200&sex=1&starBasis=day", bearer));
+  EXPECT_TRUE(byDay.body.contains("12신살(일지)"));
+  // The page to print: one A4 PDF, behind the key like the rest.
+  const Http pdf = call(get("/chart.pdf?birth=199001011200&sex=1", bearer));
+  EXPECT_EQ(pdf.status, 200);
+  EXPECT_EQ(pdf.header("Content-Type"), "application/pdf");
+  EXPECT_TRUE(pdf.body.startsWith("%PDF"));
+  EXPECT_TRUE(pdf.body.contains("/MediaBox [0 0 595.000000 842.000000]")); // A4 in points
+  EXPECT_EQ(call(get("/chart.pdf?birth=199001011200", "")).status, 401);
+  // The JSON marks the one decade of this year and names the relations.
+  const auto doc = QJsonDocument::fromJson(
+      call(get("/api/chart?birth=199001011200&sex=1&stemClash=opposite", bearer)).body);
+  int current = 0;
+  for (const auto d : doc["decades"].toArray()) current += d.toObject().value("current").toBool();
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(doc["readingOptions"]["stemClash"].toString(), "opposite");
+  EXPECT_FALSE(doc["relations"].toArray().isEmpty());
 
   // A name is drawn as the characters it holds: no markup is laid out, no file is read.
   const QByteArray secretPng =

@@ -30,7 +30,7 @@ xdotool mousemove --window "$chart" 205 450 click 1
 sleep 0.3
 xdotool mousemove --window "$chart" 145 588 click 1
 sleep 0.5
-shot "$chart" chart-window 250x
+shot "$chart" chart-window 500x
 xdotool mousemove --window "$main" 380 16 click 1
 cal=$(timeout 20 xdotool search --sync --onlyvisible --name '^만세력')
 xdotool windowmove "$cal" 0 0

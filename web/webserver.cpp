@@ -316,6 +316,23 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       {"/app.css", {"app.css", "text/css; charset=utf-8"}}};
   if (const auto it = pages.find(path); it != pages.end())
     return Reply{200, it->second, asset(it->first), {}};
+  if (path == QLatin1String("/chart.pdf")) {
+    // The chart on an A4 page to print or keep.
+    try {
+      ChartRequest r;
+      const Tpalja chart = chartOf(query, r);
+      const int decade = selection(query, "decade");
+      const int year = decade >= 0 ? selection(query, "year") : -1;
+      const ChartNotes notes = chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_));
+      const QByteArray pdf = chartPrintPdf(
+          fileScene(r, chart, selectLuck(chart, {decade, year}), notes, readingsOf(query, sky_)),
+          QStringLiteral("다온 · %1 인쇄")
+              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+      return Reply{200, "application/pdf", pdf, {}};
+    } catch (const RequestError &e) {
+      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+    }
+  }
   if (path == QLatin1String("/chart.svg")) {
     try {
       ChartRequest r;
@@ -324,7 +341,10 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       const int year = decade >= 0 ? selection(query, "year") : -1;
       const ChartNotes notes = chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_));
       return Reply{
-          200, "image/svg+xml", chartSvg(r, chart, selectLuck(chart, {decade, year}), notes), {}};
+          200,
+          "image/svg+xml",
+          chartSvg(r, chart, selectLuck(chart, {decade, year}), notes, readingsOf(query, sky_)),
+          {}};
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }

@@ -91,6 +91,7 @@ async function chartPage() {
   async function draw() {
     const q = params.toString();
     img.src = "/chart.svg?" + q;
+    document.getElementById("print").href = "/chart.pdf?" + q;
     const res = await fetch("/api/chart?" + q);
     const doc = await res.json();
     if (!res.ok) {
@@ -105,9 +106,11 @@ async function chartPage() {
     warnings.hidden = !(doc.warnings || []).length;
     decades.replaceChildren();
     doc.decades.forEach((d, k) => {
-      const b = el("button", `${d.startAge} ${d.pillar}`);
+      const b = el("button", `${d.startAge} ${d.pillar}${d.current ? " (지금)" : ""}`);
       b.type = "button";
-      if (String(k) === params.get("decade")) b.className = "chosen";
+      // The chosen one filled, today's one framed.
+      b.className = [String(k) === params.get("decade") ? "chosen" : "", d.current ? "current" : ""]
+        .filter(Boolean).join(" ");
       b.addEventListener("click", () => {
         params.set("decade", k);
         params.delete("year");
@@ -118,9 +121,10 @@ async function chartPage() {
     years.replaceChildren();
     yearsTitle.hidden = !doc.years;
     (doc.years || []).forEach((y, k) => {
-      const b = el("button", `${y.year} ${y.pillar}`);
+      const b = el("button", `${y.year} ${y.pillar}${y.current ? " (올해)" : ""}`);
       b.type = "button";
-      if (String(k) === params.get("year")) b.className = "chosen";
+      b.className = [String(k) === params.get("year") ? "chosen" : "", y.current ? "current" : ""]
+        .filter(Boolean).join(" ");
       b.addEventListener("click", () => {
         params.set("year", k);
         draw();
