@@ -3,6 +3,7 @@
 
 #include "calendar/precise_sky.hpp"
 #include "ganji/boundaries.hpp"
+#include "ganji/lookups.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/report.hpp"
 #include "ganji/request.hpp"
@@ -25,6 +26,36 @@ void BM_ChartConstruction(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ChartConstruction)->Arg(1990)->Arg(1500)->Unit(benchmark::kMicrosecond);
+
+// The chart and every reading beside it: 납음 and both 12신살 of the natal and luck pillars, 공망,
+// the natal relations and each decade's, the balance, 태원 명궁 신궁 and 소운. Compare with
+// BM_ChartConstruction: the readings' own cost is the difference.
+void BM_ChartWithAllReadings(benchmark::State &state) {
+  const char *birth = birthFor(state.range(0));
+  for (auto _ : state) {
+    Tpalja chart(birth, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, -2);
+    const std::array<int, 4> natal = {
+        ganjiIndexOf(chart.pillarAt(0)), ganjiIndexOf(chart.pillarAt(1)),
+        ganjiIndexOf(chart.pillarAt(2)), ganjiIndexOf(chart.pillarAt(3))};
+    size_t sum = relationsOf(natal, {}).size;
+    for (int i = 0; i < 10; ++i) {
+      const int g = ganjiIndexOf(chart.Daeun()[static_cast<size_t>(i)]);
+      sum += relationsOf(natal, {}, g).size + nabeumOf(g).size() +
+             static_cast<size_t>(
+                 twelveStarOf(static_cast<Branch>(natal[3] % 12), static_cast<Branch>(g % 12))) +
+             static_cast<size_t>(
+                 twelveStarOf(static_cast<Branch>(natal[1] % 12), static_cast<Branch>(g % 12)));
+    }
+    for (int g : natal) sum += nabeumOf(g).size() + static_cast<size_t>(idx(gongmangOf(g)[0]));
+    const Balance b = balanceOf(natal);
+    sum += static_cast<size_t>(b.elements[0]) + static_cast<size_t>(taewonOf(natal[2])) +
+           static_cast<size_t>(myeonggungOf(natal[3], natal[2], natal[0])) +
+           static_cast<size_t>(singungOf(natal[3], natal[2], natal[0])) +
+           static_cast<size_t>(sowoonOf(chart).count);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ChartWithAllReadings)->Arg(1990)->Arg(1500)->Unit(benchmark::kMicrosecond);
 
 // What the window does for one request: validate, build, select a decade and a year, report.
 void BM_ChartSelectAndReport(benchmark::State &state) {
