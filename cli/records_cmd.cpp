@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <csignal>
@@ -28,7 +29,13 @@ const char *const kRecordsHelp =
     "  list        the list page: SEQ, name, birth and calendar texts, tab-separated, one row a\n"
     "              line\n"
     "  find        the first row of that order whose name begins with PREFIX, ignoring case\n"
-    "  add         validates the request like the chart window, then saves it; prints its SEQ\n"
+    "  add         validates the request like the chart window, then saves it (with --memo and\n"
+    "              --tags a,b); prints its SEQ\n"
+    "  edit SEQ    the saved chart with the options given laid over it (its SEQ stays)\n"
+    "  show SEQ    one saved chart as JSON, with its place, memo and tags\n"
+    "  list --find QUERY  the rows the list's search finds: a name or memo text, 1980 or\n"
+    "              1980-10 (the birth), 甲子 (any pillar) or 일주:甲子, #tag, 대운전환:2027\n"
+    "              (the decade changes that year: each row with the day)\n"
     "  delete SEQ  deletes one row; delete-all --yes deletes every row\n"
     "  export      writes every row to FILE (default: today's yyyyMMdd.daon), readable by you\n"
     "              only; a failed write leaves an existing FILE as it was\n"
@@ -84,6 +91,8 @@ void store(Values &o, std::string_view v, std::string_view n) {
   o.values.emplace_back(n, v);
 }
 const cli::OptionTable<Values> kOrderOption = {{"--order", "NAME|BIRTH|YANGUM", "", "", store}};
+const cli::OptionTable<Values> kListOptions = {{"--order", "NAME|BIRTH|YANGUM", "", "", store},
+                                               {"--find", "QUERY", "", "", store}};
 const cli::OptionTable<Values> kNoOptions = {};
 const cli::OptionTable<Values> kDeleteAllOptions = {{"--yes", "", "", "", store}};
 const cli::OptionTable<Values> kSyncOptions = {{"--key", "KEY", "", "", store}};
@@ -100,12 +109,27 @@ struct AddOptions {
   ChartRequest request;
   SkyKind sky = SkyKind::Mean;
   std::string placeQuery;
+  std::optional<QString> memo;
+  std::optional<QStringList> tags;
 };
 
 cli::OptionTable<AddOptions> addOptions() {
   auto table = cli::requestOptions<AddOptions>();
   for (auto &o : cli::placeOptions<AddOptions>()) table.push_back(o);
   table.push_back(cli::skyOption<AddOptions>());
+  table.push_back({"--memo", "TEXT", "", "the chart's memo (any text; \\n for a line break)",
+                   [](AddOptions &o, std::string_view v, std::string_view) {
+                     o.memo = QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()))
+                                  .replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+                   }});
+  table.push_back({"--tags", "a,b", "", "the chart's tags, separated by commas (\"\" for none)",
+                   [](AddOptions &o, std::string_view v, std::string_view) {
+                     o.tags =
+                         splitTags(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+                     for (const QString &t : *o.tags)
+                       if (const QString problem = tagProblem(t); !problem.isEmpty())
+                         throw UsageError(problem.toStdString());
+                   }});
   return table;
 }
 
@@ -125,10 +149,12 @@ std::string listLine(const RecordRow &r) {
          u8(yangumDisplayText(r.YANGUM)) + '\n';
 }
 
-// list, or with `find` the first row whose name begins with the one argument.
+// list, or with `find` the first row whose name begins with the one argument. `list --find
+// QUERY` lists the rows the search language finds (with a 대운전환 word, each with the day its
+// decade changes).
 int list(Args args, Context &ctx, bool find) {
   Values o;
-  const cli::Parsed p = parse(kOrderOption, args, o);
+  const cli::Parsed p = parse(find ? kOrderOption : kListOptions, args, o);
   if (find ? p.positional.size() != 1 : !p.positional.empty())
     throw UsageError(find ? "find takes one PREFIX" : "list takes no arguments");
   const std::string order = o.get("--order", "NAME");
@@ -142,6 +168,26 @@ int list(Args args, Context &ctx, bool find) {
   else
     throw UsageError("--order must be NAME, BIRTH or YANGUM");
   RecordStore dm = openData(ctx);
+  if (p.has("--find")) {
+    const std::string text = o.get("--find");
+    const BookQuery query(QString::fromStdString(text));
+    std::string out;
+    for (const BookEntry &e : dm.book(ord)) {
+      if (!query.matches(e)) continue;
+      std::string line = listLine(e.row);
+      if (const auto turn = query.luckTurn(e)) {
+        line.pop_back();
+        line += '\t' + u8(turn->toString(Qt::ISODate)) + '\n';
+      }
+      out += line;
+    }
+    if (out.empty()) {
+      ctx.err << "daon: records: no chart matches '" << text << "'\n";
+      return 1;
+    }
+    ctx.out << out;
+    return 0;
+  }
   const RecordRows rows = dm.rows(ord);
   if (find) {
     const int i = findNamePrefix(rows, QString::fromStdString(p.positional[0]));
@@ -173,8 +219,81 @@ int add(Args args, Context &ctx) {
   cli::resolvePlace(o, ctx);
   validateRequest(r, ctx.sky(o.sky)); // under the sky asked for; a rejection exits 1
   RecordStore dm = openData(ctx);
-  const qint64 seq = dm.insertRequest(r); // refused rows print nothing on stdout
+  // refused rows print nothing on stdout
+  const qint64 seq =
+      dm.insertRequest(r, o.memo.value_or(QString()), o.tags.value_or(QStringList()));
   ctx.out << "saved SEQ " << seq << '\n';
+  return 0;
+}
+
+// The request a saved row stands for, with its place.
+ChartRequest requestOf(const RecordRow &row) {
+  ChartRequest r;
+  r.Name = u8(row.NAME);
+  r.Birth = u8(row.BIRTH);
+  r.Yangum = static_cast<int16_t>(row.YANGUM.toInt());
+  r.Sex = static_cast<int16_t>(row.SEX.toInt());
+  r.Yaja = static_cast<int16_t>(row.YAJA.toInt());
+  r.Jungjong = static_cast<int16_t>(row.JUNGJONG.toInt());
+  r.Dosi = row.DOSI.toInt();
+  if (row.place) applyPlace(*row.place, r);
+  return r;
+}
+
+// edit SEQ: the saved chart's fields with the options given laid over them; SEQ stays.
+int edit(Args args, Context &ctx) {
+  if (args.empty()) throw UsageError("edit takes a SEQ and options");
+  const int64_t seq = parseInt(args[0], "SEQ", 0, INT64_MAX);
+  RecordStore dm = openData(ctx);
+  const std::optional<RecordRow> stored = dm.record(seq);
+  if (!stored) {
+    ctx.err << "daon: records: no record with SEQ " << seq << '\n';
+    return 1;
+  }
+  AddOptions o;
+  o.request = requestOf(*stored);
+  static const cli::OptionTable<AddOptions> table = addOptions();
+  const cli::Parsed p = cli::parseOptions(table, args.subspan(1), o, true);
+  if (!p.positional.empty()) throw UsageError("edit takes one SEQ and options");
+  ChartRequest &r = o.request;
+  // A place option given replaces the stored place whole: what it does not give is as for a new
+  // chart.
+  static constexpr const char *kPlaceOptions[] = {"--place",    "--zone",  "--longitude",
+                                                  "--latitude", "--basis", "--fold"};
+  if (std::any_of(std::begin(kPlaceOptions), std::end(kPlaceOptions),
+                  [&](const char *n) { return p.has(n); })) {
+    const ChartRequest fresh;
+    if (!p.has("--place")) r.Place = fresh.Place;
+    if (!p.has("--zone")) r.Zone = fresh.Zone;
+    if (!p.has("--longitude")) r.Longitude = fresh.Longitude;
+    if (!p.has("--latitude")) r.Latitude = fresh.Latitude;
+    if (!p.has("--basis")) r.Basis = fresh.Basis;
+    if (!p.has("--fold")) r.ClockFold = fresh.ClockFold;
+  }
+  if (QString::fromStdString(r.Name).size() > 20)
+    throw UsageError("--name takes at most 20 characters");
+  if (firstUnstorableNameChar(QString::fromStdString(r.Name)) >= 0)
+    throw UsageError("--name must not contain control characters");
+  cli::resolvePlace(o, ctx);
+  validateRequest(r, ctx.sky(o.sky)); // a rejection exits 1
+  dm.updateRequest(seq, r, o.memo.value_or(stored->memo), o.tags.value_or(stored->tags));
+  ctx.out << "edited SEQ " << seq << '\n';
+  return 0;
+}
+
+// show SEQ: one JSON object, the keys of an item of /api/records with "memo" and "tags".
+int show(Args args, Context &ctx) {
+  Values o;
+  const cli::Parsed p = parse(kNoOptions, args, o);
+  if (p.positional.size() != 1) throw UsageError("show takes one SEQ");
+  const int64_t seq = parseInt(p.positional[0], "SEQ", 0, INT64_MAX);
+  RecordStore dm = openData(ctx);
+  const std::optional<RecordRow> row = dm.record(seq);
+  if (!row) {
+    ctx.err << "daon: records: no record with SEQ " << seq << '\n';
+    return 1;
+  }
+  ctx.out << QJsonDocument(recordObject(*row, true)).toJson(QJsonDocument::Indented).toStdString();
   return 0;
 }
 
@@ -184,6 +303,8 @@ int records(Args args, Context &ctx) {
   const Args rest = args.subspan(1);
   if (sub == "list" || sub == "find") return list(rest, ctx, sub == "find");
   if (sub == "add") return add(rest, ctx);
+  if (sub == "edit") return edit(rest, ctx);
+  if (sub == "show") return show(rest, ctx);
   Values o;
   if (sub == "delete") {
     const cli::Parsed p = parse(kNoOptions, rest, o);
@@ -251,7 +372,8 @@ std::pair<QString, quint16> hostPort(const std::string &text) {
 } // namespace
 
 const std::string kRecordsUsage =
-    "daon records list [--order NAME|BIRTH|YANGUM] | find PREFIX [--order …] | add --name N "
+    "daon records list [--order NAME|BIRTH|YANGUM] [--find QUERY] | find PREFIX [--order …] | "
+    "show SEQ | edit SEQ [options of add] | add --name N "
     "--birth YYYYMMDDHHMM " +
     cli::optionUsage(addOptions(), cli::kRequestCodeOptions) +
     " | delete SEQ | delete-all --yes | export [FILE] | import FILE   (all with [--data-dir DIR])";

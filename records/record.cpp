@@ -1,5 +1,6 @@
 #include "records/record.hpp"
 
+#include <QJsonArray>
 #include <algorithm>
 
 #include "calendar/birthtime.hpp"
@@ -86,7 +87,72 @@ QString rowProblem(const RecordRow &r) {
       return QStringLiteral("%1 값이 잘못되었습니다. (%2)")
           .arg(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())), text);
   }
-  return r.place ? placeProblem(*r.place) : QString();
+  if (r.place)
+    if (QString problem = placeProblem(*r.place); !problem.isEmpty()) return problem;
+  if (r.memo.size() > kMaxMemoLength)
+    return QStringLiteral("메모는 %1자까지 쓸 수 있습니다.").arg(kMaxMemoLength);
+  if (firstUnwritableChar(r.memo) >= 0)
+    return QStringLiteral("메모에 쓸 수 없는 문자(제어 문자)가 있습니다.");
+  if (r.tags.size() > kMaxTags)
+    return QStringLiteral("태그는 %1개까지 붙일 수 있습니다.").arg(kMaxTags);
+  for (const QString &t : r.tags)
+    if (QString problem = tagProblem(t); !problem.isEmpty()) return problem;
+  return {};
+}
+
+QString tagProblem(const QString &tag) {
+  if (tag.isEmpty()) return QStringLiteral("빈 태그는 붙일 수 없습니다.");
+  if (tag.size() > kMaxTagLength)
+    return QStringLiteral("태그는 %1자까지입니다. ('%2')").arg(kMaxTagLength).arg(tag);
+  for (const QChar c : tag)
+    if (c.isSpace() || c.unicode() < 0x20 || c == QChar(0x7F) || c == ',' || c == '#')
+      return QStringLiteral("태그에는 빈칸, 쉼표, '#'을 쓸 수 없습니다. ('%1')").arg(tag);
+  if (firstUnwritableChar(tag) >= 0)
+    return QStringLiteral("태그에 쓸 수 없는 문자가 있습니다. ('%1')").arg(tag);
+  return {};
+}
+
+QStringList splitTags(const QString &text) {
+  QStringList out;
+  for (const QString &part : text.split(',')) {
+    const QString t = part.trimmed();
+    if (!t.isEmpty() && !out.contains(t)) out << t;
+  }
+  return out;
+}
+
+QJsonObject recordObject(const RecordRow &r, bool withNote) {
+  auto code = [](const QString &text) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+  };
+  QJsonObject o{
+      {"seq", r.SEQ},
+      {"name", r.NAME},
+      {"birth", r.BIRTH},
+      {"calendar", code(r.YANGUM)},
+      {"sex", code(r.SEX)},
+      {"yaja", code(r.YAJA)},
+      {"method", code(r.JUNGJONG)},
+      {"region", r.DOSI.isValid() ? QJsonValue(r.DOSI.toInt()) : QJsonValue(QJsonValue::Null)},
+      {"regDate", r.REG_DATE}};
+  if (r.place) {
+    const RecordPlace &p = *r.place;
+    const int basis = p.BASIS >= 0 && p.BASIS <= 2 ? p.BASIS : 0;
+    QJsonObject place{
+        {"name", p.PLACE},
+        {"zone", p.ZONE},
+        {"basis", QString::fromUtf8(timeBasisName(static_cast<TimeBasis>(basis)).data())}};
+    if (p.LONGITUDE) place["longitude"] = *p.LONGITUDE;
+    if (p.LATITUDE) place["latitude"] = *p.LATITUDE;
+    o["place"] = place;
+  }
+  if (withNote) {
+    o["memo"] = r.memo.isNull() ? QStringLiteral("") : r.memo;
+    o["tags"] = QJsonArray::fromStringList(r.tags);
+  }
+  return o;
 }
 
 const char *orderColumn(RecordOrder order) {

@@ -1,7 +1,9 @@
 // One saved chart request as the records table stores it, and the texts the list shows.
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +36,10 @@ struct RecordRow {
   QVariant DOSI;
   QString REG_DATE;
   std::optional<RecordPlace> place = std::nullopt;
+  // The practitioner's own: a memo (any text, line breaks kept) and tags ("단골"), kept in a table
+  // of their own keyed by SEQ like the place.
+  QString memo = {};
+  QStringList tags = {};
   friend bool operator==(const RecordRow &, const RecordRow &) = default;
 };
 
@@ -65,8 +71,22 @@ inline constexpr int kMaxNameLength = 20;
 // characters, none a name cannot hold), a birth of exactly 12 digits, and every code within its
 // list: YANGUM 0..2, SEX, YAJA and JUNGJONG 0..1, DOSI 0..14; a place with a zone the time-zone
 // database knows (or none), a longitude within ±180°, a latitude within ±90°, BASIS 0..2, FOLD
-// 0..1, and a longitude or zone when the basis is solar.
+// 0..1, and a longitude or zone when the basis is solar; a memo a record file can carry (at most
+// kMaxMemoLength characters) and tags as tagProblem allows them.
 QString rowProblem(const RecordRow &row);
+
+inline constexpr int kMaxMemoLength = 10000;
+inline constexpr int kMaxTagLength = 20;
+inline constexpr int kMaxTags = 20;
+// Why a tag may not be kept, or empty: 1..20 characters, no blank, control character, ',' or '#'.
+QString tagProblem(const QString &tag);
+// "a, b,c" → {"a", "b", "c"}: blanks around each dropped, empty ones and repeats left out.
+QStringList splitTags(const QString &text);
+
+// A row as the web's list and `daon records show` give it: seq, name, birth, calendar, sex, yaja,
+// method, region, regDate, with "place" {name, zone, basis, longitude, latitude} when it has one;
+// with `withNote`, "memo" and "tags" too.
+QJsonObject recordObject(const RecordRow &row, bool withNote);
 
 // Column the list is ordered by.
 enum class RecordOrder { Name, Birth, Yangum };

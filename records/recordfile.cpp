@@ -20,6 +20,11 @@ QString attr(const QXmlStreamAttributes &a, const char *name) {
   return a.hasAttribute(key) ? a.value(key).toString() : QString();
 }
 
+// Whether a row holds what only version 2 carries.
+bool hasExtras(const RecordRow &r) {
+  return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty();
+}
+
 // The shortest text that reads back as the same double.
 QString numberText(double v) {
   char buf[32];
@@ -44,7 +49,13 @@ void checkWritable(const RecordRow &r) {
       {"NAME", &r.NAME},         {"BIRTH", &r.BIRTH},
       {"YANGUM", &r.YANGUM},     {"SEX", &r.SEX},
       {"YAJA", &r.YAJA},         {"JUNGJONG", &r.JUNGJONG},
-      {"REG_DATE", &r.REG_DATE}, {"PLACE", r.place ? &r.place->PLACE : &r.REG_DATE}};
+      {"REG_DATE", &r.REG_DATE}, {"PLACE", r.place ? &r.place->PLACE : &r.REG_DATE},
+      {"MEMO", &r.memo}};
+  for (const QString &tag : r.tags)
+    if (firstUnwritableChar(tag) >= 0)
+      throw RecordsError(QStringLiteral("SEQ %1 행의 태그에 레코드 파일이 담을 수 없는 문자가 있어 "
+                                        "내보내지 않았습니다.")
+                             .arg(r.SEQ));
   for (const auto &[column, text] : texts) {
     const qsizetype at = firstUnwritableChar(*text);
     if (at < 0) continue;
@@ -147,9 +158,8 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
   w.writeStartElement(kRoot);
   // Version 2 rows may hold a <place>; a table without one is written as version 1 was, byte for
   // byte, so that every reader of version 1 reads it as before.
-  const bool anyPlace =
-      std::any_of(rows.begin(), rows.end(), [](const RecordRow &r) { return r.place.has_value(); });
-  w.writeAttribute("version", anyPlace ? "2" : "1");
+  const bool anyExtra = std::any_of(rows.begin(), rows.end(), hasExtras);
+  w.writeAttribute("version", anyExtra ? "2" : "1");
   w.writeStartElement("table");
   w.writeAttribute("name", "MyungSik");
   w.writeStartElement("columns");
@@ -162,7 +172,7 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
   w.writeStartElement("rows");
   for (const RecordRow &r : rows) {
     checkWritable(r);
-    if (r.place)
+    if (hasExtras(r))
       w.writeStartElement("row");
     else
       w.writeEmptyElement("row");
@@ -175,8 +185,16 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
     writeAttr(w, "JUNGJONG", r.JUNGJONG);
     if (r.DOSI.isValid() && !r.DOSI.isNull()) w.writeAttribute("DOSI", r.DOSI.toString());
     writeAttr(w, "REG_DATE", r.REG_DATE);
-    if (r.place) {
-      writePlace(w, *r.place);
+    if (hasExtras(r)) {
+      if (r.place) writePlace(w, *r.place);
+      if (!r.memo.isEmpty()) {
+        w.writeEmptyElement("memo");
+        w.writeAttribute("TEXT", r.memo);
+      }
+      for (const QString &tag : r.tags) {
+        w.writeEmptyElement("tag");
+        w.writeAttribute("NAME", tag);
+      }
       w.writeEndElement();
     }
   }
@@ -242,9 +260,16 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
           r.DOSI = v;
         }
         r.REG_DATE = attr(a, "REG_DATE");
-        // Children: a place (version 2); anything else is skipped.
+        // Children (version 2): a place, a memo, tags; anything else is skipped.
         while (x.readNextStartElement()) {
-          if (x.name() == QLatin1String("place") && !r.place) r.place = readPlace(x, number, fail);
+          if (x.name() == QLatin1String("place") && !r.place) {
+            r.place = readPlace(x, number, fail);
+          } else if (x.name() == QLatin1String("memo")) {
+            r.memo = x.attributes().value(QLatin1String("TEXT")).toString();
+          } else if (x.name() == QLatin1String("tag")) {
+            const QString tag = x.attributes().value(QLatin1String("NAME")).toString();
+            if (!r.tags.contains(tag)) r.tags << tag;
+          }
           x.skipCurrentElement();
         }
         rows.push_back(std::move(r));

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "ganji/request.hpp"
+#include "ganji/revision.hpp"
+#include "records/book.hpp"
 #include "records/recordfile.hpp"
 #include "records/safefile.hpp"
 
@@ -27,6 +29,19 @@ constexpr const char *kCreateTable =
 constexpr const char *kCreatePlaceTable =
     "CREATE TABLE IF NOT EXISTS MyungSikPlace (SEQ integer PRIMARY KEY, PLACE text, ZONE text, "
     "LONGITUDE real, LATITUDE real, BASIS integer, FOLD integer)";
+
+// The memo and tags of a saved chart, keyed by SEQ like the place (TAGS: the tags joined by a
+// blank, which no tag holds).
+constexpr const char *kCreateNoteTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikNote (SEQ integer PRIMARY KEY, MEMO text, TAGS text)";
+// What the book searches by, computed from each row's chart: the four pillars and the start of
+// the decades. Rebuilt whole when the chart engine's revision differs from the one it was built
+// with (MyungSikIndexInfo), and filled in for rows another program added.
+constexpr const char *kCreateIndexTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikIndex (SEQ integer PRIMARY KEY, HOUR integer, DAY "
+    "integer, MONTH integer, YEAR integer, LUCKDATE text, LUCKYEAR integer)";
+constexpr const char *kCreateIndexInfoTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikIndexInfo (NAME text PRIMARY KEY, VALUE text)";
 
 constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
                                 "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
@@ -129,6 +144,38 @@ qint64 integerOf(sqlite3 *db, const QString &sql, const QString &what) {
 
 } // namespace
 
+namespace {
+
+// One row of kSelectColumns. A NULL text stays a null QString, so that it is written back as
+// NULL; the one-character codes share a few strings instead of allocating 400,000 of them.
+RecordRow readRow(sqlite3_stmt *stmt) {
+  auto text = [stmt](int i) {
+    if (sqlite3_column_type(stmt, i) == SQLITE_NULL) return QString();
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(stmt, i));
+  };
+  static const QString digits[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  auto code = [&](int i) {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+    if (p && sqlite3_column_bytes(stmt, i) == 1 && p[0] >= '0' && p[0] <= '9')
+      return digits[p[0] - '0'];
+    return text(i);
+  };
+  RecordRow r;
+  r.NAME = text(0);
+  r.BIRTH = text(1);
+  r.SEQ = sqlite3_column_int64(stmt, 2);
+  r.YANGUM = code(3);
+  r.SEX = code(4);
+  r.YAJA = code(5);
+  r.JUNGJONG = code(6);
+  if (sqlite3_column_type(stmt, 7) != SQLITE_NULL) r.DOSI = sqlite3_column_int(stmt, 7);
+  r.REG_DATE = text(8);
+  return r;
+}
+
+} // namespace
+
 QString resolveDataDir(const QString &commandLineDir) {
   if (!commandLineDir.isEmpty()) return commandLineDir;
   const QString env = qEnvironmentVariable("DAON_DATA_DIR");
@@ -163,6 +210,8 @@ RecordStore::RecordStore(const QString &dataDir) : dataDir_(dataDir) {
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
   execute(db, QString::fromLatin1(kCreatePlaceTable),
           QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
+  for (const char *sql : {kCreateNoteTable, kCreateIndexTable, kCreateIndexInfoTable})
+    execute(db, QString::fromLatin1(sql), QStringLiteral("명식 부속 테이블을 준비할 수 없습니다"));
 }
 
 RecordStore::~RecordStore() = default;
@@ -229,12 +278,48 @@ void insertPlace(sqlite3 *db, qint64 seq, const RecordPlace &place, const QStrin
   p.run(what);
 }
 
+void insertNote(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &what) {
+  if (row.memo.isEmpty() && row.tags.isEmpty()) return;
+  Statement p(db, QStringLiteral("insert or replace into MyungSikNote values (?,?,?)"), what);
+  p.bind(1, seq);
+  p.bind(2, row.memo.isNull() ? QStringLiteral("") : row.memo);
+  p.bind(3, row.tags.join(QChar(' ')));
+  p.run(what);
+}
+
+void insertIndex(sqlite3 *db, qint64 seq, const BookIndexRow &x, const QString &what) {
+  Statement p(db, QStringLiteral("insert or replace into MyungSikIndex values (?,?,?,?,?,?,?)"),
+              what);
+  p.bind(1, seq);
+  for (int i = 0; i < 4; ++i) {
+    if (x.pillars[static_cast<size_t>(i)] >= 0)
+      p.bind(2 + i, static_cast<qint64>(x.pillars[static_cast<size_t>(i)]));
+    else
+      p.bindNull(2 + i);
+  }
+  p.bind(6, x.luckStart.isValid() ? x.luckStart.toString(Qt::ISODate) : QString());
+  p.bind(7, static_cast<qint64>(x.luckYear));
+  p.run(what);
+}
+
+// The revision of the chart engine an index row was computed with.
+QString indexRevision() {
+  return QStringLiteral("engine %1").arg(kChartEngineRevision);
+}
+
 } // namespace
 
 qint64 RecordStore::insertRequest(const ChartRequest &r) {
-  if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
+  return insertRequest(r, {}, {});
+}
+
+qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
+                                  const QStringList &tags) {
+  RecordRow row = recordOfRequest(r);
+  row.memo = memo;
+  row.tags = tags;
+  if (const QString problem = rowProblem(row); !problem.isEmpty())
     throw RecordsError(QStringLiteral("저장할 수 없습니다: ") + problem);
-  const RecordRow row = recordOfRequest(r);
   const QString what = QStringLiteral("저장할 수 없습니다");
   sqlite3 *db = db_.get();
   // The row and its place together, or neither.
@@ -245,6 +330,8 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
     q.run(what);
     const qint64 seq = sqlite3_last_insert_rowid(db);
     if (row.place) insertPlace(db, seq, *row.place, what);
+    insertNote(db, seq, row, what);
+    insertIndex(db, seq, bookIndexOf(row), what);
     execute(db, QStringLiteral("COMMIT"), what);
     return seq;
   } catch (...) {
@@ -311,49 +398,192 @@ std::unordered_map<qint64, ChartRequest> RecordStore::places() const {
   return out;
 }
 
-RecordRows RecordStore::rowsWithPlaces(RecordOrder order) const {
+std::unordered_map<qint64, std::pair<QString, QStringList>> RecordStore::notes() const {
+  const QString what = QStringLiteral("메모를 읽을 수 없습니다");
+  Statement q(db_.get(), QStringLiteral("select SEQ, MEMO, TAGS from MyungSikNote"), what);
+  std::unordered_map<qint64, std::pair<QString, QStringList>> out;
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+    auto text = [&](int i) {
+      const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), i));
+      return t ? QString::fromUtf8(t, sqlite3_column_bytes(q.get(), i)) : QString();
+    };
+    out.emplace(sqlite3_column_int64(q.get(), 0),
+                std::pair{text(1), text(2).split(QChar(' '), Qt::SkipEmptyParts)});
+  }
+  if (rc != SQLITE_DONE) q.fail(what);
+  return out;
+}
+
+RecordRows RecordStore::rowsWithExtras(RecordOrder order) const {
   RecordRows all = rows(order);
   const auto placed = placeRows();
-  if (!placed.empty())
-    for (RecordRow &r : all)
+  const auto noted = notes();
+  if (!placed.empty() || !noted.empty())
+    for (RecordRow &r : all) {
       if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
+      if (const auto n = noted.find(r.SEQ); n != noted.end()) {
+        r.memo = n->second.first;
+        r.tags = n->second.second;
+      }
+    }
   return all;
+}
+
+std::optional<RecordRow> RecordStore::record(qint64 seq) const {
+  const QString what = QStringLiteral("명식을 읽을 수 없습니다");
+  Statement q(db_.get(), QString::fromLatin1(kSelectColumns) + QStringLiteral(" where SEQ = ?"),
+              what);
+  q.bind(1, seq);
+  const int rc = sqlite3_step(q.get());
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) q.fail(what);
+  RecordRow r = readRow(q.get());
+  if (ChartRequest placed; loadPlace(seq, placed)) r.place = placeOfRequest(placed);
+  Statement n(db_.get(), QStringLiteral("select MEMO, TAGS from MyungSikNote where SEQ = ?"), what);
+  n.bind(1, seq);
+  if (sqlite3_step(n.get()) == SQLITE_ROW) {
+    auto text = [&](int i) {
+      const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(n.get(), i));
+      return t ? QString::fromUtf8(t, sqlite3_column_bytes(n.get(), i)) : QString();
+    };
+    r.memo = text(0);
+    r.tags = text(1).split(QChar(' '), Qt::SkipEmptyParts);
+  }
+  return r;
+}
+
+void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString &memo,
+                                const QStringList &tags) {
+  RecordRow row = recordOfRequest(r);
+  row.memo = memo;
+  row.tags = tags;
+  if (const QString problem = rowProblem(row); !problem.isEmpty())
+    throw RecordsError(QStringLiteral("고칠 수 없습니다: ") + problem);
+  const QString what = QStringLiteral("고칠 수 없습니다");
+  sqlite3 *db = db_.get();
+  // The row, its place, its note and its index together, or none of them.
+  execute(db, QStringLiteral("BEGIN"), what);
+  try {
+    Statement q(db,
+                QStringLiteral("update MyungSik set NAME=?, BIRTH=?, YANGUM=?, SEX=?, YAJA=?, "
+                               "JUNGJONG=?, DOSI=? where SEQ=?"),
+                what);
+    bindRow(q, row);
+    q.bind(8, seq);
+    q.run(what);
+    if (sqlite3_changes(db) == 0)
+      throw RecordsError(QStringLiteral("SEQ %1인 명식이 없습니다.").arg(seq));
+    for (const char *table : {"MyungSikPlace", "MyungSikNote"}) {
+      Statement d(db, QStringLiteral("delete from %1 where SEQ=?").arg(QLatin1String(table)), what);
+      d.bind(1, seq);
+      d.run(what);
+    }
+    if (row.place) insertPlace(db, seq, *row.place, what);
+    insertNote(db, seq, row, what);
+    insertIndex(db, seq, bookIndexOf(row), what);
+    execute(db, QStringLiteral("COMMIT"), what);
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+int RecordStore::ensureIndex() {
+  const QString what = QStringLiteral("검색 색인을 만들 수 없습니다");
+  sqlite3 *db = db_.get();
+  QString built;
+  {
+    Statement q(db, QStringLiteral("select VALUE from MyungSikIndexInfo where NAME='revision'"),
+                what);
+    if (sqlite3_step(q.get()) == SQLITE_ROW)
+      built = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
+  }
+  // Rows without an index row: all of them after a new engine revision, else those another
+  // program (or a merge) added.
+  execute(db, QStringLiteral("BEGIN"), what);
+  int computed = 0;
+  try {
+    if (built != indexRevision()) {
+      execute(db, QStringLiteral("delete from MyungSikIndex"), what);
+      Statement v(db,
+                  QStringLiteral("insert or replace into MyungSikIndexInfo values ('revision', ?)"),
+                  what);
+      v.bind(1, indexRevision());
+      v.run(what);
+    }
+    execute(db,
+            QStringLiteral("delete from MyungSikIndex where SEQ not in (select SEQ from MyungSik)"),
+            what);
+    RecordRows missing;
+    {
+      const auto placed = placeRows();
+      Statement q(db,
+                  QString::fromLatin1(kSelectColumns) +
+                      QStringLiteral(" where SEQ not in (select SEQ from MyungSikIndex)"),
+                  what);
+      int rc;
+      while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) missing.push_back(readRow(q.get()));
+      if (rc != SQLITE_DONE) q.fail(what);
+      for (RecordRow &r : missing)
+        if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
+    }
+    for (const RecordRow &r : missing) insertIndex(db, r.SEQ, bookIndexOf(r), what);
+    computed = static_cast<int>(missing.size());
+    execute(db, QStringLiteral("COMMIT"), what);
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return computed;
+}
+
+std::vector<BookEntry> RecordStore::book(RecordOrder order) {
+  ensureIndex();
+  const QString what = QStringLiteral("목록을 읽을 수 없습니다");
+  std::unordered_map<qint64, BookIndexRow> index;
+  {
+    Statement q(db_.get(),
+                QStringLiteral("select SEQ, HOUR, DAY, MONTH, YEAR, LUCKDATE, LUCKYEAR from "
+                               "MyungSikIndex"),
+                what);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+      BookIndexRow x;
+      for (int i = 0; i < 4; ++i)
+        x.pillars[static_cast<size_t>(i)] = sqlite3_column_type(q.get(), 1 + i) == SQLITE_NULL
+                                                ? -1
+                                                : sqlite3_column_int(q.get(), 1 + i);
+      if (const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 5)))
+        x.luckStart = QDate::fromString(QString::fromLatin1(t), Qt::ISODate);
+      x.luckYear = sqlite3_column_int(q.get(), 6);
+      index.emplace(sqlite3_column_int64(q.get(), 0), x);
+    }
+    if (rc != SQLITE_DONE) q.fail(what);
+  }
+  std::vector<BookEntry> out;
+  RecordRows all = rowsWithExtras(order);
+  out.reserve(all.size());
+  for (RecordRow &r : all) {
+    BookEntry e;
+    if (const auto x = index.find(r.SEQ); x != index.end()) {
+      e.pillars = x->second.pillars;
+      e.luckStart = x->second.luckStart;
+      e.luckYear = x->second.luckYear;
+    }
+    e.row = std::move(r);
+    out.push_back(std::move(e));
+  }
+  return out;
 }
 
 RecordRows RecordStore::rows(RecordOrder order) const {
   const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
   const QString what = QStringLiteral("목록을 읽을 수 없습니다");
   Statement q(db_.get(), sql, what);
-  sqlite3_stmt *stmt = q.get();
-  // A NULL text stays a null QString, so that it is written back as NULL.
-  auto text = [stmt](int i) {
-    if (sqlite3_column_type(stmt, i) == SQLITE_NULL) return QString();
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-    return QString::fromUtf8(p, sqlite3_column_bytes(stmt, i));
-  };
-  // The one-character codes share a few strings instead of allocating 400,000 of them.
-  const QString digits[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-  auto code = [&](int i) {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-    if (p && sqlite3_column_bytes(stmt, i) == 1 && p[0] >= '0' && p[0] <= '9')
-      return digits[p[0] - '0'];
-    return text(i);
-  };
   RecordRows out;
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    RecordRow r;
-    r.NAME = text(0);
-    r.BIRTH = text(1);
-    r.SEQ = sqlite3_column_int64(stmt, 2);
-    r.YANGUM = code(3);
-    r.SEX = code(4);
-    r.YAJA = code(5);
-    r.JUNGJONG = code(6);
-    if (sqlite3_column_type(stmt, 7) != SQLITE_NULL) r.DOSI = sqlite3_column_int(stmt, 7);
-    r.REG_DATE = text(8);
-    out.push_back(std::move(r));
-  }
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) out.push_back(readRow(q.get()));
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
 }
@@ -369,9 +599,12 @@ bool RecordStore::deleteRow(qint64 seq) {
   q.bind(1, seq);
   q.run(what);
   const bool deleted = sqlite3_changes(db_.get()) > 0;
-  Statement place(db_.get(), QStringLiteral("delete from MyungSikPlace where SEQ = ?"), what);
-  place.bind(1, seq);
-  place.run(what);
+  for (const char *table : {"MyungSikPlace", "MyungSikNote", "MyungSikIndex"}) {
+    Statement extra(db_.get(),
+                    QStringLiteral("delete from %1 where SEQ = ?").arg(QLatin1String(table)), what);
+    extra.bind(1, seq);
+    extra.run(what);
+  }
   return deleted;
 }
 
@@ -379,7 +612,8 @@ int RecordStore::deleteAll() {
   const QString what = QStringLiteral("삭제할 수 없습니다");
   execute(db_.get(), QStringLiteral("delete from Myungsik"), what);
   const int deleted = sqlite3_changes(db_.get());
-  execute(db_.get(), QStringLiteral("delete from MyungSikPlace"), what);
+  for (const char *table : {"MyungSikPlace", "MyungSikNote", "MyungSikIndex"})
+    execute(db_.get(), QStringLiteral("delete from %1").arg(QLatin1String(table)), what);
   return deleted;
 }
 
@@ -420,8 +654,9 @@ MergeResult RecordStore::merge(const RecordRows &given) {
     }
     // Which rows will be added, in the order they get their SEQs, so that what belongs to a row
     // in tables of its own (its place) follows it.
-    const bool anyPlace = std::any_of(accepted.begin(), accepted.end(),
-                                      [](const RecordRow &r) { return r.place.has_value(); });
+    const bool anyPlace = std::any_of(accepted.begin(), accepted.end(), [](const RecordRow &r) {
+      return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty();
+    });
     std::vector<qint64> addedRows;
     qint64 lastSeq = 0;
     if (anyPlace) {
@@ -443,7 +678,9 @@ MergeResult RecordStore::merge(const RecordRows &given) {
       int rc;
       while ((rc = sqlite3_step(q.get())) == SQLITE_ROW && n < addedRows.size()) {
         const RecordRow &r = accepted[static_cast<size_t>(addedRows[n++])];
-        if (r.place) insertPlace(db, sqlite3_column_int64(q.get(), 0), *r.place, what);
+        const qint64 seq = sqlite3_column_int64(q.get(), 0);
+        if (r.place) insertPlace(db, seq, *r.place, what);
+        insertNote(db, seq, r, what);
       }
       if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);
       if (n != addedRows.size() || n != static_cast<size_t>(result.added))
@@ -460,7 +697,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
 }
 
 QByteArray RecordStore::exportDocument() const {
-  return writeRecordDocument(rowsWithPlaces(RecordOrder::Name));
+  return writeRecordDocument(rowsWithExtras(RecordOrder::Name));
 }
 
 QByteArray RecordStore::sharedExportDocument() const {
@@ -481,7 +718,7 @@ RecordStore::TableState RecordStore::tableState() const {
 }
 
 int RecordStore::exportToFile(const QString &path) const {
-  const RecordRows all = rowsWithPlaces(RecordOrder::Name);
+  const RecordRows all = rowsWithExtras(RecordOrder::Name);
   writeFileSafely(path, writeRecordDocument(all));
   return static_cast<int>(all.size());
 }

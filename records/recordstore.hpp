@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "ganji/request.hpp"
+#include "records/book.hpp"
 #include "records/record.hpp"
 
 struct sqlite3;
@@ -46,6 +49,14 @@ public:
   // The save of the chart window: the request's fields as they stand; returns the new SEQ. A
   // request whose row fails rowProblem() is refused with RecordsError.
   qint64 insertRequest(const ChartRequest &request);
+  // The same with a memo and tags (kept in a table of their own keyed by SEQ).
+  qint64 insertRequest(const ChartRequest &request, const QString &memo, const QStringList &tags);
+  // Edits a saved chart in place: its SEQ and REG_DATE stay; its fields, place, memo and tags
+  // become the request's. Throws RecordsError when the row may not be stored or no row has SEQ.
+  void updateRequest(qint64 seq, const ChartRequest &request, const QString &memo,
+                     const QStringList &tags);
+  // One saved chart with its place, memo and tags; nothing when no row has that SEQ.
+  std::optional<RecordRow> record(qint64 seq) const;
   RecordRows rows(RecordOrder order = RecordOrder::Name) const;
   // The place and basis saved with a row (a table of their own keyed by SEQ) into a request;
   // false when the row was saved without one.
@@ -53,8 +64,16 @@ public:
   // Every saved place at once, by SEQ (only the place fields of each request are set).
   std::unordered_map<qint64, ChartRequest> places() const;
   std::unordered_map<qint64, RecordPlace> placeRows() const;
-  // The rows with the place each was saved with (what a record file carries).
-  RecordRows rowsWithPlaces(RecordOrder order = RecordOrder::Name) const;
+  // Every memo and tag list, by SEQ.
+  std::unordered_map<qint64, std::pair<QString, QStringList>> notes() const;
+  // The rows with the place, memo and tags each was saved with (what a record file carries).
+  RecordRows rowsWithExtras(RecordOrder order = RecordOrder::Name) const;
+  // The client book: every row with what its chart gives the search (pillars, decade start).
+  // Brings the search index up to date first.
+  std::vector<BookEntry> book(RecordOrder order = RecordOrder::Name);
+  // Computes the index rows that are missing (all of them when the chart engine's revision
+  // changed since it was built); returns how many it computed.
+  int ensureIndex();
   qint64 rowCount() const;
   // false when no row has that SEQ.
   bool deleteRow(qint64 seq);

@@ -522,7 +522,7 @@ TEST_F(RecordsTest, PlacesTravelWithTheirRowsThroughARecordFile) {
     EXPECT_TRUE(f.readAll().contains("<daon-records version=\"1\">"));
   }
   const MergeResult m = dm->importFile(DAON_TEST_DATA "/records-v2.daon");
-  EXPECT_EQ(m.added, 3);
+  EXPECT_EQ(m.added, 4);
   EXPECT_EQ(m.skipped, 1);
   ASSERT_EQ(m.refused, 1);
   EXPECT_TRUE(m.problems[0].contains("Mars/Olympus")) << m.problems[0].toStdString();
@@ -552,6 +552,14 @@ TEST_F(RecordsTest, PlacesTravelWithTheirRowsThroughARecordFile) {
     EXPECT_EQ(back.ClockFold, e.fold) << e.name;
   }
   EXPECT_EQ(dm->places().size(), 3u) << "the rows already stored gained no place";
+  // The memo (its CR LF and markup kept) and tags go with their rows, a row may have tags only.
+  const auto notes = dm->notes();
+  const auto ny =
+      std::find_if(rows.begin(), rows.end(), [](const RecordRow &r) { return r.NAME == "뉴욕"; });
+  ASSERT_TRUE(notes.count(ny->SEQ));
+  EXPECT_EQ(notes.at(ny->SEQ).first, "첫 상담 2026-12-01\r\n<이직> 문의 & 재방문");
+  EXPECT_EQ(notes.at(ny->SEQ).second, (QStringList{"단골", "해외"}));
+  EXPECT_EQ(notes.size(), 2u);
 
   // Round trip: the same rows with the same places, byte for byte in every field.
   dm->exportToFile(file("v2.daon"));
@@ -561,8 +569,8 @@ TEST_F(RecordsTest, PlacesTravelWithTheirRowsThroughARecordFile) {
     EXPECT_TRUE(f.readAll().contains("<daon-records version=\"2\">"));
   }
   RecordStore other(dir.filePath("other"));
-  EXPECT_EQ(other.importFile(file("v2.daon")).added, 5);
-  RecordRows mine = dm->rowsWithPlaces(), theirs = other.rowsWithPlaces();
+  EXPECT_EQ(other.importFile(file("v2.daon")).added, 6);
+  RecordRows mine = dm->rowsWithExtras(), theirs = other.rowsWithExtras();
   ASSERT_EQ(mine.size(), theirs.size());
   for (size_t i = 0; i < mine.size(); ++i) {
     mine[i].SEQ = theirs[i].SEQ = 0;
@@ -583,6 +591,112 @@ TEST(RecordFile, APlaceWhoseNumbersDoNotReadRejectsTheFile) {
   } catch (const RecordsError &e) {
     EXPECT_EQ(e.message(), "f: 2번째 행의 place LONGITUDE '동경'는 수가 아닙니다");
   }
+}
+
+// A saved chart edited in place keeps its SEQ and REG_DATE; its place, memo and tags are
+// replaced whole; a row that may not be stored changes nothing; a SEQ that is not there says so.
+TEST_F(RecordsTest, AnEditKeepsTheSeqAndReplacesTheRest) {
+  ChartRequest r = request("김춘자", "198010210700");
+  r.Place = "서울특별시";
+  r.Zone = "Asia/Seoul";
+  r.Longitude = 126.9784;
+  const qint64 seq = dm->insertRequest(r, "첫 상담", {"단골"});
+  const qint64 other = dm->insertRequest(request("이민호", "199001011200"));
+  const RecordRow before = *dm->record(seq);
+  EXPECT_EQ(before.memo, "첫 상담");
+  ASSERT_TRUE(before.place);
+
+  ChartRequest changed = request("김춘자", "198010210730");
+  changed.Sex = 1;
+  dm->updateRequest(seq, changed, "둘째 줄\n메모", {"VIP", "재방문"});
+  const RecordRow after = *dm->record(seq);
+  EXPECT_EQ(after.SEQ, seq);
+  EXPECT_EQ(after.REG_DATE, before.REG_DATE);
+  EXPECT_EQ(after.BIRTH, "198010210730");
+  EXPECT_EQ(after.SEX, "1");
+  EXPECT_FALSE(after.place) << "no place given: the old one goes";
+  EXPECT_EQ(after.memo, "둘째 줄\n메모");
+  EXPECT_EQ(after.tags, (QStringList{"VIP", "재방문"}));
+  EXPECT_EQ(dm->rowCount(), 2);
+
+  EXPECT_THROW(dm->updateRequest(seq, request("x", "1980"), {}, {}), RecordsError);
+  EXPECT_THROW(dm->updateRequest(seq, changed, {}, {"빈 칸"}), RecordsError);
+  EXPECT_EQ(*dm->record(seq), after) << "a refused edit changes nothing";
+  try {
+    dm->updateRequest(999, changed, {}, {});
+    FAIL() << "edited a row that is not there";
+  } catch (const RecordsError &e) {
+    EXPECT_EQ(e.message(), "SEQ 999인 명식이 없습니다.");
+  }
+  EXPECT_FALSE(dm->record(999));
+  EXPECT_TRUE(dm->deleteRow(seq));
+  EXPECT_TRUE(dm->notes().empty());
+  EXPECT_EQ(dm->record(other)->NAME, "이민호");
+}
+
+// The search language against a small book, each query with the SEQs a practitioner expects.
+// 김춘자 1980-10-21 07:00 (癸卯 丁卯 丙戌 庚申, hour first; her decades start 1985-01-25),
+// 이민호 1990-01-01 12:00, a man (甲午 丙寅 丙子 己巳; 1998-04-29), 박춘식 1980-03-05 09:00
+// (甲辰 丁丑 戊寅 庚申), and a row another program added (no index row until the book asks).
+TEST_F(RecordsTest, TheBookFindsByNameBirthPillarTagMemoAndLuckTurn) {
+  ChartRequest woman = request("김춘자", "198010210700");
+  woman.Sex = 0;
+  woman.Dosi = 0;
+  const qint64 kim = dm->insertRequest(woman, "첫 상담\n재방문 예정", {"단골", "VIP"});
+  ChartRequest lee = request("이민호", "199001011200");
+  lee.Sex = 1;
+  const qint64 leeSeq = dm->insertRequest(lee);
+  const qint64 park = dm->insertRequest(request("박춘식", "198003050900"), {}, {"단골"});
+  rawSql(dm->databasePath(),
+         {"insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+          "('Other Kim','199001011200','0','1','0','0',0)"});
+  const std::vector<BookEntry> book = dm->book();
+  ASSERT_EQ(book.size(), 4u);
+  const qint64 other = std::find_if(book.begin(), book.end(), [](const BookEntry &e) {
+                         return e.row.NAME == "Other Kim";
+                       })->row.SEQ;
+  const struct {
+    const char *query;
+    std::vector<qint64> seqs;
+  } cases[] = {
+      {"춘", {kim, park}},
+      {"kim", {other}},
+      {"1980", {kim, park}},
+      {"1980-10", {kim}},
+      {"198003", {park}},
+      {"1990-01-01", {leeSeq, other}},
+      {"甲午", {leeSeq, other}},
+      {"庚申", {kim, park}},
+      {"일주:丁卯", {kim}},
+      {"시주:丁卯", {}},
+      {"월주:戊寅", {park}},
+      {"#단골", {kim, park}},
+      {"#vip", {kim}},
+      {"#없음", {}},
+      {"재방문", {kim}},
+      {"#단골   1980-03", {park}},
+      {"대운전환:2028", {leeSeq, other}},
+      {"대운전환:2025", {kim}},
+  };
+  for (const auto &c : cases) {
+    const BookQuery q(QString::fromUtf8(c.query));
+    std::vector<qint64> found;
+    for (const BookEntry &e : book)
+      if (q.matches(e)) found.push_back(e.row.SEQ);
+    std::sort(found.begin(), found.end());
+    std::vector<qint64> expected = c.seqs;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << c.query;
+  }
+  const BookQuery turn(QStringLiteral("대운전환:2025"));
+  const auto entry =
+      std::find_if(book.begin(), book.end(), [&](const BookEntry &e) { return e.row.SEQ == kim; });
+  EXPECT_EQ(turn.luckTurn(*entry), QDate(2025, 1, 25));
+  EXPECT_TRUE(BookQuery(QStringLiteral("  ")).empty());
+  // The index is computed once: asking again computes nothing; a new engine revision would.
+  EXPECT_EQ(dm->ensureIndex(), 0);
+  rawSql(dm->databasePath(), {"update MyungSikIndexInfo set VALUE='engine 0'"});
+  EXPECT_EQ(dm->ensureIndex(), 4);
 }
 
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {

@@ -49,12 +49,6 @@ QByteArray errorJson(const QString &message) {
   return json(QJsonObject{{"error", message}});
 }
 
-QJsonValue codeValue(const QString &text) {
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  return ok ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-
 QByteArray cookieValue(const QHttpServerRequest &r, const QByteArray &name) {
   for (const QByteArray &part : r.value("Cookie").split(';')) {
     const QByteArray p = part.trimmed();
@@ -378,30 +372,15 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     if (!dm_) return unavailable();
     const QString prefix = query.queryItemValue("prefix", QUrl::FullyDecoded);
     QJsonArray rows;
-    const auto places = dm_->places();
-    for (const RecordRow &r : dm_->rows(RecordOrder::Name)) {
+    // find: the search language of the desktop list (name, birth, pillars, #tags, memo …).
+    if (const BookQuery find(query.queryItemValue("find", QUrl::FullyDecoded)); !find.empty()) {
+      for (const BookEntry &e : dm_->book(RecordOrder::Name))
+        if (find.matches(e)) rows.append(recordObject(e.row, false));
+      return Reply{200, "application/json", json(rows), {}};
+    }
+    for (const RecordRow &r : dm_->rowsWithExtras(RecordOrder::Name)) {
       if (!prefix.isEmpty() && !r.NAME.startsWith(prefix, Qt::CaseInsensitive)) continue;
-      QJsonObject row{
-          {"seq", r.SEQ},
-          {"name", r.NAME},
-          {"birth", r.BIRTH},
-          {"calendar", codeValue(r.YANGUM)},
-          {"sex", codeValue(r.SEX)},
-          {"yaja", codeValue(r.YAJA)},
-          {"method", codeValue(r.JUNGJONG)},
-          {"region", r.DOSI.isValid() ? QJsonValue(r.DOSI.toInt()) : QJsonValue(QJsonValue::Null)},
-          {"regDate", r.REG_DATE}};
-      // The place and basis a chart was saved with, when it has one.
-      if (const auto p = places.find(r.SEQ); p != places.end()) {
-        const ChartRequest &q = p->second;
-        QJsonObject place{{"name", QString::fromStdString(q.Place)},
-                          {"zone", QString::fromStdString(q.Zone)},
-                          {"basis", QString::fromUtf8(timeBasisName(q.Basis).data())}};
-        if (q.Longitude) place["longitude"] = *q.Longitude;
-        if (q.Latitude) place["latitude"] = *q.Latitude;
-        row["place"] = place;
-      }
-      rows.append(row);
+      rows.append(recordObject(r, false));
     }
     return Reply{200, "application/json", json(rows), {}};
   }

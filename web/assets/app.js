@@ -64,7 +64,8 @@ async function listPage() {
     status.textContent = rows.length ? `${rows.length}개` : "저장된 명식이 없습니다.";
   }
   async function load() {
-    const q = find.value ? "?prefix=" + encodeURIComponent(find.value) : "";
+    // The search language of the desktop list: a name, "1980-10", "甲子", "일주:甲子", "#단골" …
+    const q = find.value.trim() ? "?find=" + encodeURIComponent(find.value.trim()) : "";
     const res = await fetch("/api/records" + q);
     if (!res.ok) {
       status.textContent = (await res.json().catch(() => ({}))).error || "목록을 읽지 못했습니다.";

@@ -1,0 +1,64 @@
+// The client book: every saved chart with what a practitioner searches it by (its pillars, the
+// start of its decades, its memo and tags), and the search language of the list and of
+// `daon records list --find`.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "records/record.hpp"
+
+namespace daon {
+
+// A saved chart as the book keeps it: the row (with its place, memo and tags) and what its chart
+// gives, computed when it is saved (or when the index is rebuilt).
+struct BookEntry {
+  RecordRow row;
+  std::array<int, 4> pillars{-1, -1, -1, -1}; // sixty-pair indexes, hour first; -1: no chart
+  QDate luckStart;      // the exact start of the first decade (invalid when unknown)
+  int32_t luckYear = 0; // the first decade's calendar year by the whole-number age
+};
+
+// What the chart of a row gives the book. A row whose request no longer validates gives none.
+struct BookIndexRow {
+  std::array<int, 4> pillars{-1, -1, -1, -1};
+  QDate luckStart;
+  int32_t luckYear = 0;
+};
+BookIndexRow bookIndexOf(const RecordRow &row);
+
+// The search language: words separated by blanks, every one must match.
+//   "#단골"           a tag (whole, ignoring case)
+//   "甲子"            any natal pillar;  "일주:甲子" (시주 일주 월주 연주/년주) that pillar only
+//   "1980", "1980-10", "1980-10-21", "198010"   the birth as typed, from its start
+//   "대운전환:2027"   the decade luck changes in that year
+//   anything else     part of the name, the memo or the place, ignoring case
+class BookQuery {
+public:
+  explicit BookQuery(const QString &text);
+  bool empty() const { return terms_.empty(); }
+  bool matches(const BookEntry &e) const;
+  // With a 대운전환 word: the day the entry's decade changes in that year.
+  std::optional<QDate> luckTurn(const BookEntry &e) const;
+
+private:
+  enum class Kind { Tag, Pillar, Birth, LuckTurn, Text };
+  struct Term {
+    Kind kind;
+    QString text;
+    int pillar = -1;   // sixty-pair index
+    int position = -1; // -1 any, else 0 hour … 3 year
+    int year = 0;
+  };
+  std::vector<Term> terms_;
+};
+
+// The day the decade changes in `year` (the exact start moved by whole decades; by the age rule,
+// 1 January, when the exact start is unknown), or nothing.
+std::optional<QDate> luckTurnIn(const BookEntry &e, int year);
+
+} // namespace daon
