@@ -8,6 +8,7 @@
 #include "cli/args.hpp"
 #include "cli/calendar_cmd.hpp"
 #include "cli/chart_cmd.hpp"
+#include "cli/match_cmd.hpp"
 #include "cli/places_cmd.hpp"
 #include "cli/records_cmd.hpp"
 #include "cli/report_cmd.hpp"
@@ -146,6 +147,7 @@ const std::vector<Command> &commands() {
        5, cmdAdjust},
       {"calendar", kCalendarUsage, kCalendarHelp, SIZE_MAX, cmdCalendar},
       {"chart", kChartUsage, kChartHelp, SIZE_MAX, cmdChart},
+      {"match", kMatchUsage, kMatchHelp, SIZE_MAX, cmdMatch},
       {"places", kPlacesUsage, kPlacesHelp, SIZE_MAX, cmdPlaces},
       {"report", kReportUsage, kReportHelp, SIZE_MAX, cmdReport},
       {"records", kRecordsUsage, kRecordsHelp, SIZE_MAX, cmdRecords},

@@ -10,6 +10,7 @@
 
 #include "ganji/chart_json.hpp"
 #include "ganji/lookups.hpp"
+#include "ganji/match.hpp"
 
 using namespace daon;
 
@@ -207,4 +208,53 @@ TEST(Lookups, TheChartJsonCarriesTheReadings) {
   for (const auto &rel : j["decades"][0]["relations"])
     EXPECT_NE(std::find(rel["positions"].begin(), rel["positions"].end(), "luck"),
               rel["positions"].end());
+}
+
+// 궁합 of a hand-worked pair: A 1990-01-01 12:00, a man (甲午 丙寅 丙子 己巳), B 1980-10-21
+// 07:00, a woman (癸卯 丁卯 丙戌 庚申). 午 with B's 戌 is a full 삼합 because A's own 寅 completes
+// it; 子 with 申 only a 반합 (no 辰 anywhere); 巳申 is 육합, 형 and 파 at once.
+TEST(Match, AHandWorkedPair) {
+  const Tpalja a("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja b("198010210700", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  ASSERT_EQ(a.paljaV(), "甲午丙寅丙子己巳");
+  ASSERT_EQ(b.paljaV(), "癸卯丁卯丙戌庚申");
+  const MatchReading m = matchOf(a, b);
+  std::vector<std::string> got;
+  static const char *kPos[4] = {"hour", "day", "month", "year"};
+  for (const MatchRelation &r : m) {
+    std::string line(relationKindName(r.kind));
+    line.append(" ").append(kPos[r.a]).append("/").append(kPos[r.b]).append(" ").append(
+        matchChars(r));
+    if (r.makes) line.append(" ").append(kElementHangul[static_cast<size_t>(idx(*r.makes))]);
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "천간충 hour/year 甲庚", "천간충 day/year 丙庚", "천간충 month/year 丙庚",
+                     "천간충 year/hour 己癸", "파 hour/hour 午卯", "파 hour/day 午卯",
+                     "삼합 hour/month 午戌 화", "충 day/year 寅申", "형 day/year 寅申",
+                     "형 month/hour 子卯", "형 month/day 子卯", "반합 month/year 子申 수",
+                     "원진 year/month 巳戌", "육합 year/year 巳申 수", "형 year/year 巳申",
+                     "파 year/year 巳申"}));
+  EXPECT_EQ(m.aToB, "겁재"); // 丁 for 丙: the same element, the other polarity
+  EXPECT_EQ(m.bToA, "겁재");
+  // A holds no metal and B two; B's weak earth and water A holds once only.
+  EXPECT_EQ(m.aFromB, (std::array<bool, 5>{false, false, false, true, false}));
+  EXPECT_EQ(m.bFromA, (std::array<bool, 5>{}));
+  ReadingOptions opposite;
+  opposite.stemClash = StemClashRule::Opposite;
+  size_t clashes = 0;
+  for (const MatchRelation &r : matchOf(a, b, opposite))
+    clashes += r.kind == RelationKind::StemClash;
+  EXPECT_EQ(clashes, 1u); // 甲庚 only
+
+  ChartRequest ra, rb;
+  ra.Birth = "199001011200";
+  rb.Birth = "198010210700";
+  const auto j = nlohmann::json::parse(matchJson(ra, a, rb, b, m));
+  EXPECT_EQ(j["dayMasters"]["aToB"], "겁재");
+  EXPECT_EQ(j["relations"][6]["kind"], "삼합");
+  EXPECT_EQ(j["relations"][6]["a"], "hour");
+  EXPECT_EQ(j["relations"][6]["b"], "month");
+  EXPECT_EQ(j["relations"][6]["chars"], "午戌");
+  EXPECT_EQ(j["supplied"]["aFromB"], nlohmann::json::array({"금"}));
 }

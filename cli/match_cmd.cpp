@@ -1,0 +1,136 @@
+#include "cli/match_cmd.hpp"
+
+#include "cli/options.hpp"
+#include "cli/qtapp.hpp"
+#include "ganji/match.hpp"
+#include "records/recordstore.hpp"
+
+namespace daon {
+namespace {
+
+using cli::UsageError;
+
+// One side of the match: a request typed in, or a saved chart by SEQ.
+struct Side {
+  ChartRequest request;
+  std::string placeQuery;
+  int64_t seq = -1;
+};
+
+struct Common {
+  SkyKind sky = SkyKind::Mean;
+  bool json = false;
+  ReadingOptions readings;
+};
+
+const cli::OptionTable<Side> &sideOptions() {
+  static const cli::OptionTable<Side> table = [] {
+    cli::OptionTable<Side> t = cli::requestOptions<Side>();
+    for (auto &o : cli::placeOptions<Side>()) t.push_back(o);
+    t.push_back({"--seq", "N", "N", "a saved chart (its request, place and all) instead of a birth",
+                 [](Side &s, std::string_view v, std::string_view n) {
+                   s.seq = cli::parseInt(v, n, 0, INT64_MAX);
+                 }});
+    return t;
+  }();
+  return table;
+}
+
+const cli::OptionTable<Common> &commonOptions() {
+  static const cli::OptionTable<Common> table = [] {
+    cli::OptionTable<Common> t = {cli::skyOption<Common>()};
+    for (auto &o : cli::readingChoiceOptions<Common>()) t.push_back(o);
+    t.push_back({"--format", "text|json", "", "text (default) or json",
+                 [](Common &o, std::string_view v, std::string_view) {
+                   if (v != "text" && v != "json")
+                     throw UsageError("--format must be text or json");
+                   o.json = v == "json";
+                 }});
+    return t;
+  }();
+  return table;
+}
+
+// The saved request of a SEQ.
+ChartRequest savedRequest(int64_t seq, cli::Context &ctx) {
+  cli::qtApp();
+  RecordStore dm(resolveDataDir(QString::fromStdString(ctx.dataDir)));
+  const std::optional<RecordRow> row = dm.record(seq);
+  if (!row) throw RequestError("SEQ " + std::to_string(seq) + "인 명식이 없습니다.");
+  ChartRequest r;
+  r.Name = row->NAME.toStdString();
+  r.Birth = row->BIRTH.toStdString();
+  r.Yangum = static_cast<int16_t>(row->YANGUM.toInt());
+  r.Sex = static_cast<int16_t>(row->SEX.toInt());
+  r.Yaja = static_cast<int16_t>(row->YAJA.toInt());
+  r.Jungjong = static_cast<int16_t>(row->JUNGJONG.toInt());
+  r.Dosi = row->DOSI.toInt();
+  if (row->place) applyPlace(*row->place, r);
+  return r;
+}
+
+} // namespace
+
+const std::string kMatchUsage =
+    "daon match (--birth A [options] | --seq N) (--with-birth B [--with-… options] | --with-seq M)"
+    " [--sky mean|precise] [--stem-clash chart|opposite] [--format text|json]";
+
+const std::string kMatchHelp =
+    "궁합 of two charts: their natal pillars side by side, every relation between them (천간합\n"
+    "and 천간충 of their stems; 육합, 삼합 or 반합, 충, 형, 파, 해, 원진 of their branches), each\n"
+    "day master as a ten god of the other, and which of one's weak elements (held at most once)\n"
+    "the other holds at least twice. The first chart takes the options below; the second the\n"
+    "same ones with --with- (--with-birth, --with-sex, --with-seq …).\n" +
+    cli::optionHelp(sideOptions()) + cli::optionHelp(commonOptions()) +
+    "A rejected request prints its message on stderr and exits 1; bad options exit 2.";
+
+int cmdMatch(cli::Args args, cli::Context &ctx) {
+  // Each word goes to its table: --with-X to the second chart as --X, the shared ones to the
+  // common table, the rest to the first chart.
+  std::vector<std::string> first, second, common;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string word = args[i];
+    const std::string name = word.substr(0, word.find('='));
+    std::vector<std::string> *to = &first;
+    const cli::OptionTable<Side> &side = sideOptions();
+    if (name.rfind("--with-", 0) == 0) {
+      word = "--" + word.substr(7);
+      to = &second;
+    } else if (std::any_of(commonOptions().begin(), commonOptions().end(),
+                           [&](const auto &o) { return o.name == name; })) {
+      to = &common;
+    }
+    to->push_back(word);
+    const std::string bare = word.substr(0, word.find('='));
+    const auto row =
+        std::find_if(side.begin(), side.end(), [&](const auto &o) { return o.name == bare; });
+    const bool takesValue = (to != &common && row != side.end() && !row->flag()) ||
+                            (to == &common && word.find('=') == std::string::npos);
+    if (takesValue && word.find('=') == std::string::npos && i + 1 < args.size())
+      to->push_back(args[++i]);
+  }
+  Side a, b;
+  Common c;
+  const cli::Parsed pa = cli::parseOptions(sideOptions(), first, a, false);
+  const cli::Parsed pb = cli::parseOptions(sideOptions(), second, b, false);
+  cli::parseOptions(commonOptions(), common, c, false);
+  if (!pa.has("--birth") && !pa.has("--seq")) throw UsageError("--birth or --seq is required");
+  if (!pb.has("--birth") && !pb.has("--seq"))
+    throw UsageError("--with-birth or --with-seq is required");
+  const Sky &sky = ctx.sky(c.sky);
+  auto chartOf = [&](Side &s) {
+    if (s.seq >= 0) s.request = savedRequest(s.seq, ctx);
+    cli::resolvePlace(s, ctx);
+    const ValidRequest valid = validateRequest(s.request, sky); // a rejection exits 1
+    s.request = valid.request();
+    return makePalja(valid);
+  };
+  const Tpalja ca = chartOf(a);
+  const Tpalja cb = chartOf(b);
+  const MatchReading m = matchOf(ca, cb, c.readings);
+  ctx.out << (c.json ? matchJson(a.request, ca, b.request, cb, m) + "\n"
+                     : matchText(a.request, ca, b.request, cb, m));
+  return 0;
+}
+
+} // namespace daon
