@@ -35,7 +35,10 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
     seam.message(nullptr, service.storeError()); // the program goes on with an empty list
   TMainForm main(seam, service);
   TFrmSaju::Saver save;
-  if (service.store()) save = [&service](const ChartRequest &r) { return service.save(r); };
+  if (service.store())
+    save = [&service, &main](const ChartRequest &r) {
+      return service.save(r, main.memo(), main.tags());
+    };
   TFrmSaju saju(
       seam, [&main] { return main.readInput(); }, save, dataDir);
   main.setChartWindow(&saju);

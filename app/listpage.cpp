@@ -1,8 +1,10 @@
 #include "app/listpage.hpp"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -21,25 +23,45 @@ TListPage::TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready,
   findEdit_->setObjectName(QStringLiteral("JvDBFindEdit1"));
   findEdit_->setPlaceholderText(QStringLiteral("성명 찾기"));
   v->addWidget(findEdit_);
+  // The search: it filters as it is typed, over names, births, pillars, tags and memos.
+  auto *searchRow = new QHBoxLayout;
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("EdtSearch"));
+  search_->setPlaceholderText(QStringLiteral("찾기: 성명·1980-10·甲子·일주:甲子·#태그·메모"));
+  search_->setClearButtonEnabled(true);
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("LblCount"));
+  searchRow->addWidget(search_, 1);
+  searchRow->addWidget(count_);
+  v->addLayout(searchRow);
+  connect(search_, &QLineEdit::textChanged, this,
+          [this] { seam_.guard(this, [this] { applyFilters(); }); });
   onlyHanging_ =
       new QCheckBox(QStringLiteral("경계 명식만 (출생시각 오차 안에서 주가 바뀌는 명식)"), this);
   onlyHanging_->setObjectName(QStringLiteral("CBHanging"));
   v->addWidget(onlyHanging_);
   connect(onlyHanging_, &QCheckBox::toggled, this,
-          [this] { seam_.guard(this, [this] { reload(); }); });
+          [this] { seam_.guard(this, [this] { applyFilters(); }); });
+  luckTurn_ = new QCheckBox(QStringLiteral("올해 대운이 바뀌는 명식"), this);
+  luckTurn_->setObjectName(QStringLiteral("CBLuckTurn"));
+  v->addWidget(luckTurn_);
+  connect(luckTurn_, &QCheckBox::toggled, this,
+          [this] { seam_.guard(this, [this] { applyFilters(); }); });
   model_ = new RecordsModel(this);
   grid_ = new QTableView(this);
   grid_->setObjectName(QStringLiteral("JvDBGrid1"));
   grid_->setModel(model_);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Two rows may be chosen for 궁합 (Ctrl+click); the current row is the one charted.
+  grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->verticalHeader()->hide();
   grid_->horizontalHeader()->setFixedHeight(20);
   grid_->horizontalHeader()->setSectionsClickable(true);
   grid_->horizontalHeader()->setHighlightSections(false);
   grid_->horizontalHeader()->setCursor(Qt::PointingHandCursor);
+  grid_->horizontalHeader()->setSortIndicatorShown(false); // until a title is clicked
   grid_->setColumnWidth(0, 125);
   grid_->setColumnWidth(1, 213);
   grid_->setColumnWidth(2, 50);
@@ -49,8 +71,23 @@ TListPage::TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready,
   del->setObjectName(QStringLiteral("Button2"));
   auto *open = new QPushButton(QStringLiteral("확인"), this);
   open->setObjectName(QStringLiteral("Button3"));
+  auto *match = new QPushButton(QStringLiteral("궁합"), this);
+  match->setObjectName(QStringLiteral("BtnMatch"));
+  match->setToolTip(
+      QStringLiteral("두 명식을 고르거나(Ctrl+클릭), 한 명식을 골라 명식 탭의 명식과"));
   buttons->addWidget(del);
+  buttons->addWidget(match);
   buttons->addWidget(open);
+  connect(match, &QPushButton::clicked, this, [this] {
+    seam_.guard(this, [this] {
+      const std::vector<RecordRow> rows = selectedRecords();
+      if (rows.empty() || rows.size() > 2) {
+        seam_.message(this, QStringLiteral("궁합을 볼 명식을 하나나 둘 고르십시오."));
+        return;
+      }
+      emit matchRequested(rows);
+    });
+  });
   v->addLayout(buttons);
 
   auto reopenCurrent = [this] {
@@ -88,15 +125,52 @@ void TListPage::reload() {
                                             RecordOrder::Yangum};
   const int col = model_->boldColumn();
   try {
-    RecordRows rows = dm_->rows(col >= 0 ? orders[col] : RecordOrder::Name);
-    if (onlyHanging() && hanging_)
-      std::erase_if(rows, [this](const RecordRow &r) { return !hanging_(r); });
-    model_->setRows(std::move(rows));
+    book_ = dm_->book(col >= 0 ? orders[col] : RecordOrder::Name);
   } catch (const RecordsError &e) {
+    book_.clear();
     seam_.message(this, e.message());
   }
+  applyFilters();
+}
+
+void TListPage::applyFilters() {
+  const int year = luckTurnYear_ > 0 ? luckTurnYear_ : QDate::currentDate().year();
+  QString words = search_->text();
+  if (luckTurn_->isChecked()) words += QStringLiteral(" 대운전환:%1").arg(year);
+  const BookQuery query(words);
+  RecordRows rows;
+  std::vector<QString> turns;
+  for (const BookEntry &e : book_) {
+    if (!query.empty() && !query.matches(e)) continue;
+    if (onlyHanging() && hanging_ && !hanging_(e.row)) continue;
+    rows.push_back(e.row);
+    if (luckTurn_->isChecked())
+      if (const auto d = query.luckTurn(e))
+        turns.push_back(d->toString(QStringLiteral("yyyy-MM-dd")));
+  }
+  const bool filtered = !query.empty() || onlyHanging();
+  count_->setText(rows.empty() && filtered ? QStringLiteral("일치하는 명식이 없습니다")
+                                           : QStringLiteral("%1건").arg(rows.size()));
+  model_->setRows(std::move(rows), std::move(turns),
+                  luckTurn_->isChecked() ? QStringLiteral("대운 전환") : QString());
+  if (model_->boldColumn() >= 0 && descending_) model_->sortBy(model_->boldColumn(), true);
   // As a table dataset does: after opening or reloading, the first row is current.
   if (model_->rowCount() > 0) grid_->selectRow(0);
+}
+
+void TListPage::setSearch(const QString &text) {
+  search_->setText(text);
+}
+
+QString TListPage::countText() const {
+  return count_->text();
+}
+
+std::vector<RecordRow> TListPage::selectedRecords() const {
+  std::vector<RecordRow> out;
+  for (const QModelIndex &i : grid_->selectionModel()->selectedRows())
+    out.push_back(model_->row(i.row()));
+  return out;
 }
 
 bool TListPage::onlyHanging() const {
@@ -105,10 +179,15 @@ bool TListPage::onlyHanging() const {
 
 void TListPage::sortByColumn(int column) {
   if (column < 0 || column > 2) return;
+  // The same title again turns the order round.
+  descending_ = column == model_->boldColumn() && !descending_;
   model_->setBoldColumn(column); // the previous title goes back to regular
+  grid_->horizontalHeader()->setSortIndicatorShown(true);
+  grid_->horizontalHeader()->setSortIndicator(column, descending_ ? Qt::DescendingOrder
+                                                                  : Qt::AscendingOrder);
   const int current = currentRow();
   const qint64 seq = current >= 0 ? model_->row(current).SEQ : -1;
-  model_->sortBy(column);
+  model_->sortBy(column, descending_);
   // The same record stays current; with none, the first row becomes current.
   int row = 0;
   for (int i = 0; i < model_->rowCount(); ++i)

@@ -5,10 +5,12 @@
 #include <QWidget>
 #include <functional>
 
+#include "records/book.hpp"
 #include "records/record.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QTableView;
 
@@ -32,15 +34,28 @@ public:
   // The row the user is on, or null.
   const RecordRow *currentRecord() const;
   const RecordsModel &model() const { return *model_; }
+  // The search box's words (the search language of records/book.hpp) and what they found.
+  void setSearch(const QString &text);
+  QString countText() const;
+  // "올해 대운이 바뀌는 명식": only the charts whose decade changes this year, with the date.
+  void setLuckTurnYear(int year) { luckTurnYear_ = year; }
   QTableView *table() const { return grid_; }
+
+  // The rows chosen for 궁합: the selected ones (one or two).
+  std::vector<RecordRow> selectedRecords() const;
 
 signals:
   // "확인" or a double click: the current row is to be charted.
   void reopen(const RecordRow &row);
+  // "궁합": the selected rows (two, or one to read with the input form's chart).
+  void matchRequested(const std::vector<RecordRow> &rows);
 
 private:
   // Sorts by a title (0 NAME, 1 BIRTH, 2 YANGUM), that title bold; the same record stays current.
+  // A second click on the same title turns the order round; an arrow shows which way.
   void sortByColumn(int column);
+  // Shows the book's rows the search, the boundary and the luck-turn filters keep.
+  void applyFilters();
   // Deletes the current row after the confirmation "정말로 삭제하시겠습니까?".
   void deleteCurrentRow();
   int currentRow() const;
@@ -52,6 +67,12 @@ private:
   QLineEdit *findEdit_ = nullptr;
   QTableView *grid_ = nullptr;
   QCheckBox *onlyHanging_ = nullptr;
+  QCheckBox *luckTurn_ = nullptr;
+  QLineEdit *search_ = nullptr;
+  QLabel *count_ = nullptr;
+  std::vector<BookEntry> book_;
+  bool descending_ = false;
+  int luckTurnYear_ = 0;
   std::function<bool(const RecordRow &)> hanging_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/mainform.hpp"
 
+#include "app/matchform.hpp"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -77,6 +79,8 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   input_ = new TInputPage(seam_, [this]() -> const PlaceIndex & { return service_.places(); });
   connect(input_, &TInputPage::showChart, this,
           [this] { seam_.guard(this, [this] { ActionShowSajuExecute(); }); });
+  connect(input_, &TInputPage::updateRequested, this,
+          [this](qint64 seq) { seam_.guard(this, [&] { updateSaved(seq); }); });
   connect(input_, &TInputPage::writeReport, this, [this] {
     seam_.guard(this, [this] {
       if (saju_) saju_->writeTextReport();
@@ -88,6 +92,9 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   auto ready = [this] { return requireDatabase(); };
   list_ = new TListPage(seam_, service_.store(), ready);
   connect(list_, &TListPage::reopen, this, &TMainForm::ActionSelectListExecute);
+  connect(list_, &TListPage::matchRequested, this, [this](const std::vector<RecordRow> &rows) {
+    seam_.guard(this, [&] { showMatch(rows); });
+  });
   list_->setHangingTest([this](const RecordRow &row) { return rowHangs(row); });
   connect(&service_.sky(), &SkyChoice::uncertaintyChanged, this, [this] {
     if (list_->onlyHanging()) seam_.guard(this, [this] { reloadList(); });
@@ -173,8 +180,59 @@ void TMainForm::ActionSelectListExecute(const RecordRow &r) {
     input_->setPlace(placed);
   else
     input_->clearPlace();
+  // Its memo and tags; "고쳐 저장" now edits this row.
+  const std::optional<RecordRow> saved =
+      service_.store() ? service_.store()->record(r.SEQ) : std::nullopt;
+  input_->setNote(saved ? saved->memo : QString(), saved ? saved->tags : QStringList());
+  input_->setEditing(r.SEQ, r.NAME);
   pages->setCurrentIndex(0);
   ActionShowSajuExecute();
+}
+
+void TMainForm::showMatch(const std::vector<RecordRow> &rows) {
+  const Sky &sky = service_.sky().sky();
+  std::vector<ValidRequest> valid;
+  try {
+    for (const RecordRow &row : rows) {
+      std::optional<RecordRow> full = service_.store() ? service_.store()->record(row.SEQ) : row;
+      valid.push_back(validateRequest(requestOfRecord(full ? *full : row), sky));
+    }
+    // One saved chart is read with the input form's.
+    if (valid.size() == 1) valid.push_back(validateRequest(readInput(), sky));
+  } catch (const RequestError &e) {
+    seam_.message(this, QString::fromUtf8(e.what()));
+    return;
+  }
+  if (!match_) match_ = std::make_unique<TFrmMatch>();
+  match_->setCharts(valid[0], valid[1], service_.sky().readings());
+  match_->show();
+  match_->raise();
+}
+
+void TMainForm::updateSaved(qint64 seq) {
+  if (!requireDatabase()) return;
+  ChartRequest r;
+  try {
+    r = validateRequest(readInput(), service_.sky().sky()).request();
+  } catch (const RequestError &e) {
+    seam_.message(this, QString::fromUtf8(e.what()));
+    return;
+  }
+  try {
+    service_.update(seq, r, input_->memo(), input_->tags());
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+    return;
+  }
+  seam_.message(this, QStringLiteral("고쳐 저장하였습니다."));
+}
+
+QString TMainForm::memo() const {
+  return input_->memo();
+}
+
+QStringList TMainForm::tags() const {
+  return input_->tags();
 }
 
 bool TMainForm::rowHangs(const RecordRow &row) {

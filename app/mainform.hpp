@@ -17,6 +17,8 @@ class QTabWidget;
 
 namespace daon {
 
+class TFrmMatch;
+
 class TFrmSaju;
 class TListPage;
 class TFrmCalendar;
@@ -28,7 +30,7 @@ class TMainForm : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kWidth = 472;
-  static constexpr int kHeight = 577;
+  static constexpr int kHeight = 672;
 
   // The service owns the store (null when the database could not be opened: the list then stays
   // empty), the settings, the sky and the servers, which this window starts with `servers`.
@@ -39,6 +41,11 @@ public:
   void setAboutWindow(QWidget *about) { about_ = about; }
   // The database could not be opened: the data page, the list and the phone page say why.
   void setDatabaseError(const QString &error);
+  // The 궁합 window, made on first use.
+  TFrmMatch *matchWindow() const { return match_.get(); }
+  // The form's memo and tags, saved with a chart.
+  QString memo() const;
+  QStringList tags() const;
   // The seven input controls as a chart request (Name, Birth and the five codes).
   ChartRequest readInput() const;
   // Reads the list again (after a save, an import or a phone merge).
@@ -65,6 +72,10 @@ private:
   void takeCalendarDay(const QDate &date);
   // Copies a saved row into the input controls and shows its chart.
   void ActionSelectListExecute(const RecordRow &row);
+  // "고쳐 저장": the saved chart `seq` takes the form's fields, memo and tags.
+  void updateSaved(qint64 seq);
+  // "궁합": two saved charts, or one and the input form's.
+  void showMatch(const std::vector<RecordRow> &rows);
   // Connects a button to a user action run through the seam's guard.
   void on(QPushButton *button, std::function<void()> action);
   // false (and the user told why) when no database is open.
@@ -90,6 +101,7 @@ private:
   TListPage *list_ = nullptr;
   TDataPage *data_ = nullptr;
   TPhonePage *phone_ = nullptr;
+  std::unique_ptr<TFrmMatch> match_;
 };
 
 // Settings key of the address the about and update windows' links open.

@@ -5,12 +5,14 @@
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkInterface>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -76,7 +78,7 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
     : QWidget(parent), seam_(seam), places_(std::move(places)) {
   auto *grid = new QGridLayout(this);
   grid->setContentsMargins(24, 24, 24, 24);
-  grid->setVerticalSpacing(14);
+  grid->setVerticalSpacing(8);
   EdiName = new QLineEdit(QStringLiteral("현재명식"), this);
   EdiName->setMaxLength(20);
   // A record file cannot carry control characters: a pasted name loses them, and the user is told.
@@ -170,9 +172,42 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   grid->addWidget(SEUncertainty, r++, 1);
   connect(SEUncertainty, &QSpinBox::valueChanged, this, &TInputPage::uncertaintyChanged);
 
+  // The client book: tags and a memo kept with the saved chart.
+  EdtTags = new QLineEdit(this);
+  EdtTags->setObjectName(QStringLiteral("EdtTags"));
+  EdtTags->setPlaceholderText(QStringLiteral("쉼표로 나누어: 단골, 상담중"));
+  EdtTags->setMinimumHeight(28);
+  EdtTags->installEventFilter(this);
+  grid->addWidget(pageLabel(QStringLiteral("태그"), this), r, 0);
+  grid->addWidget(EdtTags, r++, 1);
+  EdtMemo = new QPlainTextEdit(this);
+  EdtMemo->setObjectName(QStringLiteral("EdtMemo"));
+  EdtMemo->setPlaceholderText(QStringLiteral("상담 내용 등 (여러 줄)"));
+  EdtMemo->setTabChangesFocus(true);
+  EdtMemo->setFixedHeight(52);
+  grid->addWidget(pageLabel(QStringLiteral("메모"), this), r, 0);
+  grid->addWidget(EdtMemo, r++, 1);
+
+  LblEditing = new QLabel(this);
+  LblEditing->setObjectName(QStringLiteral("LblEditing"));
+  grid->addWidget(LblEditing, r++, 0, 1, 2);
+  auto *bookButtons = new QHBoxLayout;
+  BtnNew = new QPushButton(QStringLiteral("새 명식"), this);
+  BtnNew->setObjectName(QStringLiteral("BtnNew"));
+  BtnUpdate = new QPushButton(QStringLiteral("고쳐 저장"), this);
+  BtnUpdate->setObjectName(QStringLiteral("BtnUpdate"));
+  bookButtons->addWidget(BtnNew);
+  bookButtons->addWidget(BtnUpdate);
+  grid->addLayout(bookButtons, r++, 0, 1, 2);
+  onClick(seam_, this, BtnNew, [this] { newChart(); });
+  onClick(seam_, this, BtnUpdate, [this] {
+    if (editing_ >= 0) emit updateRequested(editing_);
+  });
+  setEditing(-1, {});
+
   Button1 = new QPushButton(QStringLiteral("확인"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setMinimumHeight(40);
+  Button1->setMinimumHeight(36);
   Button1->installEventFilter(this);
   grid->addWidget(Button1, r++, 0, 1, 2);
   grid->setRowStretch(r, 1);
@@ -242,6 +277,38 @@ QComboBox *TInputPage::codeBox(RequestField field) const {
     break;
   }
   return CBDosi;
+}
+
+QString TInputPage::memo() const {
+  return EdtMemo->toPlainText();
+}
+
+QStringList TInputPage::tags() const {
+  return splitTags(EdtTags->text());
+}
+
+void TInputPage::setNote(const QString &memo, const QStringList &tags) {
+  EdtMemo->setPlainText(memo);
+  EdtTags->setText(tags.join(QStringLiteral(", ")));
+}
+
+void TInputPage::setEditing(qint64 seq, const QString &name) {
+  editing_ = seq;
+  BtnUpdate->setEnabled(seq >= 0);
+  LblEditing->setText(
+      seq >= 0 ? QStringLiteral("저장된 명식을 고치는 중: %1 (SEQ %2)").arg(name).arg(seq)
+               : QStringLiteral("새 명식"));
+}
+
+void TInputPage::newChart() {
+  EdiName->clear();
+  Edtbirth->clear();
+  for (const RequestFieldSpec &f : kRequestFields) codeBox(f.field)->setCurrentIndex(0);
+  clearPlace();
+  CBBasis->setCurrentIndex(0);
+  setNote({}, {});
+  setEditing(-1, {});
+  EdiName->setFocus();
 }
 
 bool TInputPage::showRecord(const RecordRow &r) {

@@ -19,6 +19,7 @@ class QDate;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QSettings;
 class QSpinBox;
@@ -57,6 +58,16 @@ public:
   // The place and basis of a saved chart (or none: the box emptied, the basis kept).
   void setPlace(const ChartRequest &request);
   void clearPlace();
+  // The client book: the memo and tags of the chart in the form, and which saved chart it edits.
+  QString memo() const;
+  QStringList tags() const;
+  void setNote(const QString &memo, const QStringList &tags);
+  // A saved chart opened from the list is edited in place ("고쳐 저장"); -1 for a new chart.
+  void setEditing(qint64 seq, const QString &name);
+  qint64 editing() const { return editing_; }
+  // "새 명식": every field cleared (name, birth, each list back to its first choice, place, basis,
+  // memo, tags) and no saved chart edited.
+  void newChart();
 
 signals:
   void uncertaintyChanged(int minutes);
@@ -64,6 +75,8 @@ signals:
   void showChart();
   // F1 in any control: the chart's text report is to be written.
   void writeReport();
+  // "고쳐 저장": the saved chart being edited is to take the form's fields.
+  void updateRequested(qint64 seq);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,6 +95,12 @@ private:
   // "출생지": a place of the list, completed as it is typed; empty for the region list alone.
   QLineEdit *EdtPlace = nullptr;
   QComboBox *CBBasis = nullptr; // "시간 기준": 표준시(기본) / 지방평균시 / 진태양시
+  QLineEdit *EdtTags = nullptr;      // "태그": separated by commas
+  QPlainTextEdit *EdtMemo = nullptr; // "메모"
+  QPushButton *BtnNew = nullptr;     // "새 명식"
+  QPushButton *BtnUpdate = nullptr;  // "고쳐 저장", while a saved chart is edited
+  QLabel *LblEditing = nullptr;      // which saved chart the form edits
+  qint64 editing_ = -1;
   std::function<const PlaceIndex &()> places_;
   std::optional<Place> chosen_; // the place the box names
   QStringListModel *suggestions_ = nullptr;

@@ -5,9 +5,11 @@
 
 namespace daon {
 
-void RecordsModel::setRows(RecordRows rows) {
+void RecordsModel::setRows(RecordRows rows, std::vector<QString> extra, const QString &extraTitle) {
   beginResetModel();
   rows_ = std::move(rows);
+  extra_ = std::move(extra);
+  extraTitle_ = extraTitle;
   endResetModel();
 }
 
@@ -16,16 +18,31 @@ void RecordsModel::setBoldColumn(int column) {
   emit headerDataChanged(Qt::Horizontal, 0, 2);
 }
 
-void RecordsModel::sortBy(int column) {
+void RecordsModel::sortBy(int column, bool descending) {
   const auto key = [column](const RecordRow &r) -> const QString & {
     return column == 1 ? r.BIRTH : column == 2 ? r.YANGUM : r.NAME;
   };
   beginResetModel();
-  // Sorting the rows in hand is much faster than reading 100,000 rows again.
-  std::sort(rows_.begin(), rows_.end(), [&](const RecordRow &a, const RecordRow &b) {
+  // Sorting the rows in hand is much faster than reading 100,000 rows again. The extra column's
+  // texts move with their rows.
+  std::vector<size_t> order(rows_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const RecordRow &a = rows_[x], &b = rows_[y];
     const int c = QString::compare(key(a), key(b), Qt::CaseSensitive);
-    return c != 0 ? c < 0 : a.SEQ < b.SEQ;
+    const bool less = c != 0 ? c < 0 : a.SEQ < b.SEQ;
+    const bool greater = c != 0 ? c > 0 : a.SEQ > b.SEQ;
+    return descending ? greater : less;
   });
+  RecordRows sorted;
+  sorted.reserve(rows_.size());
+  std::vector<QString> extra;
+  for (size_t i : order) {
+    sorted.push_back(std::move(rows_[i]));
+    if (!extra_.empty()) extra.push_back(std::move(extra_[i]));
+  }
+  rows_ = std::move(sorted);
+  extra_ = std::move(extra);
   endResetModel();
 }
 
@@ -38,7 +55,7 @@ int RecordsModel::rowCount(const QModelIndex &parent) const {
 }
 
 int RecordsModel::columnCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : 3;
+  return parent.isValid() ? 0 : extra_.empty() && extraTitle_.isEmpty() ? 3 : 4;
 }
 
 QVariant RecordsModel::data(const QModelIndex &index, int role) const {
@@ -50,6 +67,10 @@ QVariant RecordsModel::data(const QModelIndex &index, int role) const {
       return r.NAME;
     case 1:
       return birthDisplayText(r.BIRTH);
+    case 3:
+      return static_cast<size_t>(index.row()) < extra_.size()
+                 ? extra_[static_cast<size_t>(index.row())]
+                 : QString();
     default:
       return yangumDisplayText(r.YANGUM);
     }
@@ -63,6 +84,7 @@ QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::DisplayRole) {
     static const char *titles[3] = {kNameTitle, kBirthTitle, kYangumTitle};
+    if (section == 3) return extraTitle_;
     return section >= 0 && section < 3 ? QString::fromUtf8(titles[section]) : QVariant();
   }
   if (role == Qt::FontRole && section == bold_) {

@@ -121,12 +121,20 @@ void Service::stopServers() {
   web_.reset();
 }
 
-qint64 Service::save(const ChartRequest &request) {
+qint64 Service::save(const ChartRequest &request, const QString &memo, const QStringList &tags) {
   if (!store_)
     throw RecordsError(QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
-  const qint64 seq = store_->insertRequest(request);
+  const qint64 seq = store_->insertRequest(request, memo, tags);
   emit recordsChanged();
   return seq;
+}
+
+void Service::update(qint64 seq, const ChartRequest &request, const QString &memo,
+                     const QStringList &tags) {
+  if (!store_)
+    throw RecordsError(QStringLiteral("데이터베이스가 열려 있지 않아 고칠 수 없습니다."));
+  store_->updateRequest(seq, request, memo, tags);
+  emit recordsChanged();
 }
 
 } // namespace daon

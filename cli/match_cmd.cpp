@@ -57,16 +57,7 @@ ChartRequest savedRequest(int64_t seq, cli::Context &ctx) {
   RecordStore dm(resolveDataDir(QString::fromStdString(ctx.dataDir)));
   const std::optional<RecordRow> row = dm.record(seq);
   if (!row) throw RequestError("SEQ " + std::to_string(seq) + "인 명식이 없습니다.");
-  ChartRequest r;
-  r.Name = row->NAME.toStdString();
-  r.Birth = row->BIRTH.toStdString();
-  r.Yangum = static_cast<int16_t>(row->YANGUM.toInt());
-  r.Sex = static_cast<int16_t>(row->SEX.toInt());
-  r.Yaja = static_cast<int16_t>(row->YAJA.toInt());
-  r.Jungjong = static_cast<int16_t>(row->JUNGJONG.toInt());
-  r.Dosi = row->DOSI.toInt();
-  if (row->place) applyPlace(*row->place, r);
-  return r;
+  return requestOfRecord(*row);
 }
 
 } // namespace

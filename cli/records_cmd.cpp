@@ -226,20 +226,6 @@ int add(Args args, Context &ctx) {
   return 0;
 }
 
-// The request a saved row stands for, with its place.
-ChartRequest requestOf(const RecordRow &row) {
-  ChartRequest r;
-  r.Name = u8(row.NAME);
-  r.Birth = u8(row.BIRTH);
-  r.Yangum = static_cast<int16_t>(row.YANGUM.toInt());
-  r.Sex = static_cast<int16_t>(row.SEX.toInt());
-  r.Yaja = static_cast<int16_t>(row.YAJA.toInt());
-  r.Jungjong = static_cast<int16_t>(row.JUNGJONG.toInt());
-  r.Dosi = row.DOSI.toInt();
-  if (row.place) applyPlace(*row.place, r);
-  return r;
-}
-
 // edit SEQ: the saved chart's fields with the options given laid over them; SEQ stays.
 int edit(Args args, Context &ctx) {
   if (args.empty()) throw UsageError("edit takes a SEQ and options");
@@ -251,7 +237,7 @@ int edit(Args args, Context &ctx) {
     return 1;
   }
   AddOptions o;
-  o.request = requestOf(*stored);
+  o.request = requestOfRecord(*stored);
   static const cli::OptionTable<AddOptions> table = addOptions();
   const cli::Parsed p = cli::parseOptions(table, args.subspan(1), o, true);
   if (!p.positional.empty()) throw UsageError("edit takes one SEQ and options");

@@ -12,15 +12,7 @@ namespace daon {
 BookIndexRow bookIndexOf(const RecordRow &row) {
   BookIndexRow out;
   if (!rowProblem(row).isEmpty()) return out;
-  ChartRequest r;
-  r.Name = row.NAME.toStdString();
-  r.Birth = row.BIRTH.toStdString();
-  r.Yangum = static_cast<int16_t>(row.YANGUM.toInt());
-  r.Sex = static_cast<int16_t>(row.SEX.toInt());
-  r.Yaja = static_cast<int16_t>(row.YAJA.toInt());
-  r.Jungjong = static_cast<int16_t>(row.JUNGJONG.toInt());
-  r.Dosi = row.DOSI.toInt();
-  if (row.place) applyPlace(*row.place, r);
+  const ChartRequest r = requestOfRecord(row);
   try {
     const ValidRequest valid = validateRequest(r);
     const Tpalja chart = makePalja(valid);

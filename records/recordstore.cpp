@@ -237,6 +237,19 @@ RecordRow recordOfRequest(const ChartRequest &r) {
   return row;
 }
 
+ChartRequest requestOfRecord(const RecordRow &row) {
+  ChartRequest r;
+  r.Name = row.NAME.toStdString();
+  r.Birth = row.BIRTH.toStdString();
+  r.Yangum = static_cast<int16_t>(row.YANGUM.toInt());
+  r.Sex = static_cast<int16_t>(row.SEX.toInt());
+  r.Yaja = static_cast<int16_t>(row.YAJA.toInt());
+  r.Jungjong = static_cast<int16_t>(row.JUNGJONG.toInt());
+  r.Dosi = row.DOSI.toInt();
+  if (row.place) applyPlace(*row.place, r);
+  return r;
+}
+
 RecordPlace placeOfRequest(const ChartRequest &r) {
   RecordPlace p;
   p.PLACE = QString::fromStdString(r.Place);

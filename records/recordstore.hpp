@@ -114,6 +114,9 @@ private:
 
 // The row that saving a request stores (SEQ and REG_DATE are the database's).
 RecordRow recordOfRequest(const ChartRequest &request);
+// The request a stored row stands for, with its place (the codes as stored; the request
+// validation says whether they may be charted).
+ChartRequest requestOfRecord(const RecordRow &row);
 // A request's place fields as stored, and back.
 RecordPlace placeOfRequest(const ChartRequest &request);
 void applyPlace(const RecordPlace &place, ChartRequest &request);

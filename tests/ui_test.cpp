@@ -34,7 +34,9 @@
 #include "app/aboutform.hpp"
 #include "app/calendarform.hpp"
 #include "app/gui.hpp"
+#include "app/listpage.hpp"
 #include "app/mainform.hpp"
+#include "app/matchform.hpp"
 #include "app/recordsmodel.hpp"
 #include "app/service.hpp"
 #include "link/phonelink.hpp"
@@ -630,6 +632,98 @@ TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
   EXPECT_EQ(seam.messages,
             (QStringList{"2개의 명식을 저장하였습니다.\n" + seam.saveAnswer,
                          "2개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다."}));
+}
+
+// The client book in the windows: a saved chart opened from the list is edited in place (its
+// SEQ stays, its memo and tags with it); "새 명식" clears every field; the search filters as it
+// is typed and says how many it found; a title clicked twice turns the order round with an
+// arrow; "올해 대운이 바뀌는 명식" adds the day; "궁합" reads two chosen charts.
+TEST_F(Desktop, TheClientBook) {
+  ChartRequest kim;
+  kim.Name = "김춘자";
+  kim.Birth = "198010210700";
+  const qint64 kimSeq = dm->insertRequest(kim, "첫 상담", {"단골"});
+  ChartRequest lee;
+  lee.Name = "이민호";
+  lee.Birth = "199001011200";
+  lee.Sex = 1;
+  lee.Dosi = 3;
+  const qint64 leeSeq = dm->insertRequest(lee);
+  main->reloadList();
+  pages()->setCurrentIndex(1);
+
+  // Search: as typed, with the count.
+  auto *search = control<QLineEdit>(main.get(), "EdtSearch");
+  auto *count = control<QLabel>(main.get(), "LblCount");
+  EXPECT_EQ(count->text(), "2건");
+  search->setText("#단골"); // each keystroke changes the text: the list follows
+  EXPECT_EQ(model().rowCount(), 1);
+  EXPECT_EQ(model().row(0).SEQ, kimSeq);
+  EXPECT_EQ(count->text(), "1건");
+  search->setText("甲午"); // 이민호's hour pillar
+  ASSERT_EQ(model().rowCount(), 1);
+  EXPECT_EQ(model().row(0).SEQ, leeSeq);
+  search->setText("zz");
+  EXPECT_EQ(model().rowCount(), 0);
+  EXPECT_EQ(count->text(), "일치하는 명식이 없습니다");
+  search->clear();
+  EXPECT_EQ(model().rowCount(), 2);
+
+  // A title clicked twice: the other way round, with the arrow.
+  clickTitle(1);
+  EXPECT_EQ(model().row(0).NAME, "김춘자");
+  clickTitle(1);
+  EXPECT_EQ(model().row(0).NAME, "이민호");
+  EXPECT_TRUE(list()->horizontalHeader()->isSortIndicatorShown());
+  EXPECT_EQ(list()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+  // Whose luck turns in a year: 김춘자's decades start 1985-01-25.
+  main->findChild<TListPage *>()->setLuckTurnYear(2025);
+  control<QCheckBox>(main.get(), "CBLuckTurn")->setChecked(true);
+  ASSERT_EQ(model().rowCount(), 1);
+  EXPECT_EQ(model().columnCount(), 4);
+  EXPECT_EQ(model().data(model().index(0, 3), Qt::DisplayRole).toString(), "2025-01-25");
+  control<QCheckBox>(main.get(), "CBLuckTurn")->setChecked(false);
+  EXPECT_EQ(model().columnCount(), 3);
+
+  // Open 김춘자 from the list: the form edits her.
+  for (int i = 0; i < model().rowCount(); ++i)
+    if (model().row(i).SEQ == kimSeq) list()->selectRow(i);
+  click(main.get(), "Button3");
+  EXPECT_EQ(control<QLabel>(main.get(), "LblEditing")->text(),
+            QStringLiteral("저장된 명식을 고치는 중: 김춘자 (SEQ %1)").arg(kimSeq));
+  EXPECT_EQ(control<QPlainTextEdit>(main.get(), "EdtMemo")->toPlainText(), "첫 상담");
+  EXPECT_EQ(control<QLineEdit>(main.get(), "EdtTags")->text(), "단골");
+  control<QLineEdit>(main.get(), "Edtbirth")->setText("198010210730");
+  control<QPlainTextEdit>(main.get(), "EdtMemo")->setPlainText("첫 상담\n두 번째 상담");
+  control<QLineEdit>(main.get(), "EdtTags")->setText("단골, 재방문");
+  click(main.get(), "BtnUpdate");
+  EXPECT_EQ(seam.messages.back(), "고쳐 저장하였습니다.");
+  EXPECT_EQ(dm->rowCount(), 2) << "edited in place, not saved again";
+  const RecordRow edited = *dm->record(kimSeq);
+  EXPECT_EQ(edited.BIRTH, "198010210730");
+  EXPECT_EQ(edited.memo, "첫 상담\n두 번째 상담");
+  EXPECT_EQ(edited.tags, (QStringList{"단골", "재방문"}));
+
+  // 새 명식: nothing of the previous person stays.
+  click(main.get(), "BtnNew");
+  EXPECT_TRUE(control<QLineEdit>(main.get(), "EdiName")->text().isEmpty());
+  EXPECT_TRUE(control<QLineEdit>(main.get(), "Edtbirth")->text().isEmpty());
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBSex")->currentIndex(), 0);
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBDosi")->currentIndex(), 0);
+  EXPECT_TRUE(control<QPlainTextEdit>(main.get(), "EdtMemo")->toPlainText().isEmpty());
+  EXPECT_FALSE(control<QPushButton>(main.get(), "BtnUpdate")->isEnabled());
+  EXPECT_EQ(control<QLabel>(main.get(), "LblEditing")->text(), "새 명식");
+
+  // 궁합 of the two saved charts.
+  pages()->setCurrentIndex(1);
+  list()->selectAll();
+  click(main.get(), "BtnMatch");
+  ASSERT_NE(main->matchWindow(), nullptr);
+  EXPECT_TRUE(main->matchWindow()->isVisible());
+  EXPECT_TRUE(main->matchWindow()->text().contains("일간:"))
+      << main->matchWindow()->text().toStdString();
+  EXPECT_GT(main->matchWindow()->reading().count, 0u);
 }
 
 TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
