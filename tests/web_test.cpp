@@ -463,6 +463,47 @@ TEST_F(Web, PagesInARealBrowser) {
   EXPECT_TRUE(add.contains("제주(-4)")) << add.toStdString();
   EXPECT_TRUE(add.contains("name=\"place\" list=\"places\"")) << add.toStdString();
   EXPECT_TRUE(add.contains("<option value=\"true-solar\">진태양시</option>")) << add.toStdString();
+  // 궁합 of two saved charts: the stored name again shown as characters.
+  const QString match = dom("/match?seq=1&with=1");
+  EXPECT_TRUE(match.contains("일간: A에게 B는 비견, B에게 A는 비견")) << match.toStdString();
+  EXPECT_TRUE(match.contains("&lt;img src=x onerror=alert(1)&gt;")) << match.toStdString();
+}
+
+// The client book on the web: the list finds by the desktop's search language, and 궁합 of two
+// saved charts comes as the JSON of `daon match`.
+TEST_F(Web, TheListSearchesAndTwoChartsMatch) {
+  ChartRequest a;
+  a.Name = "이민호";
+  a.Birth = "199001011200";
+  a.Sex = 1;
+  const qint64 seqA = dm->insertRequest(a, "메모", {"단골"});
+  ChartRequest b;
+  b.Name = "김춘자";
+  b.Birth = "198010210700";
+  const qint64 seqB = dm->insertRequest(b);
+  const auto found =
+      QJsonDocument::fromJson(call(get("/api/records?find=%23%EB%8B%A8%EA%B3%A8", bearer)).body)
+          .array();
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].toObject().value("seq").toInteger(), seqA);
+  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records?find=%E7%94%B2%E5%8D%88", bearer)).body)
+                .array()
+                .size(),
+            1); // 甲午: 이민호's hour pillar
+  const Http m =
+      call(get(QStringLiteral("/api/match?seq=%1&with=%2").arg(seqA).arg(seqB).toUtf8(), bearer));
+  ASSERT_EQ(m.status, 200) << m.body.toStdString();
+  const QJsonObject doc = QJsonDocument::fromJson(m.body).object();
+  EXPECT_EQ(doc["dayMasters"].toObject()["aToB"].toString(), "겁재");
+  EXPECT_EQ(doc["a"].toObject()["name"].toString(), "이민호");
+  EXPECT_FALSE(doc["relations"].toArray().isEmpty());
+  EXPECT_EQ(
+      call(get(QStringLiteral("/api/match?seq=%1&with=999").arg(seqA).toUtf8(), bearer)).status,
+      404);
+  EXPECT_EQ(call(get("/api/match?seq=x", bearer)).status, 422);
+  EXPECT_EQ(call(get(QStringLiteral("/api/match?seq=%1&with=%2").arg(seqA).arg(seqB).toUtf8(), ""))
+                .status,
+            401);
 }
 
 int main(int argc, char **argv) {

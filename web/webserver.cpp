@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 
 #include "ganji/chart_json.hpp"
+#include "ganji/match.hpp"
 #include "ganji/report.hpp"
 #include "ganji/request.hpp"
 #include "records/recordstore.hpp"
@@ -306,6 +307,7 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       {"/", {"index.html", "text/html; charset=utf-8"}},
       {"/chart", {"chart.html", "text/html; charset=utf-8"}},
       {"/add", {"add.html", "text/html; charset=utf-8"}},
+      {"/match", {"match.html", "text/html; charset=utf-8"}},
       {"/app.js", {"app.js", "text/javascript; charset=utf-8"}},
       {"/app.css", {"app.css", "text/css; charset=utf-8"}}};
   if (const auto it = pages.find(path); it != pages.end())
@@ -462,6 +464,30 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
       return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
     emit recordsChanged();
     return Reply{204, "text/plain", {}, {}};
+  }
+  if (path == QLatin1String("/api/match") && method == QHttpServerRequest::Method::Get) {
+    // 궁합 of two saved charts: seq and with.
+    if (!dm_) return unavailable();
+    bool okA = false, okB = false;
+    const qint64 a = query.queryItemValue("seq").toLongLong(&okA);
+    const qint64 b = query.queryItemValue("with").toLongLong(&okB);
+    if (!okA || !okB)
+      return Reply{
+          422, "application/json", errorJson(QStringLiteral("두 명식의 SEQ가 필요합니다.")), {}};
+    const std::optional<RecordRow> ra = dm_->record(a), rb = dm_->record(b);
+    if (!ra || !rb)
+      return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
+    try {
+      const Sky &sky = sky_ ? sky_->sky() : meanSky();
+      const ValidRequest va = validateRequest(requestOfRecord(*ra), sky);
+      const ValidRequest vb = validateRequest(requestOfRecord(*rb), sky);
+      const Tpalja ca = makePalja(va), cb = makePalja(vb);
+      const std::string json =
+          matchJson(va.request(), ca, vb.request(), cb, matchOf(ca, cb, readingsOf(query, sky_)));
+      return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
+    } catch (const RequestError &e) {
+      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+    }
   }
   if ((path == QLatin1String("/api/chart") || path == QLatin1String("/api/report")) &&
       method == QHttpServerRequest::Method::Get) {

@@ -34,6 +34,8 @@ async function listPage() {
   const list = document.getElementById("records");
   const status = document.getElementById("status");
   let rows = [];
+  // 궁합: the first chart tapped waits for the second.
+  let pick = null;
   const compare = {
     name: (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : a.seq - b.seq),
     birth: (a, b) => (a.birth < b.birth ? -1 : a.birth > b.birth ? 1 : a.seq - b.seq),
@@ -58,10 +60,26 @@ async function listPage() {
         if (res.ok) load();
         else status.textContent = "삭제하지 못했습니다.";
       });
-      li.append(a, del);
+      const match = el("button", pick && pick.seq === r.seq ? "궁합 취소" : "궁합");
+      match.type = "button";
+      match.addEventListener("click", () => {
+        if (pick && pick.seq !== r.seq) {
+          location.href = `/match?seq=${pick.seq}&with=${r.seq}`;
+          return;
+        }
+        pick = pick ? null : r;
+        show();
+      });
+      li.append(a, match, del);
       list.append(li);
     }
-    status.textContent = rows.length ? `${rows.length}개` : "저장된 명식이 없습니다.";
+    status.textContent = pick
+      ? `궁합: ${pick.name}과(와) 볼 명식의 "궁합"을 누르십시오.`
+      : rows.length
+        ? `${rows.length}개`
+        : find.value.trim()
+          ? "일치하는 명식이 없습니다."
+          : "저장된 명식이 없습니다.";
   }
   async function load() {
     // The search language of the desktop list: a name, "1980-10", "甲子", "일주:甲子", "#단골" …
@@ -186,5 +204,39 @@ function addPage() {
   });
 }
 
-const pages = { list: listPage, chart: chartPage, add: addPage };
+async function matchPage() {
+  const params = new URLSearchParams(location.search);
+  const status = document.getElementById("status");
+  const res = await fetch("/api/match?" + params.toString());
+  const doc = await res.json();
+  if (!res.ok) {
+    status.textContent = doc.error;
+    return;
+  }
+  const people = document.getElementById("people");
+  for (const [label, p] of [["A", doc.a], ["B", doc.b]]) {
+    const card = el("div", undefined, "person");
+    card.append(el("strong", `${label} ${p.name} (${p.sex === 1 ? "남" : "여"})`));
+    card.append(el("span", birthText(p.birth) + " " + (KINDS[p.calendar] ?? ""), "birth"));
+    card.append(el("span", p.pillars.join(" "), "pillars"));
+    people.append(card);
+  }
+  document.getElementById("masters").textContent =
+    `일간: A에게 B는 ${doc.dayMasters.aToB}, B에게 A는 ${doc.dayMasters.bToA}`;
+  const NAMES = { hour: "시", day: "일", month: "월", year: "연" };
+  const relations = document.getElementById("relations");
+  for (const r of doc.relations)
+    relations.append(
+      el("li", `${r.kind} · A ${NAMES[r.a]} ${r.chars.slice(0, 1)} · B ${NAMES[r.b]} ${r.chars.slice(1)}` +
+        (r.makes ? ` → ${r.makes}` : "")),
+    );
+  if (!doc.relations.length) relations.append(el("li", "없음"));
+  const elements = document.getElementById("elements");
+  const line = (b) => Object.entries(b).map(([k, v]) => `${k}${v}`).join(" ");
+  elements.append(el("li", "A " + line(doc.balance.a)), el("li", "B " + line(doc.balance.b)));
+  elements.append(el("li", "A의 약한 오행을 B가 채움: " + (doc.supplied.aFromB.join(", ") || "없음")));
+  elements.append(el("li", "B의 약한 오행을 A가 채움: " + (doc.supplied.bFromA.join(", ") || "없음")));
+}
+
+const pages = { list: listPage, chart: chartPage, add: addPage, match: matchPage };
 pages[document.body.dataset.page]?.();
