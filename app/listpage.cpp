@@ -125,9 +125,10 @@ void TListPage::reload() {
                                             RecordOrder::Yangum};
   const int col = model_->boldColumn();
   try {
-    book_ = dm_->book(col >= 0 ? orders[col] : RecordOrder::Name);
+    book_ = std::make_shared<const std::vector<BookEntry>>(
+        dm_->book(col >= 0 ? orders[col] : RecordOrder::Name));
   } catch (const RecordsError &e) {
-    book_.clear();
+    book_ = std::make_shared<const std::vector<BookEntry>>();
     seam_.message(this, e.message());
   }
   applyFilters();
@@ -138,20 +139,23 @@ void TListPage::applyFilters() {
   QString words = search_->text();
   if (luckTurn_->isChecked()) words += QStringLiteral(" 대운전환:%1").arg(year);
   const BookQuery query(words);
-  RecordRows rows;
+  std::vector<int32_t> shown;
+  shown.reserve(book_->size());
   std::vector<QString> turns;
-  for (const BookEntry &e : book_) {
+  const std::vector<BookEntry> &book = *book_;
+  for (size_t i = 0; i < book.size(); ++i) {
+    const BookEntry &e = book[i];
     if (!query.empty() && !query.matches(e)) continue;
     if (onlyHanging() && hanging_ && !hanging_(e.row)) continue;
-    rows.push_back(e.row);
+    shown.push_back(static_cast<int32_t>(i));
     if (luckTurn_->isChecked())
       if (const auto d = query.luckTurn(e))
         turns.push_back(d->toString(QStringLiteral("yyyy-MM-dd")));
   }
   const bool filtered = !query.empty() || onlyHanging();
-  count_->setText(rows.empty() && filtered ? QStringLiteral("일치하는 명식이 없습니다")
-                                           : QStringLiteral("%1건").arg(rows.size()));
-  model_->setRows(std::move(rows), std::move(turns),
+  count_->setText(shown.empty() && filtered ? QStringLiteral("일치하는 명식이 없습니다")
+                                            : QStringLiteral("%1건").arg(shown.size()));
+  model_->setView(book_, std::move(shown), std::move(turns),
                   luckTurn_->isChecked() ? QStringLiteral("대운 전환") : QString());
   if (model_->boldColumn() >= 0 && descending_) model_->sortBy(model_->boldColumn(), true);
   // As a table dataset does: after opening or reloading, the first row is current.

@@ -70,7 +70,8 @@ private:
   QCheckBox *luckTurn_ = nullptr;
   QLineEdit *search_ = nullptr;
   QLabel *count_ = nullptr;
-  std::vector<BookEntry> book_;
+  std::shared_ptr<const std::vector<BookEntry>> book_ =
+      std::make_shared<const std::vector<BookEntry>>();
   bool descending_ = false;
   int luckTurnYear_ = 0;
   std::function<bool(const RecordRow &)> hanging_;

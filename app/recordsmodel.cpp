@@ -5,12 +5,23 @@
 
 namespace daon {
 
-void RecordsModel::setRows(RecordRows rows, std::vector<QString> extra, const QString &extraTitle) {
+void RecordsModel::setView(Book book, std::vector<int32_t> shown, std::vector<QString> extra,
+                           const QString &extraTitle) {
   beginResetModel();
-  rows_ = std::move(rows);
+  book_ = std::move(book);
+  shown_ = std::move(shown);
   extra_ = std::move(extra);
   extraTitle_ = extraTitle;
   endResetModel();
+}
+
+void RecordsModel::setRows(RecordRows rows) {
+  auto book = std::make_shared<std::vector<BookEntry>>();
+  book->reserve(rows.size());
+  for (RecordRow &r : rows) book->push_back(BookEntry{std::move(r)});
+  std::vector<int32_t> shown(book->size());
+  for (size_t i = 0; i < shown.size(); ++i) shown[i] = static_cast<int32_t>(i);
+  setView(std::move(book), std::move(shown));
 }
 
 void RecordsModel::setBoldColumn(int column) {
@@ -25,33 +36,37 @@ void RecordsModel::sortBy(int column, bool descending) {
   beginResetModel();
   // Sorting the rows in hand is much faster than reading 100,000 rows again. The extra column's
   // texts move with their rows.
-  std::vector<size_t> order(rows_.size());
+  std::vector<size_t> order(shown_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::vector<BookEntry> &book = *book_;
   std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    const RecordRow &a = rows_[x], &b = rows_[y];
+    const RecordRow &a = book[static_cast<size_t>(shown_[x])].row;
+    const RecordRow &b = book[static_cast<size_t>(shown_[y])].row;
     const int c = QString::compare(key(a), key(b), Qt::CaseSensitive);
-    const bool less = c != 0 ? c < 0 : a.SEQ < b.SEQ;
-    const bool greater = c != 0 ? c > 0 : a.SEQ > b.SEQ;
-    return descending ? greater : less;
+    return descending ? (c != 0 ? c > 0 : a.SEQ > b.SEQ) : (c != 0 ? c < 0 : a.SEQ < b.SEQ);
   });
-  RecordRows sorted;
-  sorted.reserve(rows_.size());
+  std::vector<int32_t> shown;
+  shown.reserve(order.size());
   std::vector<QString> extra;
   for (size_t i : order) {
-    sorted.push_back(std::move(rows_[i]));
+    shown.push_back(shown_[i]);
     if (!extra_.empty()) extra.push_back(std::move(extra_[i]));
   }
-  rows_ = std::move(sorted);
+  shown_ = std::move(shown);
   extra_ = std::move(extra);
   endResetModel();
 }
 
 int RecordsModel::findPrefix(const QString &prefix) const {
-  return findNamePrefix(rows_, prefix);
+  if (prefix.isEmpty()) return -1;
+  for (size_t i = 0; i < shown_.size(); ++i)
+    if (row(static_cast<int>(i)).NAME.startsWith(prefix, Qt::CaseInsensitive))
+      return static_cast<int>(i);
+  return -1;
 }
 
 int RecordsModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int RecordsModel::columnCount(const QModelIndex &parent) const {
@@ -60,7 +75,7 @@ int RecordsModel::columnCount(const QModelIndex &parent) const {
 
 QVariant RecordsModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};
-  const RecordRow &r = rows_[static_cast<size_t>(index.row())];
+  const RecordRow &r = row(index.row());
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
     switch (index.column()) {
     case 0:

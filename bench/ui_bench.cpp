@@ -83,11 +83,19 @@ int main(int argc, char **argv) {
   RecordRows rows;
   for (int i = 0; i < 100000; ++i)
     rows.push_back({QStringLiteral("이름%1").arg((i * 7919) % 100000),
-                    QStringLiteral("%1").arg(190001010000LL + (i * 104729LL) % 1000000000LL), 0,
-                    QString::number(i % 3), "1", "0", "0", i % 15, "2026-01-01 00:00:00"});
+                    QString::asprintf("%04d%02d%02d%02d%02d", 1900 + (i * 37) % 120,
+                                      1 + (i * 7) % 12, 1 + (i * 11) % 28, (i * 5) % 24,
+                                      (i * 13) % 60),
+                    0, QString::number(i % 2), "1", "0", "0", i % 15, "2026-01-01 00:00:00",
+                    std::nullopt, i % 10 == 0 ? QStringLiteral("상담 %1").arg(i) : QString(),
+                    i % 7 == 0 ? QStringList{QStringLiteral("단골")} : QStringList{}});
   dm->merge(rows);
   QElapsedTimer t;
   t.start();
+  dm->ensureIndex();
+  std::printf("search index of 100,000 charts (once, after an upgrade or an import): %.0f ms\n",
+              t.nsecsElapsed() / 1e6);
+  t.restart();
   main.reloadList();
   grid->grab();
   std::printf("list page with %d rows: open %.0f ms", grid->model()->rowCount(),
@@ -111,5 +119,27 @@ int main(int argc, char **argv) {
   t.restart();
   find->setText(QStringLiteral("이름9999"));
   std::printf(", find %.0f ms\n", t.nsecsElapsed() / 1e6);
+  // The search, a keystroke at a time: each text as typed, the list filtered and drawn.
+  auto *search = main.findChild<QLineEdit *>(QStringLiteral("EdtSearch"));
+  std::vector<double> keys;
+  double worst = 0;
+  QString worstText;
+  for (const QString &typed : {QStringLiteral("이"), QStringLiteral("이름"), QStringLiteral("이름9"),
+                               QStringLiteral("이름99"), QStringLiteral("1"), QStringLiteral("19"),
+                               QStringLiteral("198"), QStringLiteral("1980"), QStringLiteral("1980-1"),
+                               QStringLiteral("1980-10"), QStringLiteral("甲子"),
+                               QStringLiteral("일주:甲子"), QStringLiteral("#단골"),
+                               QStringLiteral("상담 7"), QStringLiteral("대운전환:2027"),
+                               QString()}) {
+    t.restart();
+    search->setText(typed);
+    grid->grab();
+    const double ms = t.nsecsElapsed() / 1e6;
+    keys.push_back(ms);
+    if (ms > worst) worst = ms, worstText = typed;
+  }
+  std::printf("search as typed over 100,000 charts: median %.1f ms a keystroke, worst %.1f ms "
+              "('%s')\n",
+              median(keys), worst, qPrintable(worstText));
   return 0;
 }

@@ -28,15 +28,14 @@ BookIndexRow bookIndexOf(const RecordRow &row) {
 }
 
 std::optional<QDate> luckTurnIn(const BookEntry &e, int year) {
-  for (int k = 0; k < 10; ++k) {
-    if (e.luckStart.isValid()) {
-      const QDate d = e.luckStart.addYears(10 * k);
-      if (d.year() == year) return d;
-    } else if (e.luckYear > 0 && e.luckYear + 10 * k == year) {
-      return QDate(year, 1, 1);
-    }
-  }
-  return std::nullopt;
+  // The decades start every ten years from the first: one comparison, no calendar walk.
+  const int first = e.luckStart.isValid() ? e.luckStart.year() : e.luckYear;
+  if (first <= 0) return std::nullopt;
+  const int k = year - first;
+  if (k < 0 || k % 10 != 0 || k / 10 >= 10) return std::nullopt;
+  if (!e.luckStart.isValid()) return QDate(year, 1, 1);
+  const QDate d = e.luckStart.addYears(k);
+  return d.year() == year ? std::optional<QDate>(d) : std::nullopt;
 }
 
 BookQuery::BookQuery(const QString &text) {

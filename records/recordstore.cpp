@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -148,7 +149,17 @@ namespace {
 
 // One row of kSelectColumns. A NULL text stays a null QString, so that it is written back as
 // NULL; the one-character codes share a few strings instead of allocating 400,000 of them.
-RecordRow readRow(sqlite3_stmt *stmt) {
+// Reads rows of kSelectColumns one after another.
+class RowReader {
+public:
+  void read(sqlite3_stmt *stmt, RecordRow &r);
+
+private:
+  QByteArray lastRegBytes_;
+  QString lastRegText_;
+};
+
+void RowReader::read(sqlite3_stmt *stmt, RecordRow &r) {
   auto text = [stmt](int i) {
     if (sqlite3_column_type(stmt, i) == SQLITE_NULL) return QString();
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
@@ -161,16 +172,36 @@ RecordRow readRow(sqlite3_stmt *stmt) {
       return digits[p[0] - '0'];
     return text(i);
   };
-  RecordRow r;
   r.NAME = text(0);
-  r.BIRTH = text(1);
+  // A birth is 12 ASCII digits: no UTF-8 to decode.
+  if (const auto *b = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+      b && sqlite3_column_bytes(stmt, 1) == 12)
+    r.BIRTH = QString::fromLatin1(b, 12);
+  else
+    r.BIRTH = text(1);
   r.SEQ = sqlite3_column_int64(stmt, 2);
   r.YANGUM = code(3);
   r.SEX = code(4);
   r.YAJA = code(5);
   r.JUNGJONG = code(6);
   if (sqlite3_column_type(stmt, 7) != SQLITE_NULL) r.DOSI = sqlite3_column_int(stmt, 7);
-  r.REG_DATE = text(8);
+  // Most rows of an import share one REG_DATE: the same bytes as the row before give the same
+  // string, neither decoded nor allocated again.
+  const auto *reg = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 8));
+  const int regSize = sqlite3_column_bytes(stmt, 8);
+  if (reg && lastRegBytes_.size() == regSize &&
+      std::memcmp(lastRegBytes_.constData(), reg, regSize) == 0 && !lastRegText_.isNull()) {
+    r.REG_DATE = lastRegText_;
+  } else {
+    r.REG_DATE = text(8);
+    lastRegBytes_ = reg ? QByteArray(reg, regSize) : QByteArray();
+    lastRegText_ = r.REG_DATE;
+  }
+}
+
+RecordRow readRow(sqlite3_stmt *stmt) {
+  RecordRow r;
+  RowReader().read(stmt, r);
   return r;
 }
 
@@ -198,8 +229,9 @@ RecordStore::RecordStore(const QString &dataDir) : dataDir_(dataDir) {
     if (fd >= 0) ::close(fd);
   }
   sqlite3 *db = nullptr;
-  const int rc = sqlite3_open_v2(QFile::encodeName(databasePath()).constData(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc =
+      sqlite3_open_v2(QFile::encodeName(databasePath()).constData(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(db); // closed on every way out, even when the open failed
   if (rc != SQLITE_OK)
     throw RecordsError(QStringLiteral("데이터베이스를 열 수 없습니다 (%1): %2")
@@ -554,39 +586,50 @@ int RecordStore::ensureIndex() {
 std::vector<BookEntry> RecordStore::book(RecordOrder order) {
   ensureIndex();
   const QString what = QStringLiteral("목록을 읽을 수 없습니다");
-  std::unordered_map<qint64, BookIndexRow> index;
-  {
-    Statement q(db_.get(),
-                QStringLiteral("select SEQ, HOUR, DAY, MONTH, YEAR, LUCKDATE, LUCKYEAR from "
-                               "MyungSikIndex"),
-                what);
-    int rc;
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-      BookIndexRow x;
-      for (int i = 0; i < 4; ++i)
-        x.pillars[static_cast<size_t>(i)] = sqlite3_column_type(q.get(), 1 + i) == SQLITE_NULL
-                                                ? -1
-                                                : sqlite3_column_int(q.get(), 1 + i);
-      if (const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 5)))
-        x.luckStart = QDate::fromString(QString::fromLatin1(t), Qt::ISODate);
-      x.luckYear = sqlite3_column_int(q.get(), 6);
-      index.emplace(sqlite3_column_int64(q.get(), 0), x);
-    }
-    if (rc != SQLITE_DONE) q.fail(what);
-  }
+  // One pass over the table with its place, note and index rows beside each row.
+  const QString sql =
+      QStringLiteral(
+          "select M.NAME,M.BIRTH,M.SEQ,M.YANGUM,M.SEX,M.YAJA,M.JUNGJONG,M.DOSI,M.REG_DATE, "
+          "N.MEMO, N.TAGS, I.HOUR, I.DAY, I.MONTH, I.YEAR, I.LUCKDATE, I.LUCKYEAR, P.SEQ, "
+          "P.PLACE, P.ZONE, P.LONGITUDE, P.LATITUDE, P.BASIS, P.FOLD from MyungSik M "
+          "left join MyungSikNote N on N.SEQ = M.SEQ left join MyungSikIndex I on I.SEQ = M.SEQ "
+          "left join MyungSikPlace P on P.SEQ = M.SEQ order by M.%1, M.SEQ")
+          .arg(QLatin1String(orderColumn(order)));
+  Statement q(db_.get(), sql, what);
+  sqlite3_stmt *st = q.get();
   std::vector<BookEntry> out;
-  RecordRows all = rowsWithExtras(order);
-  out.reserve(all.size());
-  for (RecordRow &r : all) {
-    BookEntry e;
-    if (const auto x = index.find(r.SEQ); x != index.end()) {
-      e.pillars = x->second.pillars;
-      e.luckStart = x->second.luckStart;
-      e.luckYear = x->second.luckYear;
+  out.reserve(static_cast<size_t>(rowCount()));
+  RowReader reader;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    // Filled where it stands: a book entry is large, and 100,000 moves of it add up.
+    BookEntry &e = out.emplace_back();
+    reader.read(st, e.row);
+    if (sqlite3_column_type(st, 9) != SQLITE_NULL) {
+      auto text = [st](int i) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
+      };
+      e.row.memo = text(9);
+      e.row.tags = text(10).split(QChar(' '), Qt::SkipEmptyParts);
     }
-    e.row = std::move(r);
-    out.push_back(std::move(e));
+    for (int i = 0; i < 4; ++i)
+      e.pillars[static_cast<size_t>(i)] =
+          sqlite3_column_type(st, 11 + i) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 11 + i);
+    // yyyy-MM-dd, read by hand: QDate::fromString would cost a tenth of the whole read.
+    if (const auto *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 15));
+        d && sqlite3_column_bytes(st, 15) == 10) {
+      auto num = [d](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
+        return v;
+      };
+      e.luckStart = QDate(num(0, 4), num(5, 2), num(8, 2));
+    }
+    e.luckYear = sqlite3_column_int(st, 16);
+    if (sqlite3_column_type(st, 17) != SQLITE_NULL) e.row.place = readPlace(st, 18);
   }
+  if (rc != SQLITE_DONE) q.fail(what);
   return out;
 }
 
@@ -595,8 +638,10 @@ RecordRows RecordStore::rows(RecordOrder order) const {
   const QString what = QStringLiteral("목록을 읽을 수 없습니다");
   Statement q(db_.get(), sql, what);
   RecordRows out;
+  out.reserve(static_cast<size_t>(rowCount()));
+  RowReader reader;
   int rc;
-  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) out.push_back(readRow(q.get()));
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) reader.read(q.get(), out.emplace_back());
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
 }
