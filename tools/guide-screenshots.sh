@@ -8,7 +8,7 @@ out=$(realpath docs/images)
 work=$(mktemp -d)
 display=":$((150 + RANDOM % 50))"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-"$daon" records add --name 홍길동 --birth 199001011200 --sex 1 --region 1 --data-dir "$work" >/dev/null
+"$daon" records add --name 홍길동 --birth 199001011200 --sex 1 --region 1 --tags 단골 --memo "첫 상담" --data-dir "$work" >/dev/null
 "$daon" records add --name 김영희 --birth 198512251030 --data-dir "$work" >/dev/null
 "$daon" records add --name 윤달아이 --birth 202302011530 --calendar 2 --data-dir "$work" >/dev/null
 printf '[MainForm]\nEdiName=홍길동\nCBSex=1\n[Calendar]\nSky=precise\n' > "$work/daon.ini"
@@ -43,6 +43,16 @@ sleep 0.3
 xdotool mousemove --window "$main" 75 52 click 1
 sleep 0.4
 shot "$main" main-list 360x
+# 궁합: the first two rows chosen, then the button.
+xdotool mousemove --window "$main" 80 246 click 1
+xdotool keydown ctrl mousemove --window "$main" 80 269 click 1 keyup ctrl
+sleep 0.3
+xdotool mousemove --window "$main" 233 646 click 1
+if match=$(timeout 10 xdotool search --sync --onlyvisible --name '^궁합$'); then
+  xdotool windowmove "$match" 0 0
+  sleep 0.5
+  shot "$match" match-window 420x
+fi
 xdotool mousemove --window "$main" 232 52 click 1
 sleep 0.4
 shot "$main" main-phone 360x
