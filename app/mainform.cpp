@@ -105,6 +105,10 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   pages->addTab(data_, QStringLiteral("데이터관리"));
   phone_ = new TPhonePage(seam_, service_);
   pages->addTab(phone_, QStringLiteral("휴대폰 연결정보"));
+  // The paired browsers as they are when the page is looked at.
+  connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+    if (pages->widget(index) == phone_) seam_.guard(this, [this] { phone_->showSessions(); });
+  });
 
   reloadList();
   input_->setBirth(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")));

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDate>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -503,11 +504,30 @@ TPhonePage::TPhonePage(UiSeam &seam, Service &service, QWidget *parent)
     if (!service_.key()) return;
     service_.key()->renew(); // the old key and its sessions stop working
     showPairing();
+    showSessions();
   });
   webBox->addWidget(webQr);
   webBox->addWidget(webAddress);
   webBox->addWidget(BtnNewKey, 0, Qt::AlignCenter);
   v->addWidget(web, 1);
+
+  // The browsers paired with this folder (the desktop and `daon serve` share them).
+  auto *paired = new QGroupBox(QStringLiteral("연결된 브라우저"), this);
+  auto *pairedBox = new QHBoxLayout(paired);
+  LstSessions = new QListWidget(paired);
+  LstSessions->setObjectName(QStringLiteral("LstSessions"));
+  LstSessions->setMaximumHeight(70);
+  BtnRevoke = new QPushButton(QStringLiteral("연결 끊기"), paired);
+  BtnRevoke->setObjectName(QStringLiteral("BtnRevoke"));
+  pairedBox->addWidget(LstSessions, 1);
+  pairedBox->addWidget(BtnRevoke);
+  v->addWidget(paired);
+  onClick(seam_, this, BtnRevoke, [this] {
+    QListWidgetItem *item = LstSessions->currentItem();
+    if (!item || !service_.key()) return;
+    service_.key()->revoke(item->data(Qt::UserRole).toByteArray());
+    showSessions();
+  });
 }
 
 void TPhonePage::start(const ServerConfig &config) {
@@ -545,6 +565,23 @@ void TPhonePage::startWeb(const ServerConfig &config) {
                                        : QStringLiteral("127.0.0.1");
   BtnNewKey->setEnabled(true);
   showPairing();
+  showSessions();
+}
+
+void TPhonePage::showSessions() {
+  LstSessions->clear();
+  if (!service_.key()) return;
+  for (const PairingKey::SessionInfo &s : service_.key()->sessions()) {
+    const QString used =
+        QDateTime::fromMSecsSinceEpoch(s.lastUsed).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // The browser's own words can be long: the part that names it.
+    QString agent = s.agent.isEmpty() ? QStringLiteral("(알 수 없는 브라우저)") : s.agent;
+    if (agent.size() > 60) agent = agent.left(57) + QStringLiteral("…");
+    auto *item =
+        new QListWidgetItem(QStringLiteral("%1 — 마지막 사용 %2").arg(agent, used), LstSessions);
+    item->setData(Qt::UserRole, s.id);
+  }
+  if (LstSessions->count() == 0) LstSessions->addItem(QStringLiteral("없음"));
 }
 
 void TPhonePage::showPairing() {

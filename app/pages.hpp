@@ -145,7 +145,11 @@ private:
   void startPhoneLink(const ServerConfig &config);
   void startWeb(const ServerConfig &config);
   void showPairing();
+  // The paired browsers with their last use; "연결 끊기" ends the chosen one's session.
+public:
+  void showSessions();
 
+private:
   UiSeam &seam_;
   Service &service_;
   QString webHost_;
@@ -154,6 +158,8 @@ private:
   QLabel *webAddress = nullptr;
   QLabel *webQr = nullptr;
   QPushButton *BtnNewKey = nullptr;
+  QListWidget *LstSessions = nullptr;
+  QPushButton *BtnRevoke = nullptr;
 };
 
 } // namespace daon

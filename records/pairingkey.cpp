@@ -1,8 +1,12 @@
 #include "records/pairingkey.hpp"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include "records/safefile.hpp"
 
@@ -22,9 +26,19 @@ bool isKey(const QByteArray &text) {
   return true;
 }
 
+QByteArray hashOf(const QByteArray &session) {
+  return QCryptographicHash::hash(session, QCryptographicHash::Sha256).toHex();
+}
+
+qint64 nowOr(qint64 now) {
+  return now > 0 ? now : QDateTime::currentMSecsSinceEpoch();
+}
+
 } // namespace
 
-PairingKey::PairingKey(QString dataDir) : path_(QDir(dataDir).filePath(QLatin1String(kFileName))) {
+PairingKey::PairingKey(QString dataDir)
+    : path_(QDir(dataDir).filePath(QLatin1String(kFileName))),
+      sessionsPath_(QDir(dataDir).filePath(QLatin1String(kSessionsFileName))) {
   QFile f(path_);
   if (f.open(QIODevice::ReadOnly)) {
     const QByteArray stored = f.readAll().trimmed();
@@ -41,7 +55,9 @@ void PairingKey::renew() {
   const QString fresh = QString::fromLatin1(randomHex(16)); // 128 bits
   writeFileSafely(path_, fresh.toLatin1() + '\n');
   key_ = fresh;
+  // Every session opened with the old key ends with it.
   sessions_.clear();
+  save();
 }
 
 bool PairingKey::matches(const QByteArray &candidate) const {
@@ -53,14 +69,83 @@ bool PairingKey::matches(const QByteArray &candidate) const {
   return diff == 0;
 }
 
-QByteArray PairingKey::openSession() {
+void PairingKey::reload() {
+  const QFileInfo info(sessionsPath_);
+  const qint64 stamp =
+      info.exists() ? info.lastModified().toMSecsSinceEpoch() * 1000 + info.size() : 0;
+  if (stamp == sessionsStamp_) return;
+  sessionsStamp_ = stamp;
+  sessions_.clear();
+  QFile f(sessionsPath_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  // One session a line: hash, created, last used, the browser's own words.
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.split('\t');
+    if (parts.size() < 3 || parts[0].size() != 64) continue;
+    Stored s;
+    s.created = parts[1].toLongLong();
+    s.lastUsed = parts[2].toLongLong();
+    if (parts.size() > 3) s.agent = QString::fromUtf8(parts[3]);
+    sessions_.insert(parts[0], s);
+  }
+}
+
+void PairingKey::save() {
+  QByteArray out;
+  for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
+    QString agent = it->agent.left(200);
+    agent.replace('\t', ' ').replace('\n', ' ').replace('\r', ' ');
+    out += it.key() + '\t' + QByteArray::number(it->created) + '\t' +
+           QByteArray::number(it->lastUsed) + '\t' + agent.toUtf8() + '\n';
+  }
+  writeFileSafely(sessionsPath_, out);
+  sessionsStamp_ = -1; // read back what was written, with its new time
+  reload();
+}
+
+QByteArray PairingKey::openSession(const QString &agent, qint64 now) {
+  now = nowOr(now);
+  reload();
   const QByteArray s = randomHex(32);
-  sessions_.insert(s);
+  // Sessions long unused go when a new one is kept.
+  for (auto it = sessions_.begin(); it != sessions_.end();)
+    it = now - it->lastUsed > kSessionLifetimeMs ? sessions_.erase(it) : std::next(it);
+  sessions_.insert(hashOf(s), Stored{agent, now, now});
+  save();
   return s;
 }
 
-bool PairingKey::validSession(const QByteArray &session) const {
-  return !session.isEmpty() && sessions_.contains(session);
+PairingKey::SessionCheck PairingKey::checkSession(const QByteArray &session, qint64 now) {
+  if (session.isEmpty()) return {};
+  now = nowOr(now);
+  reload();
+  const auto it = sessions_.find(hashOf(session));
+  if (it == sessions_.end() || now - it->lastUsed > kSessionLifetimeMs) return {};
+  if (now - it->lastUsed < kRenewAfterMs) return {true, false};
+  it->lastUsed = now;
+  try {
+    save();
+  } catch (const std::exception &) {
+    return {true, false}; // still valid; the lifetime is extended another time
+  }
+  return {true, true};
+}
+
+std::vector<PairingKey::SessionInfo> PairingKey::sessions() {
+  reload();
+  std::vector<SessionInfo> out;
+  for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it)
+    out.push_back({it.key(), it->agent, it->created, it->lastUsed});
+  std::sort(out.begin(), out.end(),
+            [](const SessionInfo &a, const SessionInfo &b) { return a.lastUsed > b.lastUsed; });
+  return out;
+}
+
+bool PairingKey::revoke(const QByteArray &id) {
+  reload();
+  if (!sessions_.remove(id)) return false;
+  save();
+  return true;
 }
 
 bool PairingKey::limited(const QString &address, qint64 now) {

@@ -699,6 +699,35 @@ TEST_F(RecordsTest, TheBookFindsByNameBirthPillarTagMemoAndLuckTurn) {
   EXPECT_EQ(dm->ensureIndex(), 4);
 }
 
+// Sessions: kept across a restart, 90 days after their last use (renewed at most daily), listed
+// with the browser's words, revoked one by one, and all gone with a new key.
+TEST_F(RecordsTest, SessionsOutliveTheProgramForNinetyDaysOfDisuse) {
+  constexpr qint64 day = 24LL * 60 * 60 * 1000;
+  const qint64 t0 = 1'800'000'000'000;
+  QByteArray phone, tablet;
+  {
+    PairingKey key(dir.path());
+    phone = key.openSession("Phone Browser", t0);
+    tablet = key.openSession("Tablet", t0 + 1000);
+  }
+  PairingKey again(dir.path()); // a restart
+  EXPECT_TRUE(again.checkSession(phone, t0 + 89 * day).valid);
+  const PairingKey::SessionCheck renewed = again.checkSession(phone, t0 + 89 * day);
+  EXPECT_TRUE(renewed.valid);
+  EXPECT_FALSE(again.checkSession(tablet, t0 + 91 * day).valid) << "90 days unused";
+  EXPECT_TRUE(again.checkSession(phone, t0 + 170 * day).valid) << "renewed on day 89";
+  EXPECT_FALSE(again.checkSession("not a session", t0).valid);
+  EXPECT_FALSE(again.checkSession({}, t0).valid);
+  const auto list = again.sessions();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].agent, "Phone Browser"); // the most recently used first
+  EXPECT_TRUE(again.revoke(list[1].id));
+  EXPECT_FALSE(again.revoke(list[1].id));
+  EXPECT_EQ(PairingKey(dir.path()).sessions().size(), 1u);
+  again.renew();
+  EXPECT_FALSE(PairingKey(dir.path()).checkSession(phone, t0 + 170 * day).valid);
+}
+
 TEST_F(RecordsTest, TwoConnectionsToOneFile) {
   RecordStore second(dir.path());
   for (int i = 0; i < 20; ++i) {

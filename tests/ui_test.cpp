@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -40,6 +41,7 @@
 #include "app/recordsmodel.hpp"
 #include "app/service.hpp"
 #include "link/phonelink.hpp"
+#include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
 #include "tests/raw_sql.hpp"
 #include "ui/saju/sajuform.hpp"
@@ -746,6 +748,21 @@ TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
     EXPECT_EQ(seam.messages, QStringList{c.shown}) << c.column;
     EXPECT_FALSE(saju->isVisible()) << c.column;
   }
+}
+
+// The phone page lists the paired browsers when it is looked at and ends one session at a time.
+TEST_F(Desktop, ThePhonePageListsAndRevokesPairedBrowsers) {
+  ASSERT_NE(service->key(), nullptr);
+  const QByteArray session = service->key()->openSession("Mobile Safari");
+  pages()->setCurrentIndex(3);
+  auto *list = control<QListWidget>(main.get(), "LstSessions");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_TRUE(list->item(0)->text().startsWith("Mobile Safari — 마지막 사용 "))
+      << list->item(0)->text().toStdString();
+  list->setCurrentRow(0);
+  click(main.get(), "BtnRevoke");
+  EXPECT_FALSE(service->key()->validSession(session));
+  EXPECT_EQ(list->item(0)->text(), "없음");
 }
 
 TEST_F(Desktop, NoDatabaseSaysWhy) {

@@ -119,6 +119,19 @@ TEST_F(Web, PairingByCookieOrBearerAndANewKey) {
   EXPECT_EQ(page.header("Content-Security-Policy"), "default-src 'self'");
   EXPECT_EQ(call(get("/app.css", session)).status, 200);
   EXPECT_EQ(call(get("/api/records", bearer)).status, 200);
+  // The cookie lives as long as the session: 90 days.
+  EXPECT_TRUE(cookie.contains("Max-Age=7776000")) << cookie.toStdString();
+  // The session outlives this program: another one on the same data folder (a restart, or
+  // `daon serve` beside the desktop) knows it; the file holds its hash only.
+  const QByteArray value =
+      cookie.mid(cookie.indexOf('=') + 1, cookie.indexOf(';') - cookie.indexOf('=') - 1);
+  EXPECT_TRUE(PairingKey(dir.path()).validSession(value));
+  {
+    QFile f(dir.filePath(PairingKey::kSessionsFileName));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains(value));
+    EXPECT_EQ(QFile::permissions(f.fileName()) & (QFile::ReadGroup | QFile::ReadOther), 0);
+  }
   const QByteArray next =
       call(get("/?key=" + server->key().key().toLatin1() + "&next=/chart%3Fbirth%3D1"))
           .header("Location");

@@ -50,6 +50,13 @@ QByteArray errorJson(const QString &message) {
   return json(QJsonObject{{"error", message}});
 }
 
+// The session cookie: it lives as long as the session (renewed with it).
+QByteArray sessionCookie(const QByteArray &session) {
+  return QByteArray(kSessionCookie) + "=" + session +
+         "; HttpOnly; SameSite=Strict; Path=/; Max-Age=" +
+         QByteArray::number(PairingKey::kSessionLifetimeMs / 1000);
+}
+
 QByteArray cookieValue(const QHttpServerRequest &r, const QByteArray &name) {
   for (const QByteArray &part : r.value("Cookie").split(';')) {
     const QByteArray p = part.trimmed();
@@ -195,8 +202,11 @@ void WebServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *so
 bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
   Reply reply;
   // Runs from the event loop: whatever fails answers 500 and the server goes on.
+  renewedSession_.clear();
   try {
     reply = dispatch(request);
+    if (!renewedSession_.isEmpty())
+      reply.headers.append({"Set-Cookie", sessionCookie(renewedSession_)});
   } catch (const std::exception &e) {
     reply = Reply{500, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
   } catch (...) {
@@ -270,7 +280,8 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       key_.recordFailure(address, now);
       return denied;
     }
-    const QByteArray session = key_.openSession();
+    const QByteArray session =
+        key_.openSession(QString::fromUtf8(request.value("User-Agent")), now);
     // The page to go on to: a path of this site only.
     QString next = query.queryItemValue("next", QUrl::FullyDecoded);
     if (!next.startsWith('/') || next.startsWith(QLatin1String("//")) || next.contains('\\'))
@@ -278,12 +289,14 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
     return Reply{303,
                  "text/plain; charset=utf-8",
                  "See Other\n",
-                 {{"Location", QUrl(next).toEncoded()},
-                  {"Set-Cookie", QByteArray(kSessionCookie) + "=" + session +
-                                     "; HttpOnly; SameSite=Strict; Path=/"}}};
+                 {{"Location", QUrl(next).toEncoded()}, {"Set-Cookie", sessionCookie(session)}}};
   }
   const QByteArray authorization = request.value("Authorization");
-  bool paired = key_.validSession(cookieValue(request, kSessionCookie));
+  const QByteArray cookie = cookieValue(request, kSessionCookie);
+  const PairingKey::SessionCheck check = key_.checkSession(cookie, now);
+  bool paired = check.valid;
+  // A session whose lifetime was extended gets its cookie again, with the new lifetime.
+  if (check.renewed) renewedSession_ = cookie;
   if (!paired && authorization.startsWith("Bearer ")) {
     if (key_.limited(address, now)) return tooMany;
     paired = key_.matches(authorization.mid(7).trimmed());

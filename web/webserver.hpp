@@ -61,6 +61,7 @@ private:
 
   RecordStore *dm_;
   PairingKey &key_;
+  QByteArray renewedSession_; // the request being answered renewed this session
   HttpGate *gate_ = nullptr;
   QString error_;
   std::unique_ptr<PreciseSky> precise_;
