@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -444,12 +445,14 @@ TEST_F(Web, PagesInARealBrowser) {
   sql(QStringLiteral("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
                      "('%1','199001011200','0','1','0','0',0)")
           .arg(kXss));
-  auto dom = [&](const QString &next) {
+  auto dom = [&](const QString &next, bool dark = false) {
     QProcess p;
+    QStringList args = {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                        "--window-size=390,844", "--user-data-dir=" + dir.filePath("chromium"),
+                        "--virtual-time-budget=5000", "--dump-dom"};
+    if (dark) args << "--force-dark-mode" << "--blink-settings=preferredColorScheme=0";
     p.start(chromium,
-            {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--user-data-dir=" + dir.filePath("chromium"), "--virtual-time-budget=5000",
-             "--dump-dom",
+            args + QStringList{
              QStringLiteral("http://127.0.0.1:%1/?key=%2&next=%3")
                  .arg(port)
                  .arg(server->key().key(), QString::fromLatin1(QUrl::toPercentEncoding(next)))});
@@ -464,14 +467,38 @@ TEST_F(Web, PagesInARealBrowser) {
   EXPECT_TRUE(list.contains("&lt;img src=x onerror=alert(1)&gt;")) << list.toStdString();
   EXPECT_FALSE(list.contains("<img src=\"x\"")) << list.toStdString();
   EXPECT_TRUE(list.contains("1990년 01월 01일")) << list.toStdString();
+  // The chart page is drawn from the chart's JSON: the stems and branches are text in the page,
+  // no picture of the chart; the name is shown as the characters it is.
   const QString chart =
       dom("/chart?birth=199001011200&sex=1&name=" + QUrl::toPercentEncoding(kXss));
-  EXPECT_TRUE(chart.contains("src=\"/chart.svg?birth=199001011200")) << chart.toStdString();
+  EXPECT_FALSE(chart.contains("<img")) << chart.toStdString();
+  for (const char *tile : {">甲</span>", ">丙</span>", ">己</span>", ">午</span>", ">寅</span>",
+                           ">子</span>", ">巳</span>"})
+    EXPECT_TRUE(chart.contains(QString::fromUtf8(tile))) << tile;
   EXPECT_TRUE(chart.contains("1990년 01월 01일 12시 00분 출생")) << chart.toStdString();
   EXPECT_TRUE(chart.contains("class=\"luck\"")) << chart.toStdString();
+  EXPECT_TRUE(chart.contains("&lt;img src=x onerror=alert(1)&gt;")) << chart.toStdString();
   // 11:30 on the corrected clock: the hour turned half an hour before, within the uncertainty.
   EXPECT_TRUE(chart.contains("<li>시주: 30분 전 癸巳</li>")) << chart.toStdString();
+  // A saved chart by its SEQ, its third decade chosen (as a tap on it does): its years are shown,
+  // in light and dark mode alike, and nothing personal went into any address asked for.
+  server->requestLogClear();
+  for (const bool dark : {false, true}) {
+    const QString chosen = dom("/chart?seq=1&decade=2", dark);
+    EXPECT_TRUE(chosen.contains("<h2 id=\"years-title\">세운</h2>")) << chosen.toStdString();
+    EXPECT_TRUE(chosen.contains(QRegularExpression("class=\"chosen( current)?\">28 癸酉")))
+        << chosen.toStdString();
+    EXPECT_TRUE(chosen.contains(">丙</span>"));
+  }
+  dom("/");
+  ASSERT_FALSE(server->requestLog().empty());
+  for (const QString &address : server->requestLog()) {
+    EXPECT_FALSE(address.contains("birth")) << address.toStdString();
+    EXPECT_FALSE(address.contains("name=")) << address.toStdString();
+  }
   const QString add = dom("/add");
+  EXPECT_TRUE(add.contains("name=\"memo\"")) << add.toStdString();
+  EXPECT_TRUE(add.contains("name=\"sky\"")) << add.toStdString();
   EXPECT_TRUE(add.contains("name=\"birth\"")) << add.toStdString();
   EXPECT_TRUE(add.contains("제주(-4)")) << add.toStdString();
   EXPECT_TRUE(add.contains("name=\"place\" list=\"places\"")) << add.toStdString();

@@ -1,5 +1,6 @@
 #include "web/webserver.hpp"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -203,6 +204,8 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
   Reply reply;
   // Runs from the event loop: whatever fails answers 500 and the server goes on.
   renewedSession_.clear();
+  requestLog_.push_back(request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+  if (requestLog_.size() > 1000) requestLog_.pop_front();
   try {
     reply = dispatch(request);
     if (!renewedSession_.isEmpty())
@@ -254,7 +257,16 @@ const Sky *WebServer::skyOf(const QString &name) {
 // The chart of a query's request under its sky (`sky=mean|precise`, else the program's choice);
 // throws RequestError with the validation's message.
 Tpalja WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
-  request = requestOfQuery(query);
+  // A saved chart by its SEQ: nothing personal in the address.
+  if (query.hasQueryItem("seq")) {
+    bool ok = false;
+    const qint64 seq = query.queryItemValue("seq").toLongLong(&ok);
+    const std::optional<RecordRow> row = ok && dm_ ? dm_->record(seq) : std::nullopt;
+    if (!row) throw RequestError("없는 명식입니다.");
+    request = requestOfRecord(*row);
+  } else {
+    request = requestOfQuery(query);
+  }
   // As before the program's choice existed: any name but "precise" is the mean sky.
   const QString name = query.queryItemValue("sky");
   const Sky *sky =
@@ -322,9 +334,30 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       {"/add", {"add.html", "text/html; charset=utf-8"}},
       {"/match", {"match.html", "text/html; charset=utf-8"}},
       {"/app.js", {"app.js", "text/javascript; charset=utf-8"}},
-      {"/app.css", {"app.css", "text/css; charset=utf-8"}}};
+      {"/app.css", {"app.css", "text/css; charset=utf-8"}},
+      {"/sw.js", {"sw.js", "text/javascript; charset=utf-8"}},
+      {"/manifest.webmanifest", {"manifest.webmanifest", "application/manifest+json"}},
+      {"/icon.svg", {"icon.svg", "image/svg+xml"}}};
   if (const auto it = pages.find(path); it != pages.end())
     return Reply{200, it->second, asset(it->first), {}};
+  if (path == QLatin1String("/chart.png")) {
+    // The renderer's image, to share.
+    try {
+      ChartRequest r;
+      const Tpalja chart = chartOf(query, r);
+      const int decade = selection(query, "decade");
+      const int year = decade >= 0 ? selection(query, "year") : -1;
+      const ChartNotes notes = chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_));
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      chartImage(r, chart, selectLuck(chart, {decade, year}), 2, notes, readingsOf(query, sky_))
+          .save(&buffer, "PNG");
+      return Reply{200, "image/png", png, {}};
+    } catch (const RequestError &e) {
+      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+    }
+  }
   if (path == QLatin1String("/chart.pdf")) {
     // The chart on an A4 page to print or keep.
     try {
@@ -413,6 +446,8 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     if (!o.value("name").isString() || !o.value("birth").isString())
       return reject(QStringLiteral("성명과 생년월일시를 입력해 주세요."));
     const QString name = o.value("name").toString();
+    // A chart added on the phone is found by its name later: an empty one is refused.
+    if (name.trimmed().isEmpty()) return reject(QStringLiteral("성명을 입력해 주세요."));
     if (name.size() > 20) return reject(QStringLiteral("성명은 20자까지 입력할 수 있습니다."));
     if (firstUnstorableNameChar(name) >= 0)
       return reject(QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다."));
@@ -462,9 +497,16 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
       return reject(QString::fromUtf8(e.what()));
     }
     // The one check of every stored row; a database failure is the server's (500).
-    if (const QString problem = rowProblem(recordOfRequest(r)); !problem.isEmpty())
-      return reject(problem);
-    const qint64 seq = dm_->insertRequest(r);
+    // The client book's memo and tags, when given.
+    const QString memo = o.value("memo").toString();
+    const QStringList tags = o.value("tags").isArray()
+                                 ? QVariant(o.value("tags").toArray().toVariantList()).toStringList()
+                                 : splitTags(o.value("tags").toString());
+    RecordRow row = recordOfRequest(r);
+    row.memo = memo;
+    row.tags = tags;
+    if (const QString problem = rowProblem(row); !problem.isEmpty()) return reject(problem);
+    const qint64 seq = dm_->insertRequest(r, memo, tags);
     emit recordsChanged();
     return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
   }

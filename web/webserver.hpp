@@ -6,6 +6,7 @@
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QUrlQuery>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
   quint16 port() const;
   QString errorString() const { return error_; }
   PairingKey &key() { return key_; }
+  // The addresses of the last requests (path and query), oldest first: what a browser asked for.
+  const std::deque<QString> &requestLog() const { return requestLog_; }
+  void requestLogClear() { requestLog_.clear(); }
   // The sky a chart is drawn and a record validated under when the request names none (the
   // program's one choice); the mean sky when none is set. It must outlive the server.
   void setSky(SkyChoice *sky) { sky_ = sky; }
@@ -62,6 +66,7 @@ private:
   RecordStore *dm_;
   PairingKey &key_;
   QByteArray renewedSession_; // the request being answered renewed this session
+  std::deque<QString> requestLog_;
   HttpGate *gate_ = nullptr;
   QString error_;
   std::unique_ptr<PreciseSky> precise_;

@@ -16,18 +16,6 @@ function birthText(b) {
   return `${b.slice(0, 4)}년 ${b.slice(4, 6)}월 ${b.slice(6, 8)}일 ${b.slice(8, 10)}시 ${b.slice(10, 12)}분`;
 }
 
-function chartQuery(r) {
-  const q = new URLSearchParams();
-  for (const k of ["name", "birth", "calendar", "sex", "yaja", "method", "region"])
-    if (r[k] !== null && r[k] !== undefined) q.set(k, r[k]);
-  // The place and basis the chart was saved with.
-  if (r.place)
-    for (const k of ["zone", "longitude", "latitude", "basis"])
-      if (r.place[k] !== undefined) q.set(k, r.place[k]);
-  if (r.place && r.place.name) q.set("place", r.place.name);
-  return q;
-}
-
 async function listPage() {
   const find = document.getElementById("find");
   const sort = document.getElementById("sort");
@@ -47,7 +35,8 @@ async function listPage() {
     for (const r of sorted) {
       const li = el("li");
       const a = el("a");
-      a.href = "/chart?" + chartQuery(r).toString();
+      // By SEQ: no name or birth in an address or the browser's history.
+      a.href = "/chart?seq=" + r.seq;
       a.append(el("span", r.name, "name"));
       const line = el("span", birthText(r.birth), "birth");
       line.append(el("span", KINDS[r.calendar] ?? "", "kind"));
@@ -55,7 +44,7 @@ async function listPage() {
       const del = el("button", "삭제");
       del.type = "button";
       del.addEventListener("click", async () => {
-        if (!confirm("정말로 삭제하시겠습니까?")) return;
+        if (!confirm(`'${r.name}' (${birthText(r.birth)}) 명식을 정말로 삭제하시겠습니까?`)) return;
         const res = await fetch("/api/records/" + r.seq, { method: "DELETE" });
         if (res.ok) load();
         else status.textContent = "삭제하지 못했습니다.";
@@ -97,62 +86,159 @@ async function listPage() {
   await load();
 }
 
+// %20 for a blank: the computer reads a query as an address, not as a form ('+' stays '+').
+function queryOf(params) {
+  return [...params].map(([k, v]) => encodeURIComponent(k) + "=" + encodeURIComponent(v)).join("&");
+}
+
+// The element of a stem or branch as the chart JSON names it, as a CSS class.
+const ELEMENT_CLASS = { "木": "wood", "火": "fire", "土": "earth", "\uF90A": "metal", "水": "water" };
+
+function tile(part, big) {
+  const t = el("span", part.char, "tile el-" + (ELEMENT_CLASS[part.element] || "none"));
+  if (part.displayPolarity === 1) t.classList.add("yang");
+  if (big) t.classList.add("big");
+  return t;
+}
+
+// The chart page is drawn from the chart JSON itself: a table of the pillars, the birth moment,
+// the luck (a tap on a decade shows its years, on a year its months), the readings and the
+// balance. Nothing of it is a picture.
 async function chartPage() {
   const params = new URLSearchParams(location.search);
-  const img = document.getElementById("chart");
-  const decades = document.getElementById("decades");
-  const years = document.getElementById("years");
-  const yearsTitle = document.getElementById("years-title");
-  const report = document.getElementById("report");
   const status = document.getElementById("status");
   const warnings = document.getElementById("warnings");
-  document.getElementById("title").textContent = params.get("name") || "명식";
+  const head = document.getElementById("head");
+  const natal = document.getElementById("natal");
+  const decades = document.getElementById("decades");
+  const years = document.getElementById("years");
+  const months = document.getElementById("months");
+  const yearsTitle = document.getElementById("years-title");
+  const monthsTitle = document.getElementById("months-title");
+  const readings = document.getElementById("readings");
+  const balance = document.getElementById("balance");
+  const report = document.getElementById("report");
   async function draw() {
-    const q = params.toString();
-    img.src = "/chart.svg?" + q;
+    const q = queryOf(params);
+    document.getElementById("png").href = "/chart.png?" + q;
     document.getElementById("print").href = "/chart.pdf?" + q;
     const res = await fetch("/api/chart?" + q);
     const doc = await res.json();
     if (!res.ok) {
       status.textContent = doc.error;
-      img.removeAttribute("src");
       return;
     }
-    // Which sky the chart follows: the program's one choice unless the address names one.
-    status.textContent = doc.sky === "precise" ? "절입 기준: 천문(정밀)" : "절입 기준: 평균(기본)";
-    // Pillars that change within the birth time's uncertainty, and the other sky's pillars.
+    const r = doc.request;
+    document.getElementById("title").textContent = r.name || "명식";
+    status.textContent = (doc.sky === "precise" ? "절입 기준: 천문(정밀)" : "절입 기준: 평균(기본)") +
+      " · 시간 기준: " + ({ standard: "표준시", "mean-solar": "지방평균시", "true-solar": "진태양시" }[doc.basis] || doc.basis);
+
+    // The header and where the birth moment comes from.
+    const age = new Date().getFullYear() + 1 - Number(String(r.solarBirth).slice(0, 4));
+    head.replaceChildren(
+      el("p", `${r.name}(${r.sex === 1 ? "남" : "여"}) · 세는나이 ${age}세 · ${doc.verdict}(${doc.score})`, "who"),
+      el("p", `${birthText(r.solarBirth)} (양) · 음력 ${doc.lunarDate.slice(0, 4)}.${doc.lunarDate.slice(4, 6)}.${doc.lunarDate.slice(6, 8)}${doc.lunarLeapMonth ? " (윤)" : ""}`),
+    );
+    const moment = el("ul", undefined, "moment");
+    moment.append(el("li", "일·시주 기준 " + doc.pillarMoment));
+    for (const c of doc.corrections)
+      moment.append(el("li", "보정 " + c.reason + (c.reason.endsWith("분") ? "" : ` ${c.minutes > 0 ? "+" : ""}${c.minutes}분`)));
+    const ls = doc.luckStart;
+    moment.append(el("li", `대운 시작 ${ls.years}년 ${ls.months}개월 ${ls.days}일 ${ls.hours}시간 (${ls.date})`));
+    moment.append(el("li", "절입 " + doc.termsAround.map((t) => `${t.name} ${t.moment.slice(5)}`).join(" ~ ")));
+    if (doc.place) moment.append(el("li", `출생지 ${doc.place.name || doc.place.zone} (${doc.place.zone})`));
+    head.append(moment);
     warnings.replaceChildren(...(doc.warnings || []).map((w) => el("li", w)));
     warnings.hidden = !(doc.warnings || []).length;
-    decades.replaceChildren();
-    doc.decades.forEach((d, k) => {
-      const b = el("button", `${d.startAge} ${d.pillar}${d.current ? " (지금)" : ""}`);
+
+    // The pillars: the chosen year and decade, then hour, day, month, year.
+    const columns = [];
+    if (doc.years && params.get("year") !== null) columns.push(["세운", doc.years[Number(params.get("year"))]]);
+    if (doc.years) columns.push(["대운", doc.decades[Number(params.get("decade"))]]);
+    for (const [title, key] of [["시주", "hour"], ["일주", "day"], ["월주", "month"], ["연주", "year"]])
+      columns.push([title, doc.natal[key]]);
+    // The pillars that change within the birth time's uncertainty, marked as the window marks them.
+    const hanging = new Set((doc.boundaries || []).filter((b) => b.minutes <= doc.uncertainty).map((b) => b.pillar));
+    const rows = [
+      ["", (t, p, i) => el("th", t, i >= columns.length - 4 && hanging.has(["hour", "day", "month", "year"][i - columns.length + 4]) ? "hanging" : "")],
+      ["십신", (t, p) => el("td", p.stem.tenGod)],
+      ["천간", (t, p) => { const c = el("td"); c.append(tile(p.stem, true)); return c; }],
+      ["지지", (t, p) => { const c = el("td"); c.append(tile(p.branch, true)); return c; }],
+      ["십신", (t, p) => el("td", p.branch.tenGod)],
+      ["지장간", (t, p) => el("td", p.branch.hiddenStems)],
+      ["운성", (t, p) => el("td", p.branch.stage)],
+      ["납음", (t, p) => el("td", p.nabeum)],
+      ["12신살", (t, p) => el("td", p.twelveStars[doc.readingOptions.starBasis === "day" ? "byDay" : "byYear"])],
+      ["신살", (t, p) => el("td", (p.stars || []).join(" "), "stars")],
+    ];
+    natal.replaceChildren();
+    for (const [label, cell] of rows) {
+      const tr = el("tr");
+      tr.append(el("th", label, "label"));
+      columns.forEach(([title, p], i) => tr.append(p ? cell(title, p, i) : el("td")));
+      natal.append(tr);
+    }
+
+    // The luck: decades, the chosen decade's years, the chosen year's months.
+    function luckButton(text, chosen, current, onTap) {
+      const b = el("button", text);
       b.type = "button";
-      // The chosen one filled, today's one framed.
-      b.className = [String(k) === params.get("decade") ? "chosen" : "", d.current ? "current" : ""]
-        .filter(Boolean).join(" ");
-      b.addEventListener("click", () => {
-        params.set("decade", k);
+      b.className = [chosen ? "chosen" : "", current ? "current" : ""].filter(Boolean).join(" ");
+      b.addEventListener("click", onTap);
+      return b;
+    }
+    decades.replaceChildren(...doc.decades.map((d, k) =>
+      luckButton(`${d.startAge} ${d.pillar}`, String(k) === params.get("decade"), d.current, () => {
+        if (String(k) === params.get("decade")) params.delete("decade"); else params.set("decade", k);
         params.delete("year");
+        history.pushState(null, "", "?" + queryOf(params));
         draw();
-      });
-      decades.append(b);
-    });
-    years.replaceChildren();
+      })));
     yearsTitle.hidden = !doc.years;
-    (doc.years || []).forEach((y, k) => {
-      const b = el("button", `${y.year} ${y.pillar}${y.current ? " (올해)" : ""}`);
-      b.type = "button";
-      b.className = [String(k) === params.get("year") ? "chosen" : "", y.current ? "current" : ""]
-        .filter(Boolean).join(" ");
-      b.addEventListener("click", () => {
-        params.set("year", k);
+    years.replaceChildren(...(doc.years || []).map((y, k) =>
+      luckButton(`${y.year} ${y.pillar}`, String(k) === params.get("year"), y.current, () => {
+        if (String(k) === params.get("year")) params.delete("year"); else params.set("year", k);
+        history.pushState(null, "", "?" + queryOf(params));
         draw();
-      });
-      years.append(b);
-    });
+      })));
+    monthsTitle.hidden = !doc.months;
+    months.replaceChildren(...(doc.months || []).map((m) => el("span", `${m.month}월 ${m.pillar}`, "month")));
+
+    // The readings beside the chart.
+    const NAMES = { hour: "시", day: "일", month: "월", year: "연", luck: "운" };
+    const list = el("ul");
+    list.append(el("li", `공망: 일 ${doc.gongmang.day.join("")} · 연 ${doc.gongmang.year.join("")}`));
+    list.append(el("li", `태원 ${doc.taewon} · 명궁 ${doc.myeonggung} · 신궁 ${doc.singung}`));
+    if (doc.sowoon.length) list.append(el("li", "소운: " + doc.sowoon.map((s) => `${s.age}세 ${s.pillar}`).join(" · ")));
+    const relation = (x) => `${x.kind} ${x.positions.map((p) => NAMES[p]).join("·")} ${x.chars}${x.makes ? "→" + x.makes : ""}`;
+    list.append(el("li", "관계: " + (doc.relations.map(relation).join(" · ") || "없음")));
+    const chosen = doc.years && doc.decades[Number(params.get("decade"))];
+    if (chosen) list.append(el("li", `대운 ${chosen.pillar}: ` + (chosen.relations.map(relation).join(" · ") || "없음")));
+    list.append(el("li", `점수 ${doc.score} = ` + doc.scoreParts.map((p) => `${NAMES[p.position]}${p.part === "stem" ? "간" : "지"} ${p.points}`).join(" + ")));
+    readings.replaceChildren(list);
+
+    // The balance as bars in the elements' colours.
+    const KEYS = [["목", "wood"], ["화", "fire"], ["토", "earth"], ["금", "metal"], ["수", "water"]];
+    const bars = el("div", undefined, "bars");
+    for (const [name, cls] of KEYS) {
+      const n = doc.balance.elements[name];
+      const bar = el("div", undefined, "bar");
+      const fill = el("span", undefined, "fill el-" + cls);
+      fill.style.height = `${(n / 8) * 100}%`;
+      bar.append(el("span", String(n), "count"), fill, el("span", `${name} ${doc.balance.elementsWeighted[name].toFixed(1)}`, "name"));
+      bars.append(bar);
+    }
+    const gods = el("p", Object.entries(doc.balance.tenGods).map(([k, v]) => `${k} ${v}`).join(" · "));
+    balance.replaceChildren(bars, gods);
+
     const text = await fetch("/api/report?" + q);
     report.textContent = text.ok ? await text.text() : "";
   }
+  window.addEventListener("popstate", () => {
+    for (const k of ["decade", "year"]) params.delete(k);
+    for (const [k, v] of new URLSearchParams(location.search)) params.set(k, v);
+    draw();
+  });
   await draw();
 }
 
@@ -191,13 +277,22 @@ function addPage() {
       Object.assign(body, { place: p.name, zone: p.zone, longitude: p.longitude, latitude: p.latitude });
     }
     if (f.get("basis") !== "standard") body.basis = f.get("basis");
+    if (f.get("sky")) body.sky = f.get("sky");
+    body.memo = f.get("memo") || "";
+    body.tags = (f.get("tags") || "").split(",").map((t) => t.trim()).filter(Boolean);
+    if (!String(body.name || "").trim()) {
+      error.textContent = "성명을 입력해 주세요.";
+      return;
+    }
     const res = await fetch("/api/records", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify(body),
     });
     if (res.status === 201) {
-      location.href = "/";
+      // The chart just saved, by its SEQ.
+      const saved = await res.json().catch(() => ({}));
+      location.href = saved.seq ? "/chart?seq=" + saved.seq : "/";
       return;
     }
     error.textContent = (await res.json().catch(() => ({}))).error || "저장하지 못했습니다.";
@@ -239,4 +334,6 @@ async function matchPage() {
 }
 
 const pages = { list: listPage, chart: chartPage, add: addPage, match: matchPage };
+// The app shell opens at once next time (where the browser allows a service worker).
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("/sw.js").catch(() => {});
 pages[document.body.dataset.page]?.();
