@@ -165,7 +165,7 @@ TEST_F(Web, LimitsHoldBeforeAnythingIsBuffered) {
   const Http big = call(post("/api/records", QByteArray(), bearer)
                             .replace("Content-Length: 0", "Content-Length: 70000"));
   EXPECT_EQ(big.status, 413);
-  EXPECT_EQ(call("PUT /api/records HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 405);
+  EXPECT_EQ(call("PATCH /api/records HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 405);
   EXPECT_EQ(call("GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n").status, 411);
   EXPECT_EQ(call(get("/" + QByteArray(17000, 'a'))).status, 431);
   // A body within the limit is read whole.
@@ -447,15 +447,22 @@ TEST_F(Web, PagesInARealBrowser) {
           .arg(kXss));
   auto dom = [&](const QString &next, bool dark = false) {
     QProcess p;
-    QStringList args = {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                        "--window-size=390,844", "--user-data-dir=" + dir.filePath("chromium"),
-                        "--virtual-time-budget=5000", "--dump-dom"};
-    if (dark) args << "--force-dark-mode" << "--blink-settings=preferredColorScheme=0";
+    QStringList args = {"--headless=new",
+                        "--no-sandbox",
+                        "--disable-gpu",
+                        "--no-first-run",
+                        "--window-size=390,844",
+                        "--user-data-dir=" + dir.filePath("chromium"),
+                        "--virtual-time-budget=5000",
+                        "--dump-dom"};
+    if (dark)
+      args << "--force-dark-mode"
+           << "--blink-settings=preferredColorScheme=0";
     p.start(chromium,
-            args + QStringList{
-             QStringLiteral("http://127.0.0.1:%1/?key=%2&next=%3")
-                 .arg(port)
-                 .arg(server->key().key(), QString::fromLatin1(QUrl::toPercentEncoding(next)))});
+            args + QStringList{QStringLiteral("http://127.0.0.1:%1/?key=%2&next=%3")
+                                   .arg(port)
+                                   .arg(server->key().key(),
+                                        QString::fromLatin1(QUrl::toPercentEncoding(next)))});
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (p.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < end)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -507,6 +514,43 @@ TEST_F(Web, PagesInARealBrowser) {
   const QString match = dom("/match?seq=1&with=1");
   EXPECT_TRUE(match.contains("일간: A에게 B는 비견, B에게 A는 비견")) << match.toStdString();
   EXPECT_TRUE(match.contains("&lt;img src=x onerror=alert(1)&gt;")) << match.toStdString();
+}
+
+// The add and edit pages' API: an empty name refused with the message the page shows, a saved
+// chart read whole and edited in place (its SEQ kept), the chart of a request not saved read
+// from a body, never an address.
+TEST_F(Web, AddEditAndPreviewThroughBodies) {
+  auto send = [&](const QByteArray &method, const QByteArray &path, const QByteArray &json) {
+    QByteArray head = post(path, json, bearer);
+    head.replace(0, 4, method);
+    return call(head, json);
+  };
+  const Http empty = send("POST", "/api/records", R"({"name":"  ","birth":"199001011200"})");
+  EXPECT_EQ(empty.status, 422);
+  EXPECT_EQ(QJsonDocument::fromJson(empty.body)["error"].toString(), "성명을 입력해 주세요.");
+  const Http added =
+      send("POST", "/api/records",
+           R"({"name":"김춘자","birth":"198010210700","sex":0,"memo":"첫 상담","tags":["단골"]})");
+  ASSERT_EQ(added.status, 201) << added.body.toStdString();
+  const qint64 seq = QJsonDocument::fromJson(added.body)["seq"].toInteger();
+  const QByteArray one = "/api/records/" + QByteArray::number(seq);
+  const QJsonObject stored = QJsonDocument::fromJson(call(get(one, bearer)).body).object();
+  EXPECT_EQ(stored["memo"].toString(), "첫 상담");
+  EXPECT_EQ(stored["tags"].toArray().first().toString(), "단골");
+  const Http edited =
+      send("PUT", one, R"({"name":"김춘자","birth":"198010210730","sex":0,"tags":"단골, 재방문"})");
+  ASSERT_EQ(edited.status, 200) << edited.body.toStdString();
+  const RecordRow row = *dm->record(seq);
+  EXPECT_EQ(row.BIRTH, "198010210730");
+  EXPECT_EQ(row.tags, (QStringList{"단골", "재방문"}));
+  EXPECT_EQ(dm->rowCount(), 1);
+  EXPECT_EQ(send("PUT", one, R"({"name":"x","birth":"1980"})").status, 422);
+  EXPECT_EQ(call(get("/api/records/999", bearer)).status, 404);
+  const Http preview =
+      send("POST", "/api/chart", R"({"name":"미리","birth":"199001011200","sex":1})");
+  ASSERT_EQ(preview.status, 200) << preview.body.toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(preview.body)["natal"]["day"]["pillar"].toString(), "丙寅");
+  EXPECT_EQ(dm->rowCount(), 1) << "a preview saves nothing";
 }
 
 // The client book on the web: the list finds by the desktop's search language, and 궁합 of two

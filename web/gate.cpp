@@ -114,7 +114,7 @@ void HttpGate::inspect(QTcpSocket *socket) {
     return; // wait for the rest of the head
   }
   const QByteArray method = head.left(head.indexOf(' '));
-  if (method != "GET" && method != "POST" && method != "DELETE") {
+  if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE") {
     refuse(socket, 405, "Method Not Allowed");
     return;
   }

@@ -276,6 +276,92 @@ Tpalja WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
   return makePalja(valid);
 }
 
+// A chart request in a JSON body (the add and edit pages, the preview): the fields as the chart
+// query names them, with "memo" and "tags" for the client book. The reply when it is refused.
+struct BodyRecord {
+  ChartRequest request;
+  QString memo;
+  QStringList tags;
+  std::optional<WebServer::Reply> refused;
+};
+
+BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
+  BodyRecord out;
+  ChartRequest &r = out.request;
+  auto refuse = [&](int status, const QString &message) {
+    out.refused = Reply{status, "application/json", errorJson(message), {}};
+    return out;
+  };
+  auto reject = [&](const QString &message) { return refuse(422, message); };
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+  if (!doc.isObject()) return refuse(400, QStringLiteral("JSON 객체가 아닙니다."));
+  const QJsonObject o = doc.object();
+  if (!o.value("name").isString() || !o.value("birth").isString())
+    return reject(QStringLiteral("성명과 생년월일시를 입력해 주세요."));
+  const QString name = o.value("name").toString();
+  // A chart added on the phone is found by its name later: an empty one is refused.
+  if (name.trimmed().isEmpty()) return reject(QStringLiteral("성명을 입력해 주세요."));
+  if (name.size() > 20) return reject(QStringLiteral("성명은 20자까지 입력할 수 있습니다."));
+  if (firstUnstorableNameChar(name) >= 0)
+    return reject(QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다."));
+  r.Name = name.toStdString();
+  r.Birth = o.value("birth").toString().toStdString();
+  for (const RequestFieldSpec &f : kRequestFields) {
+    const QJsonValue v = o.value(qs(f.key));
+    if (v.isUndefined()) continue;
+    if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || !f.accepts(v.toInt()))
+      return reject(codeError(f, v.isDouble()   ? QString::number(v.toDouble())
+                                 : v.isString() ? v.toString()
+                                                : QStringLiteral("?")));
+    setFieldCode(r, f.field, v.toInt());
+  }
+  // A place and basis, as the chart query takes them.
+  if (o.contains("zone") || o.contains("longitude") || o.contains("basis")) {
+    QUrlQuery placeQuery;
+    for (const char *key : {"place", "zone", "longitude", "latitude", "basis", "fold"}) {
+      const QJsonValue v = o.value(key);
+      if (v.isString())
+        placeQuery.addQueryItem(key, v.toString());
+      else if (v.isDouble())
+        placeQuery.addQueryItem(key, QString::number(v.toDouble(), 'g', 10));
+    }
+    try {
+      const ChartRequest placed = requestOfQuery(placeQuery);
+      r.Place = placed.Place;
+      r.Zone = placed.Zone;
+      r.Longitude = placed.Longitude;
+      r.Latitude = placed.Latitude;
+      r.Basis = placed.Basis;
+      r.ClockFold = placed.ClockFold;
+    } catch (const RequestError &e) {
+      return reject(QString::fromUtf8(e.what()));
+    }
+  }
+  // Validated under the sky the client names ("sky": "precise"), else the program's choice,
+  // as its chart is drawn.
+  const QJsonValue skyValue = o.value("sky");
+  const Sky *sky = skyValue.isUndefined() ? skyOf(QString())
+                   : skyValue.isString()  ? skyOf(skyValue.toString())
+                                          : nullptr;
+  if (!sky) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
+  try {
+    r = validateRequest(r, *sky).request(); // a longitude alone is read in Asia/Seoul
+  } catch (const RequestError &e) {
+    return reject(QString::fromUtf8(e.what()));
+  }
+  // The client book's memo and tags, when given; the one check of every stored row.
+  out.memo = o.value("memo").toString();
+  out.tags = o.value("tags").isArray()
+                 ? QVariant(o.value("tags").toArray().toVariantList()).toStringList()
+                 : splitTags(o.value("tags").toString());
+  RecordRow row = recordOfRequest(r);
+  row.memo = out.memo;
+  row.tags = out.tags;
+  if (const QString problem = rowProblem(row); !problem.isEmpty()) return reject(problem);
+  return out;
+}
+
 WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
   const QString path = request.url().path();
   const QUrlQuery query(request.url());
@@ -434,81 +520,38 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
   }
   if (path == QLatin1String("/api/records") && method == QHttpServerRequest::Method::Post) {
     if (!dm_) return unavailable();
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
-    auto reject = [](const QString &message) {
-      return Reply{422, "application/json", errorJson(message), {}};
-    };
-    if (!doc.isObject())
-      return Reply{400, "application/json", errorJson(QStringLiteral("JSON 객체가 아닙니다.")), {}};
-    const QJsonObject o = doc.object();
-    ChartRequest r;
-    if (!o.value("name").isString() || !o.value("birth").isString())
-      return reject(QStringLiteral("성명과 생년월일시를 입력해 주세요."));
-    const QString name = o.value("name").toString();
-    // A chart added on the phone is found by its name later: an empty one is refused.
-    if (name.trimmed().isEmpty()) return reject(QStringLiteral("성명을 입력해 주세요."));
-    if (name.size() > 20) return reject(QStringLiteral("성명은 20자까지 입력할 수 있습니다."));
-    if (firstUnstorableNameChar(name) >= 0)
-      return reject(QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다."));
-    r.Name = name.toStdString();
-    r.Birth = o.value("birth").toString().toStdString();
-    for (const RequestFieldSpec &f : kRequestFields) {
-      const QJsonValue v = o.value(qs(f.key));
-      if (v.isUndefined()) continue;
-      if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || !f.accepts(v.toInt()))
-        return reject(codeError(f, v.isDouble()   ? QString::number(v.toDouble())
-                                   : v.isString() ? v.toString()
-                                                  : QStringLiteral("?")));
-      setFieldCode(r, f.field, v.toInt());
-    }
-    // A place and basis, as the chart query takes them.
-    if (o.contains("zone") || o.contains("longitude") || o.contains("basis")) {
-      QUrlQuery placeQuery;
-      for (const char *key : {"place", "zone", "longitude", "latitude", "basis", "fold"}) {
-        const QJsonValue v = o.value(key);
-        if (v.isString())
-          placeQuery.addQueryItem(key, v.toString());
-        else if (v.isDouble())
-          placeQuery.addQueryItem(key, QString::number(v.toDouble(), 'g', 10));
-      }
-      try {
-        const ChartRequest placed = requestOfQuery(placeQuery);
-        r.Place = placed.Place;
-        r.Zone = placed.Zone;
-        r.Longitude = placed.Longitude;
-        r.Latitude = placed.Latitude;
-        r.Basis = placed.Basis;
-        r.ClockFold = placed.ClockFold;
-      } catch (const RequestError &e) {
-        return reject(QString::fromUtf8(e.what()));
-      }
-    }
-    // Validated under the sky the client names ("sky": "precise"), else the program's choice,
-    // as its chart is drawn.
-    const QJsonValue skyValue = o.value("sky");
-    const Sky *sky = skyValue.isUndefined() ? skyOf(QString())
-                     : skyValue.isString()  ? skyOf(skyValue.toString())
-                                            : nullptr;
-    if (!sky) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
-    try {
-      r = validateRequest(r, *sky).request(); // a longitude alone is read in Asia/Seoul
-    } catch (const RequestError &e) {
-      return reject(QString::fromUtf8(e.what()));
-    }
-    // The one check of every stored row; a database failure is the server's (500).
-    // The client book's memo and tags, when given.
-    const QString memo = o.value("memo").toString();
-    const QStringList tags = o.value("tags").isArray()
-                                 ? QVariant(o.value("tags").toArray().toVariantList()).toStringList()
-                                 : splitTags(o.value("tags").toString());
-    RecordRow row = recordOfRequest(r);
-    row.memo = memo;
-    row.tags = tags;
-    if (const QString problem = rowProblem(row); !problem.isEmpty()) return reject(problem);
-    const qint64 seq = dm_->insertRequest(r, memo, tags);
+    const BodyRecord b = recordOfBody(request);
+    if (b.refused) return *b.refused;
+    const qint64 seq = dm_->insertRequest(b.request, b.memo, b.tags); // a failure is the server's
     emit recordsChanged();
     return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
+  }
+  // One saved chart (for the edit page), and its edit in place.
+  if (path.startsWith(QLatin1String("/api/records/")) &&
+      (method == QHttpServerRequest::Method::Get || method == QHttpServerRequest::Method::Put)) {
+    if (!dm_) return unavailable();
+    bool ok = false;
+    const qint64 seq = path.mid(13).toLongLong(&ok);
+    const std::optional<RecordRow> row = ok ? dm_->record(seq) : std::nullopt;
+    if (!row)
+      return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
+    if (method == QHttpServerRequest::Method::Get)
+      return Reply{200, "application/json", json(recordObject(*row, true)), {}};
+    const BodyRecord b = recordOfBody(request);
+    if (b.refused) return *b.refused;
+    dm_->updateRequest(seq, b.request, b.memo, b.tags);
+    emit recordsChanged();
+    return Reply{200, "application/json", json(QJsonObject{{"seq", seq}}), {}};
+  }
+  // The chart of a request not saved (the add page's preview): nothing personal in an address.
+  if (path == QLatin1String("/api/chart") && method == QHttpServerRequest::Method::Post) {
+    const BodyRecord b = recordOfBody(request);
+    if (b.refused) return *b.refused;
+    const Tpalja chart = makePalja(validateRequest(b.request, sky_ ? sky_->sky() : meanSky()));
+    const std::string json =
+        chartJson(b.request, chart, {}, otherSkyOf(chart), uncertaintyOf(query, sky_),
+                  readingsOf(query, sky_), QDate::currentDate().year());
+    return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
   }
   if (path.startsWith(QLatin1String("/api/records/")) &&
       method == QHttpServerRequest::Method::Delete) {

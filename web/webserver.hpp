@@ -64,6 +64,8 @@ private:
   Tpalja chartOf(const QUrlQuery &query, ChartRequest &request);
 
   RecordStore *dm_;
+  friend struct BodyRecord;
+  struct BodyRecord recordOfBody(const QHttpServerRequest &request);
   PairingKey &key_;
   QByteArray renewedSession_; // the request being answered renewed this session
   std::deque<QString> requestLog_;

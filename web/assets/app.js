@@ -59,7 +59,9 @@ async function listPage() {
         pick = pick ? null : r;
         show();
       });
-      li.append(a, match, del);
+      const edit = el("a", "고치기", "button");
+      edit.href = "/add?seq=" + r.seq;
+      li.append(a, edit, match, del);
       list.append(li);
     }
     status.textContent = pick
@@ -245,11 +247,16 @@ async function chartPage() {
 function addPage() {
   const form = document.getElementById("add");
   const error = document.getElementById("error");
+  const preview = document.getElementById("preview");
+  // Editing a saved chart: /add?seq=N (its SEQ only in the address).
+  const seq = new URLSearchParams(location.search).get("seq");
   // The place box offers the places whose name begins with what is typed.
   const placeBox = form.elements.place;
   const options = document.getElementById("places");
   let found = [];
+  let storedPlace = null;
   placeBox.addEventListener("input", async () => {
+    storedPlace = null;
     const q = placeBox.value.trim();
     if (!q) return;
     const res = await fetch("/api/places?q=" + encodeURIComponent(q));
@@ -262,40 +269,80 @@ function addPage() {
       return o;
     }));
   });
-  form.addEventListener("submit", async (event) => {
-    event.preventDefault();
+  // The form as the request body; an error message instead when it cannot be one.
+  function body() {
     const f = new FormData(form);
-    const body = { name: f.get("name"), birth: f.get("birth") };
-    for (const k of ["calendar", "sex", "yaja", "method", "region"]) body[k] = Number(f.get(k));
+    const b = { name: f.get("name"), birth: f.get("birth") };
+    for (const k of ["calendar", "sex", "yaja", "method", "region"]) b[k] = Number(f.get(k));
     const placeName = (f.get("place") || "").trim();
     if (placeName) {
-      const p = found.find((x) => x.name === placeName);
-      if (!p) {
-        error.textContent = `'${placeName}'(으)로 시작하는 곳이 없습니다.`;
+      const p = storedPlace && storedPlace.name === placeName ? storedPlace : found.find((x) => x.name === placeName);
+      if (!p) return `'${placeName}'(으)로 시작하는 곳이 없습니다.`;
+      Object.assign(b, { place: p.name, zone: p.zone, longitude: p.longitude, latitude: p.latitude });
+    }
+    if (f.get("basis") !== "standard") b.basis = f.get("basis");
+    if (f.get("sky")) b.sky = f.get("sky");
+    b.memo = f.get("memo") || "";
+    b.tags = (f.get("tags") || "").split(",").map((t) => t.trim()).filter(Boolean);
+    if (!String(b.name || "").trim()) return "성명을 입력해 주세요.";
+    return b;
+  }
+  async function send(url, method) {
+    const b = body();
+    if (typeof b === "string") {
+      error.textContent = b;
+      return null;
+    }
+    error.textContent = "";
+    const res = await fetch(url, { method, headers: { "Content-Type": "application/json" }, body: JSON.stringify(b) });
+    const doc = await res.json().catch(() => ({}));
+    if (!res.ok) {
+      error.textContent = doc.error || "저장하지 못했습니다.";
+      return null;
+    }
+    return doc;
+  }
+  // The chart before saving: its pillars and warnings.
+  document.getElementById("show").addEventListener("click", async () => {
+    const doc = await send("/api/chart", "POST");
+    if (!doc) return;
+    const row = el("div", undefined, "pillars-preview");
+    for (const key of ["hour", "day", "month", "year"]) {
+      const p = doc.natal[key];
+      const col = el("div");
+      col.append(tile(p.stem, true), tile(p.branch, true));
+      row.append(col);
+    }
+    preview.replaceChildren(row, ...(doc.warnings || []).map((w) => el("p", w, "warning")));
+  });
+  if (seq) {
+    document.querySelector("h1").textContent = "명식 고치기";
+    form.querySelector("button[type=submit]").textContent = "고쳐 저장";
+    fetch("/api/records/" + encodeURIComponent(seq)).then(async (res) => {
+      if (!res.ok) {
+        error.textContent = "없는 명식입니다.";
         return;
       }
-      Object.assign(body, { place: p.name, zone: p.zone, longitude: p.longitude, latitude: p.latitude });
-    }
-    if (f.get("basis") !== "standard") body.basis = f.get("basis");
-    if (f.get("sky")) body.sky = f.get("sky");
-    body.memo = f.get("memo") || "";
-    body.tags = (f.get("tags") || "").split(",").map((t) => t.trim()).filter(Boolean);
-    if (!String(body.name || "").trim()) {
-      error.textContent = "성명을 입력해 주세요.";
-      return;
-    }
-    const res = await fetch("/api/records", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(body),
+      const r = await res.json();
+      form.elements.name.value = r.name;
+      form.elements.birth.value = r.birth;
+      for (const k of ["calendar", "sex", "yaja", "method", "region"])
+        if (form.elements[k] && r[k] !== null) form.elements[k].value = r[k];
+      if (r.place) {
+        storedPlace = r.place;
+        form.elements.place.value = r.place.name || "";
+        form.elements.basis.value = r.place.basis;
+      }
+      form.elements.memo.value = r.memo || "";
+      form.elements.tags.value = (r.tags || []).join(", ");
     });
-    if (res.status === 201) {
-      // The chart just saved, by its SEQ.
-      const saved = await res.json().catch(() => ({}));
-      location.href = saved.seq ? "/chart?seq=" + saved.seq : "/";
-      return;
-    }
-    error.textContent = (await res.json().catch(() => ({}))).error || "저장하지 못했습니다.";
+  }
+  form.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const saved = seq ? await send("/api/records/" + encodeURIComponent(seq), "PUT")
+                      : await send("/api/records", "POST");
+    // The chart just saved, by its SEQ.
+    if (saved) location.href = saved.seq ? "/chart?seq=" + saved.seq : "/";
   });
 }
 
