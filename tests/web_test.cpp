@@ -505,6 +505,8 @@ TEST_F(Web, PagesInARealBrowser) {
   }
   const QString add = dom("/add");
   EXPECT_TRUE(add.contains("name=\"memo\"")) << add.toStdString();
+  const QString calendar = dom("/calendar");
+  EXPECT_GE(calendar.count("class=\"pillar\""), 28) << calendar.toStdString();
   EXPECT_TRUE(add.contains("name=\"sky\"")) << add.toStdString();
   EXPECT_TRUE(add.contains("name=\"birth\"")) << add.toStdString();
   EXPECT_TRUE(add.contains("제주(-4)")) << add.toStdString();
@@ -551,6 +553,22 @@ TEST_F(Web, AddEditAndPreviewThroughBodies) {
   ASSERT_EQ(preview.status, 200) << preview.body.toStdString();
   EXPECT_EQ(QJsonDocument::fromJson(preview.body)["natal"]["day"]["pillar"].toString(), "丙寅");
   EXPECT_EQ(dm->rowCount(), 1) << "a preview saves nothing";
+}
+
+// The phone's 만세력: a month of day pillars, lunar dates and terms, under the sky asked for.
+TEST_F(Web, AMonthOfTheCalendar) {
+  const Http month = call(get("/api/calendar?year=2024&month=2&sky=mean", bearer));
+  ASSERT_EQ(month.status, 200) << month.body.toStdString();
+  const QJsonObject doc = QJsonDocument::fromJson(month.body).object();
+  const QJsonArray days = doc["days"].toArray();
+  ASSERT_EQ(days.size(), 29); // a leap year's February
+  EXPECT_EQ(days[0]["pillar"].toString(), "乙未");
+  EXPECT_EQ(days[0]["weekday"].toInt(), 4); // a Thursday
+  EXPECT_EQ(days[0]["stemElement"].toString(), "木");
+  ASSERT_FALSE(doc["terms"].toArray().isEmpty());
+  EXPECT_EQ(doc["terms"][0]["name"].toString(), "입춘");
+  EXPECT_EQ(call(get("/api/calendar?year=2024&month=13", bearer)).status, 422);
+  EXPECT_EQ(call(get("/api/calendar?year=1500&month=1&sky=precise", bearer)).status, 422);
 }
 
 // The client book on the web: the list finds by the desktop's search language, and 궁합 of two

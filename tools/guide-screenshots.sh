@@ -52,6 +52,8 @@ if match=$(timeout 10 xdotool search --sync --onlyvisible --name '^궁합$'); th
   xdotool windowmove "$match" 0 0
   sleep 0.5
   shot "$match" match-window 420x
+  xdotool windowunmap "$match"
+  sleep 0.3
 fi
 xdotool mousemove --window "$main" 232 52 click 1
 sleep 0.4
@@ -63,11 +65,17 @@ url=$(grep '^web:' "$work/serve.txt" | cut -d' ' -f2)
 phone() {
   local next
   next=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1")
-  chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars --window-size=390,844 \
+  local mode=()
+  [ "${dark:-}" = 1 ] && mode=(--force-dark-mode --blink-settings=preferredColorScheme=0)
+  chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars --window-size=390,844 "${mode[@]}" \
     --virtual-time-budget=4000 --user-data-dir="$work/chromium" --screenshot="$work/$2.png" \
     "$url&next=$next" >/dev/null 2>&1
   convert "$work/$2.png" -resize 240x -colors 96 "$out/$2.png"
 }
 phone / phone-list
-phone "/chart?birth=199001011200&sex=1&region=1&name=%ED%99%8D%EA%B8%B8%EB%8F%99&decade=3" phone-chart
+phone "/chart?seq=1&decade=3" phone-chart
+phone "/add" phone-add
+phone "/match?seq=1&with=2" phone-match
+phone "/calendar" phone-calendar
+dark=1 phone "/chart?seq=1" phone-chart-dark
 ls -la "$out"

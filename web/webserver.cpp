@@ -12,6 +12,9 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include "calendar/jeolgi.hpp"
+#include "calendar/monthpage.hpp"
+#include "ganji/birthmoment.hpp"
 #include "ganji/chart_json.hpp"
 #include "ganji/match.hpp"
 #include "ganji/report.hpp"
@@ -419,6 +422,7 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       {"/chart", {"chart.html", "text/html; charset=utf-8"}},
       {"/add", {"add.html", "text/html; charset=utf-8"}},
       {"/match", {"match.html", "text/html; charset=utf-8"}},
+      {"/calendar", {"calendar.html", "text/html; charset=utf-8"}},
       {"/app.js", {"app.js", "text/javascript; charset=utf-8"}},
       {"/app.css", {"app.css", "text/css; charset=utf-8"}},
       {"/sw.js", {"sw.js", "text/javascript; charset=utf-8"}},
@@ -562,6 +566,54 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
       return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
     emit recordsChanged();
     return Reply{204, "text/plain", {}, {}};
+  }
+  if (path == QLatin1String("/api/calendar") && method == QHttpServerRequest::Method::Get) {
+    // A month of the 만세력 under the program's sky (or `sky`): each day's lunar date and pillars
+    // of 12:00, and the terms of the month with their moments.
+    bool okY = false, okM = false;
+    const int year = query.queryItemValue("year").toInt(&okY);
+    const int month = query.queryItemValue("month").toInt(&okM);
+    if (!okY || !okM || month < 1 || month > 12 || year < 1 || year > 9999)
+      return Reply{
+          422, "application/json", errorJson(QStringLiteral("연도와 월이 필요합니다.")), {}};
+    const Sky *sky = skyOf(query.queryItemValue("sky"));
+    if (!sky)
+      return Reply{
+          422, "application/json", errorJson(QStringLiteral("sky는 mean 또는 precise입니다.")), {}};
+    try {
+      const MonthPage page = buildMonthPage(*sky, year, static_cast<uint16_t>(month));
+      QJsonArray days;
+      for (int i = 0; i < page.dayCount; ++i) {
+        const MonthPageDay &d = page.days[static_cast<size_t>(i)];
+        const QString pillar = qs(arrGanji(d.pillars.dayGanji));
+        days.append(
+            QJsonObject{{"day", d.date.day},
+                        {"weekday", d.weekday},
+                        {"lunar", QStringLiteral("%1.%2%3")
+                                      .arg(d.lunar.month)
+                                      .arg(d.lunar.day)
+                                      .arg(d.lunar.leap ? "(윤)" : "")},
+                        {"pillar", pillar},
+                        {"stemElement", qs(getOhang(arrGanji(d.pillars.dayGanji).substr(0, 3)))},
+                        {"branchElement", qs(getOhang(arrGanji(d.pillars.dayGanji).substr(3)))}});
+      }
+      QJsonArray terms;
+      for (int i = 0; i < page.termCount; ++i) {
+        const JeolgiMoment &t = page.terms[static_cast<size_t>(i)];
+        terms.append(QJsonObject{{"name", qs(kJeolgiNames[static_cast<size_t>(t.index % 24)])},
+                                 {"moment", qs(formatMoment(t.moment))}});
+      }
+      const QJsonObject out{{"year", year},
+                            {"month", month},
+                            {"sky", qs(skyName(page.sky))},
+                            {"monthPillar", qs(arrGanji(page.days[0].pillars.monthGanji))},
+                            {"yearPillar", qs(arrGanji(page.days[0].pillars.yearGanji))},
+                            {"days", days},
+                            {"terms", terms}};
+      return Reply{200, "application/json", json(out), {}};
+    } catch (const std::exception &e) {
+      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+    }
   }
   if (path == QLatin1String("/api/match") && method == QHttpServerRequest::Method::Get) {
     // 궁합 of two saved charts: seq and with.

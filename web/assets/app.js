@@ -380,7 +380,77 @@ async function matchPage() {
   elements.append(el("li", "B의 약한 오행을 A가 채움: " + (doc.supplied.bFromA.join(", ") || "없음")));
 }
 
-const pages = { list: listPage, chart: chartPage, add: addPage, match: matchPage };
+// The 만세력: a month of day pillars in the element colours with lunar dates and the terms; the
+// buttons (or a swipe) move a month; a tapped day opens the chart of 12:00 that day.
+async function calendarPage() {
+  const grid = document.getElementById("grid");
+  const terms = document.getElementById("terms");
+  const status = document.getElementById("status");
+  const monthBox = document.getElementById("month");
+  const sky = document.getElementById("sky");
+  const now = new Date();
+  let year = now.getFullYear();
+  let month = now.getMonth() + 1;
+  async function draw() {
+    monthBox.value = `${String(year).padStart(4, "0")}-${String(month).padStart(2, "0")}`;
+    const q = `year=${year}&month=${month}` + (sky.value ? `&sky=${sky.value}` : "");
+    const res = await fetch("/api/calendar?" + q);
+    const doc = await res.json();
+    if (!res.ok) {
+      status.textContent = doc.error;
+      return;
+    }
+    status.textContent = `${doc.yearPillar}년 · 절입 기준: ${doc.sky === "precise" ? "천문(정밀)" : "평균"}`;
+    const head = el("tr");
+    for (const d of ["일", "월", "화", "수", "목", "금", "토"]) head.append(el("th", d));
+    const rows = [head];
+    let tr = el("tr");
+    for (let i = 0; i < doc.days[0].weekday; ++i) tr.append(el("td"));
+    for (const d of doc.days) {
+      const td = el("td");
+      const a = el("a");
+      a.href = `/chart?birth=${String(year).padStart(4, "0")}${String(month).padStart(2, "0")}${String(d.day).padStart(2, "0")}1200`;
+      a.append(el("span", String(d.day), "day" + (d.weekday === 0 ? " sunday" : "")));
+      const p = el("span", undefined, "pillar");
+      p.append(el("span", d.pillar.slice(0, 1), "el-" + ELEMENT_CLASS[d.stemElement]),
+        el("span", d.pillar.slice(1), "el-" + ELEMENT_CLASS[d.branchElement]));
+      a.append(p, el("span", d.lunar, "lunar"));
+      td.append(a);
+      tr.append(td);
+      if (d.weekday === 6) {
+        rows.push(tr);
+        tr = el("tr");
+      }
+    }
+    if (tr.children.length) rows.push(tr);
+    grid.replaceChildren(...rows);
+    terms.replaceChildren(...doc.terms.map((t) => el("li", `${t.name} ${t.moment.slice(5)}`)));
+  }
+  function move(by) {
+    month += by;
+    if (month < 1) { month = 12; --year; }
+    if (month > 12) { month = 1; ++year; }
+    draw();
+  }
+  document.getElementById("prev").addEventListener("click", () => move(-1));
+  document.getElementById("next").addEventListener("click", () => move(1));
+  monthBox.addEventListener("change", () => {
+    const [y, m] = monthBox.value.split("-").map(Number);
+    if (y && m) { year = y; month = m; draw(); }
+  });
+  sky.addEventListener("change", draw);
+  let startX = null;
+  grid.addEventListener("touchstart", (e) => { startX = e.touches[0].clientX; });
+  grid.addEventListener("touchend", (e) => {
+    if (startX === null) return;
+    const dx = e.changedTouches[0].clientX - startX;
+    if (Math.abs(dx) > 60) move(dx < 0 ? 1 : -1);
+    startX = null;
+  });
+  await draw();
+}
+
+const pages = { list: listPage, chart: chartPage, add: addPage, match: matchPage, calendar: calendarPage };
 // The app shell opens at once next time (where the browser allows a service worker).
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("/sw.js").catch(() => {});
 pages[document.body.dataset.page]?.();
