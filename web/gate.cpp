@@ -63,6 +63,9 @@ void HttpGate::incomingConnection(qintptr handle) {
     socket->deleteLater();
     return;
   }
+  // An answer goes out as its head and its body: without this the second part waits for the
+  // client's delayed acknowledgement of the first (40 ms on Linux).
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   const QString address = socket->peerAddress().toString();
   if (limits_.maxConnections < 1 || limits_.maxPerAddress < 1) {
     refuse(socket, 503, "Service Unavailable");
