@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <csignal>
 
 namespace {
@@ -161,6 +163,57 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
   EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(server.exitCode(), 0);
   EXPECT_TRUE(QString::fromUtf8(server.readAllStandardOutput()).contains("phone link stopped"));
+}
+
+// A browser paired with `daon serve` is still paired after the server stops and starts again:
+// its session is kept in the data folder.
+TEST_F(RecordsCli, PairingSurvivesARestartOfServe) {
+  auto start = [&](QProcess &server) {
+    server.start(DAON_BINARY,
+                 data({"serve", "--port", "0", "--http-port", "0", "--listen", "127.0.0.1"}));
+    QString web;
+    while (!web.startsWith("web: ")) {
+      while (!server.canReadLine())
+        if (!server.waitForReadyRead(10000)) return QString();
+      web = QString::fromUtf8(server.readLine()).trimmed();
+    }
+    return web.mid(5); // http://127.0.0.1:PORT/?key=KEY
+  };
+  auto stop = [](QProcess &server) {
+    ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+    server.waitForFinished(10000);
+  };
+  // One request on its own connection; the whole answer back.
+  auto call = [](const QUrl &url, const QByteArray &head) {
+    QTcpSocket s;
+    s.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    if (!s.waitForConnected(5000)) return QByteArray();
+    s.write("GET " + url.path(QUrl::FullyEncoded).toLatin1() +
+            (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toLatin1() : QByteArray()) +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + head + "\r\n");
+    QByteArray reply;
+    while (s.waitForReadyRead(5000)) reply += s.readAll();
+    return reply;
+  };
+  QProcess first;
+  const QUrl pairing(start(first));
+  ASSERT_TRUE(pairing.isValid());
+  const QByteArray paired = call(pairing, {});
+  ASSERT_TRUE(paired.startsWith("HTTP/1.1 303")) << paired.toStdString();
+  const QRegularExpressionMatch cookie =
+      QRegularExpression("Set-Cookie: (daon_session=[0-9a-f]+)").match(QString::fromLatin1(paired));
+  ASSERT_TRUE(cookie.hasMatch());
+  stop(first);
+
+  QProcess second;
+  const QUrl again(start(second));
+  ASSERT_TRUE(again.isValid());
+  QUrl list = again;
+  list.setQuery(QString());
+  const QByteArray page = call(list, "Cookie: " + cookie.captured(1).toLatin1() + "\r\n");
+  EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(200).toStdString();
+  EXPECT_TRUE(call(list, {}).startsWith("HTTP/1.1 401")); // and without it, nothing
+  stop(second);
 }
 
 // On a full disk a good backup stays as it was, and the command says it failed.
