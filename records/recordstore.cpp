@@ -544,6 +544,15 @@ int RecordStore::ensureIndex() {
     if (sqlite3_step(q.get()) == SQLITE_ROW)
       built = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
   }
+  // In step already: the same revision, as many index rows as rows and the same last SEQ (SEQs
+  // are never reused, so a row deleted and another added still shows). Nothing to write.
+  if (built == indexRevision() &&
+      integerOf(db,
+                QStringLiteral("select (select count(*) from MyungSik) = (select count(*) from "
+                               "MyungSikIndex) and (select coalesce(max(SEQ), 0) from MyungSik) = "
+                               "(select coalesce(max(SEQ), 0) from MyungSikIndex)"),
+                what) == 1)
+    return 0;
   // Rows without an index row: all of them after a new engine revision, else those another
   // program (or a merge) added.
   execute(db, QStringLiteral("BEGIN"), what);
