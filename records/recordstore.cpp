@@ -595,48 +595,75 @@ int RecordStore::ensureIndex() {
 std::vector<BookEntry> RecordStore::book(RecordOrder order) {
   ensureIndex();
   const QString what = QStringLiteral("목록을 읽을 수 없습니다");
-  // One pass over the table with its place, note and index rows beside each row.
-  const QString sql =
-      QStringLiteral(
-          "select M.NAME,M.BIRTH,M.SEQ,M.YANGUM,M.SEX,M.YAJA,M.JUNGJONG,M.DOSI,M.REG_DATE, "
-          "N.MEMO, N.TAGS, I.HOUR, I.DAY, I.MONTH, I.YEAR, I.LUCKDATE, I.LUCKYEAR, P.SEQ, "
-          "P.PLACE, P.ZONE, P.LONGITUDE, P.LATITUDE, P.BASIS, P.FOLD from MyungSik M "
-          "left join MyungSikNote N on N.SEQ = M.SEQ left join MyungSikIndex I on I.SEQ = M.SEQ "
-          "left join MyungSikPlace P on P.SEQ = M.SEQ order by M.%1, M.SEQ")
-          .arg(QLatin1String(orderColumn(order)));
+  // The index rows first, read in SEQ order (no sort) into an array by SEQ when the SEQs are
+  // dense, else a hash; the notes and places (few rows) into hashes. The table is then read in
+  // the list's order as it always was, and each row takes what is kept beside it: sorting the
+  // narrow table alone costs SQLite half of sorting it joined.
+  const qint64 rows = rowCount();
+  const qint64 lastSeq =
+      integerOf(db_.get(), QStringLiteral("select coalesce(max(SEQ), 0) from MyungSikIndex"), what);
+  const bool dense = lastSeq <= 4 * rows + 1024;
+  std::vector<BookIndexRow> byPosition(dense ? static_cast<size_t>(lastSeq) + 1 : 0);
+  std::unordered_map<qint64, BookIndexRow> bySeq;
+  {
+    Statement q(db_.get(),
+                QStringLiteral("select SEQ, HOUR, DAY, MONTH, YEAR, LUCKDATE, LUCKYEAR from "
+                               "MyungSikIndex"),
+                what);
+    sqlite3_stmt *st = q.get();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const qint64 seq = sqlite3_column_int64(st, 0);
+      BookIndexRow &x =
+          dense && seq >= 0 && seq <= lastSeq ? byPosition[static_cast<size_t>(seq)] : bySeq[seq];
+      for (int i = 0; i < 4; ++i)
+        x.pillars[static_cast<size_t>(i)] =
+            sqlite3_column_type(st, 1 + i) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 1 + i);
+      // yyyy-MM-dd, read by hand: QDate::fromString would cost a tenth of the whole read.
+      if (const auto *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 5));
+          d && sqlite3_column_bytes(st, 5) == 10) {
+        auto num = [d](int from, int n) {
+          int v = 0;
+          for (int i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
+          return v;
+        };
+        x.luckStart = QDate(num(0, 4), num(5, 2), num(8, 2));
+      }
+      x.luckYear = sqlite3_column_int(st, 6);
+    }
+    if (rc != SQLITE_DONE) q.fail(what);
+  }
+  const auto placed = placeRows();
+  const auto noted = notes();
+  const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
   Statement q(db_.get(), sql, what);
-  sqlite3_stmt *st = q.get();
   std::vector<BookEntry> out;
-  out.reserve(static_cast<size_t>(rowCount()));
+  out.reserve(static_cast<size_t>(rows));
   RowReader reader;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
     // Filled where it stands: a book entry is large, and 100,000 moves of it add up.
     BookEntry &e = out.emplace_back();
-    reader.read(st, e.row);
-    if (sqlite3_column_type(st, 9) != SQLITE_NULL) {
-      auto text = [st](int i) {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-        return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
-      };
-      e.row.memo = text(9);
-      e.row.tags = text(10).split(QChar(' '), Qt::SkipEmptyParts);
+    reader.read(q.get(), e.row);
+    const qint64 seq = e.row.SEQ;
+    const BookIndexRow *x = nullptr;
+    if (dense && seq >= 0 && seq <= lastSeq) {
+      x = &byPosition[static_cast<size_t>(seq)];
+    } else if (const auto it = bySeq.find(seq); it != bySeq.end()) {
+      x = &it->second;
     }
-    for (int i = 0; i < 4; ++i)
-      e.pillars[static_cast<size_t>(i)] =
-          sqlite3_column_type(st, 11 + i) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 11 + i);
-    // yyyy-MM-dd, read by hand: QDate::fromString would cost a tenth of the whole read.
-    if (const auto *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 15));
-        d && sqlite3_column_bytes(st, 15) == 10) {
-      auto num = [d](int from, int n) {
-        int v = 0;
-        for (int i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
-        return v;
-      };
-      e.luckStart = QDate(num(0, 4), num(5, 2), num(8, 2));
+    if (x) {
+      e.pillars = x->pillars;
+      e.luckStart = x->luckStart;
+      e.luckYear = x->luckYear;
     }
-    e.luckYear = sqlite3_column_int(st, 16);
-    if (sqlite3_column_type(st, 17) != SQLITE_NULL) e.row.place = readPlace(st, 18);
+    if (!noted.empty())
+      if (const auto n = noted.find(seq); n != noted.end()) {
+        e.row.memo = n->second.first;
+        e.row.tags = n->second.second;
+      }
+    if (!placed.empty())
+      if (const auto p = placed.find(seq); p != placed.end()) e.row.place = p->second;
   }
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
