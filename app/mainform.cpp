@@ -88,6 +88,8 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   });
   input_->setUncertainty(service_.sky().uncertainty());
   connect(input_, &TInputPage::uncertaintyChanged, &service_.sky(), &SkyChoice::setUncertainty);
+  connect(input_, &TInputPage::basisChanged, this,
+          [this](int b) { service_.sky().setBasis(static_cast<TimeBasis>(b)); });
   pages->addTab(input_, QStringLiteral("명식"));
   auto ready = [this] { return requireDatabase(); };
   list_ = new TListPage(seam_, service_.store(), ready);

@@ -160,6 +160,7 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   CBBasis->installEventFilter(this);
   grid->addWidget(pageLabel(QStringLiteral("시간 기준"), this), r, 0);
   grid->addWidget(CBBasis, r++, 1);
+  connect(CBBasis, &QComboBox::activated, this, &TInputPage::basisChanged);
 
   // How uncertain the birth time is: pillars that change within it are marked on the chart.
   SEUncertainty = new QSpinBox(this);

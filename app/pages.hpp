@@ -71,6 +71,8 @@ public:
 
 signals:
   void uncertaintyChanged(int minutes);
+  // "시간 기준" chosen: the basis every surface starts a new chart with.
+  void basisChanged(int basis);
   // Enter in any control, or "확인": the chart of the input is to be shown.
   void showChart();
   // F1 in any control: the chart's text report is to be written.

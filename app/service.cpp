@@ -27,6 +27,10 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   sky_.setUncertainty(s.value(kUncertaintySettingsKey, 30).toInt());
   connect(&sky_, &SkyChoice::uncertaintyChanged, this,
           [this](int minutes) { keepSetting(kUncertaintySettingsKey, minutes); });
+  const int basis = s.value(kBasisSettingsKey, 0).toInt();
+  sky_.setBasis(basis >= 0 && basis <= 2 ? static_cast<TimeBasis>(basis) : TimeBasis::Standard);
+  connect(&sky_, &SkyChoice::basisChanged, this,
+          [this](TimeBasis b) { keepSetting(kBasisSettingsKey, static_cast<int>(b)); });
   ReadingOptions readings;
   readings.stemClash = stemClashRuleOf(s.value(kStemClashSettingsKey).toString().toStdString())
                            .value_or(StemClashRule::Chart);

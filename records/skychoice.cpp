@@ -33,6 +33,12 @@ void SkyChoice::setUncertainty(int minutes) {
   emit uncertaintyChanged(minutes);
 }
 
+void SkyChoice::setBasis(TimeBasis basis) {
+  if (basis == basis_) return;
+  basis_ = basis;
+  emit basisChanged(basis);
+}
+
 void SkyChoice::setReadings(const ReadingOptions &readings) {
   if (readings == readings_) return;
   readings_ = readings;

@@ -31,17 +31,22 @@ public:
   // Where schools differ on the readings beside the chart (천간충, the base of the 12신살).
   ReadingOptions readings() const { return readings_; }
   void setReadings(const ReadingOptions &readings);
+  // The time basis a new chart starts with ("시간 기준"), on every surface.
+  TimeBasis basis() const { return basis_; }
+  void setBasis(TimeBasis basis);
 
 signals:
   void changed(SkyKind kind);
   void uncertaintyChanged(int minutes);
   void readingsChanged(const daon::ReadingOptions &readings);
+  void basisChanged(daon::TimeBasis basis);
 
 private:
   const Sky &skyOf(SkyKind kind);
   SkyKind kind_ = SkyKind::Mean;
   int uncertainty_ = 30;
   ReadingOptions readings_;
+  TimeBasis basis_ = TimeBasis::Standard;
   std::unique_ptr<PreciseSky> precise_;
 };
 
@@ -55,6 +60,8 @@ inline constexpr const char *kUncertaintySettingsKey = "Chart/Uncertainty";
 inline constexpr int kMaxUncertainty = 180;
 // Settings keys of the reading choices: "chart" or "opposite"; "year" or "day".
 inline constexpr const char *kStemClashSettingsKey = "Readings/StemClash";
+// Settings key of the time basis: 0 standard, 1 local mean solar, 2 true solar.
+inline constexpr const char *kBasisSettingsKey = "Chart/Basis";
 inline constexpr const char *kStarBasisSettingsKey = "Readings/StarBasis";
 
 } // namespace daon

@@ -23,6 +23,7 @@
 #include "ganji/request.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
+#include "records/skychoice.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
 #include "tests/serving.hpp"
@@ -553,6 +554,24 @@ TEST_F(Web, AddEditAndPreviewThroughBodies) {
   ASSERT_EQ(preview.status, 200) << preview.body.toStdString();
   EXPECT_EQ(QJsonDocument::fromJson(preview.body)["natal"]["day"]["pillar"].toString(), "丙寅");
   EXPECT_EQ(dm->rowCount(), 1) << "a preview saves nothing";
+}
+
+// The pages start from the program's one setting of the sky, the time basis and the uncertainty.
+TEST_F(Web, ThePagesStartFromTheProgramsSettings) {
+  auto settings = [&] {
+    return QJsonDocument::fromJson(call(get("/api/settings", bearer)).body).object();
+  };
+  EXPECT_EQ(settings()["basis"].toString(), "standard");
+  SkyChoice choice;
+  choice.setKind(SkyKind::Precise);
+  choice.setBasis(TimeBasis::TrueSolar);
+  choice.setUncertainty(45);
+  server->setSky(&choice);
+  const QJsonObject s = settings();
+  EXPECT_EQ(s["sky"].toString(), "precise");
+  EXPECT_EQ(s["basis"].toString(), "true-solar");
+  EXPECT_EQ(s["uncertainty"].toInt(), 45);
+  server->setSky(nullptr);
 }
 
 // The phone's 만세력: a month of day pillars, lunar dates and terms, under the sky asked for.

@@ -567,6 +567,13 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     emit recordsChanged();
     return Reply{204, "text/plain", {}, {}};
   }
+  if (path == QLatin1String("/api/settings") && method == QHttpServerRequest::Method::Get) {
+    // The program's one setting of each, for the pages to start from.
+    const QJsonObject out{{"sky", qs(skyName(sky_ ? sky_->kind() : SkyKind::Mean))},
+                          {"basis", qs(timeBasisName(sky_ ? sky_->basis() : TimeBasis::Standard))},
+                          {"uncertainty", sky_ ? sky_->uncertainty() : kDefaultUncertainty}};
+    return Reply{200, "application/json", json(out), {}};
+  }
   if (path == QLatin1String("/api/calendar") && method == QHttpServerRequest::Method::Get) {
     // A month of the 만세력 under the program's sky (or `sky`): each day's lunar date and pillars
     // of 12:00, and the terms of the month with their moments.

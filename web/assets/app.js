@@ -315,6 +315,11 @@ function addPage() {
     }
     preview.replaceChildren(row, ...(doc.warnings || []).map((w) => el("p", w, "warning")));
   });
+  // A new chart starts on the program's time basis (one setting for every surface).
+  if (!seq)
+    fetch("/api/settings").then(async (res) => {
+      if (res.ok) form.elements.basis.value = (await res.json()).basis;
+    });
   if (seq) {
     document.querySelector("h1").textContent = "명식 고치기";
     form.querySelector("button[type=submit]").textContent = "고쳐 저장";
