@@ -14,9 +14,12 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWebSocket>
 #include <QXmlStreamReader>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <thread>
 
@@ -51,6 +54,100 @@ QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray
          "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
          "\r\n" + extra + "\r\n";
 }
+
+// A real browser driven the way a user drives it: Chromium's DevTools protocol over its
+// WebSocket, taps included (the protocol's scripts run outside the pages' content policy).
+class Browser {
+public:
+  explicit Browser(const QString &profile) {
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty()) return;
+    process_.start(chromium,
+                   {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                    "--remote-debugging-port=0", "--user-data-dir=" + profile, "about:blank"});
+    // Chromium writes its port and browser path into the profile once it listens.
+    QFile active(profile + "/DevToolsActivePort");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!active.exists() && std::chrono::steady_clock::now() < end)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(200);
+    if (!active.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> lines = active.readAll().split('\n');
+    if (lines.size() < 2) return;
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString &m) {
+      messages_.push_back(QJsonDocument::fromJson(m.toUtf8()).object());
+    });
+    socket_.open(QUrl("ws://127.0.0.1:" + lines[0].trimmed() + lines[1].trimmed()));
+    while (socket_.state() != QAbstractSocket::ConnectedState &&
+           std::chrono::steady_clock::now() < end)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ~Browser() {
+    socket_.close();
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  bool ready() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+
+  // One command; its result (waits for the answer while the server serves).
+  QJsonObject send(const QString &method, const QJsonObject &params = {},
+                   const QString &session = {}) {
+    const int id = ++next_;
+    QJsonObject m{{"id", id}, {"method", method}, {"params", params}};
+    if (!session.isEmpty()) m["sessionId"] = session;
+    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact)));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      for (auto it = messages_.begin(); it != messages_.end(); ++it)
+        if ((*it)["id"].toInt() == id) {
+          const QJsonObject result = (*it)["result"].toObject();
+          messages_.erase(it);
+          return result;
+        }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return {};
+  }
+  // A page at phone size in a tab of its own; returns the tab's session.
+  QString open(const QString &url) {
+    const QString target =
+        send("Target.createTarget", {{"url", "about:blank"}})["targetId"].toString();
+    const QString session =
+        send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"]
+            .toString();
+    send("Emulation.setDeviceMetricsOverride",
+         {{"width", 390}, {"height", 844}, {"deviceScaleFactor", 1}, {"mobile", true}}, session);
+    send("Page.navigate", {{"url", url}}, session);
+    return session;
+  }
+  void dark(const QString &session) {
+    send("Emulation.setEmulatedMedia",
+         {{"features",
+           QJsonArray{QJsonObject{{"name", "prefers-color-scheme"}, {"value", "dark"}}}}},
+         session);
+  }
+  // A script's value in the page.
+  QJsonValue eval(const QString &session, const QString &expression) {
+    return send("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
+                session)["result"]
+        .toObject()["value"];
+  }
+  // Waits until a script is true in the page (the page loads and draws from its JSON).
+  bool waitFor(const QString &session, const QString &expression) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      if (eval(session, expression).toBool()) return true;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return false;
+  }
+
+private:
+  QProcess process_;
+  QWebSocket socket_;
+  std::deque<QJsonObject> messages_;
+  int next_ = 0;
+};
 
 class Web : public testing::Test {
 protected:
@@ -572,6 +669,66 @@ TEST_F(Web, ThePagesStartFromTheProgramsSettings) {
   EXPECT_EQ(s["basis"].toString(), "true-solar");
   EXPECT_EQ(s["uncertainty"].toInt(), 45);
   server->setSky(nullptr);
+}
+
+// Taps in a real browser at phone size: a decade tapped shows its years (and its months after a
+// year), the browser's back returns; the add page refuses an empty name with its message; the
+// pages follow dark mode.
+TEST_F(Web, TapsInARealBrowser) {
+  if (QStandardPaths::findExecutable("chromium").isEmpty())
+    GTEST_SKIP() << "chromium is not installed";
+  ChartRequest r;
+  r.Name = "홍길동";
+  r.Birth = "199001011200";
+  r.Sex = 1;
+  const qint64 seq = dm->insertRequest(r);
+  Browser browser(dir.filePath("cdp"));
+  ASSERT_TRUE(browser.ready());
+  const QString base =
+      QStringLiteral("http://127.0.0.1:%1/?key=%2&next=").arg(port).arg(server->key().key());
+  const QString chart =
+      browser.open(base + QUrl::toPercentEncoding(QStringLiteral("/chart?seq=%1").arg(seq)));
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#decades button').length === 10"));
+  EXPECT_TRUE(browser.eval(chart, "document.getElementById('years-title').hidden").toBool());
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(), 8);
+  browser.eval(chart, "document.querySelectorAll('#decades button')[3].click()");
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#years button').length === 10"));
+  EXPECT_TRUE(
+      browser
+          .eval(chart,
+                "document.querySelectorAll('#decades button')[3].classList.contains('chosen')")
+          .toBool());
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(),
+            10); // 대운 column
+  browser.eval(chart, "document.querySelectorAll('#years button')[5].click()");
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 12"));
+  browser.eval(chart, "history.back()");
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 0"));
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#years button').length").toInt(), 10);
+  // Touch targets and text at phone size.
+  EXPECT_GE(
+      browser
+          .eval(chart, "document.querySelector('#decades button').getBoundingClientRect().height")
+          .toDouble(),
+      44);
+  EXPECT_GE(
+      browser
+          .eval(chart, "parseFloat(getComputedStyle(document.querySelector('.natal td')).fontSize)")
+          .toDouble(),
+      14);
+  browser.dark(chart);
+  EXPECT_EQ(browser.eval(chart, "getComputedStyle(document.body).backgroundColor").toString(),
+            "rgb(20, 23, 28)");
+
+  const QString add = browser.open(base + QUrl::toPercentEncoding("/add"));
+  ASSERT_TRUE(browser.waitFor(add, "!!document.getElementById('show')"));
+  browser.eval(add, "document.querySelector('[name=birth]').value = '199001011200';"
+                    "document.querySelector('[name=name]').value = '';"
+                    "document.querySelector('button[type=submit]').click()");
+  ASSERT_TRUE(browser.waitFor(add, "document.getElementById('error').textContent !== ''"));
+  EXPECT_EQ(browser.eval(add, "document.getElementById('error').textContent").toString(),
+            "성명을 입력해 주세요.");
+  EXPECT_EQ(dm->rowCount(), 1);
 }
 
 // The phone's 만세력: a month of day pillars, lunar dates and terms, under the sky asked for.
