@@ -18,7 +18,11 @@ void RecordsModel::setView(Book book, std::vector<int32_t> shown, std::vector<QS
 void RecordsModel::setRows(RecordRows rows) {
   auto book = std::make_shared<std::vector<BookEntry>>();
   book->reserve(rows.size());
-  for (RecordRow &r : rows) book->push_back(BookEntry{std::move(r)});
+  for (RecordRow &r : rows) {
+    BookEntry entry;
+    entry.row = std::move(r);
+    book->push_back(std::move(entry));
+  }
   std::vector<int32_t> shown(book->size());
   for (size_t i = 0; i < shown.size(); ++i) shown[i] = static_cast<int32_t>(i);
   setView(std::move(book), std::move(shown));

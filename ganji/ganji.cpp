@@ -7,8 +7,6 @@
 namespace daon {
 namespace {
 
-constexpr int8_t kStemElement[10] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};
-constexpr int8_t kBranchElement[12] = {4, 2, 0, 0, 2, 1, 1, 2, 3, 3, 2, 4};
 constexpr int8_t kBranchEmyang[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1};
 constexpr std::string_view kJijanggan[12] = {"壬 癸",  "癸辛己", "戊丙甲", "甲 乙",
                                              "乙癸戊", "戊庚丙", "丙己丁", "丁乙己",
@@ -134,8 +132,9 @@ int getGanjiNo(std::string_view text) {
 }
 
 std::string_view getOhang(std::string_view text) {
-  if (const int s = stemIndex(text); s >= 0) return arrOhang[kStemElement[s]];
-  if (const int b = branchIndex(text); b >= 0) return arrOhang[kBranchElement[b]];
+  if (const int s = stemIndex(text); s >= 0) return arrOhang[idx(elementOf(static_cast<Stem>(s)))];
+  if (const int b = branchIndex(text); b >= 0)
+    return arrOhang[idx(elementOf(static_cast<Branch>(b)))];
   return {};
 }
 
@@ -157,10 +156,10 @@ GanjiChar::GanjiChar(std::string_view character)
 GanjiChar::GanjiChar(std::string_view character, int s, int b) : jaV(character) {
   // The same values as getOhang, getEmyang and getEmyangO, from one lookup.
   if (s >= 0) {
-    element_ = static_cast<Element>(kStemElement[s]);
+    element_ = elementOf(static_cast<Stem>(s));
     polarity = displayPolarity = s % 2 == 0 ? 1 : 0;
   } else if (b >= 0) {
-    element_ = static_cast<Element>(kBranchElement[b]);
+    element_ = elementOf(static_cast<Branch>(b));
     polarity = kBranchEmyang[b];
     displayPolarity = b % 2 == 0 ? 1 : 0;
   }

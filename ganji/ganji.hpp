@@ -91,6 +91,18 @@ constexpr std::optional<Branch> branchOf(std::string_view text) {
 }
 static_assert(stemOf("癸") == Stem::Gye && branchOf("申") == Branch::Shin && !branchOf("甲"));
 
+// The element of each stem and of each branch (a branch by its own: 子 water, 丑 earth …).
+constexpr Element elementOf(Stem s) {
+  return static_cast<Element>(idx(s) / 2);
+}
+constexpr Element elementOf(Branch b) {
+  constexpr Element kBranchElements[12] = {Element::Water, Element::Earth, Element::Wood,
+                                           Element::Wood,  Element::Earth, Element::Fire,
+                                           Element::Fire,  Element::Earth, Element::Metal,
+                                           Element::Metal, Element::Earth, Element::Water};
+  return kBranchElements[idx(b)];
+}
+
 // What a stem and a branch share as the chart labels them: the character, its element and
 // polarity, and the labels the chart gives it. A plain value, copied freely.
 class GanjiChar {

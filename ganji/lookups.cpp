@@ -6,9 +6,6 @@
 namespace daon {
 namespace {
 
-constexpr int kStemElement[10] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};
-constexpr int kBranchElement[12] = {4, 2, 0, 0, 2, 1, 1, 2, 3, 3, 2, 4};
-
 constexpr int mod(int a, int n) {
   return ((a % n) + n) % n;
 }
@@ -113,6 +110,56 @@ std::optional<StarBasis> starBasisOf(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<Element> stemCombinationOf(Stem a, Stem b) {
+  if (const int k = findPair(kStemCombination, idx(a), idx(b)); k >= 0)
+    return kStemCombinationMakes[k];
+  return std::nullopt;
+}
+
+bool isStemClash(Stem a, Stem b, StemClashRule rule) {
+  // The same polarity, seven places on: the four facing pairs six apart, the chart's others four.
+  const int d = std::abs(idx(a) - idx(b));
+  return d == 6 || (d == 4 && rule == StemClashRule::Chart);
+}
+
+std::optional<Element> sixCombinationOf(Branch a, Branch b) {
+  if (const int k = findPair(kSix, idx(a), idx(b)); k >= 0) return kSixMakes[k];
+  return std::nullopt;
+}
+
+bool isBranchClash(Branch a, Branch b) {
+  return mod(idx(a) - idx(b), 12) == 6;
+}
+
+bool isPunishmentPair(Branch a, Branch b) {
+  const int x = idx(a), y = idx(b);
+  if (UnorderedPair{0, 3}.is(x, y)) return true;                     // 子卯
+  if (x == y) return x == 4 || x == 6 || x == 9 || x == 11;          // 辰午酉亥
+  return std::any_of(std::begin(kPunishment), std::end(kPunishment), // 寅巳申, 丑戌未
+                     [&](const Group &g) { return inGroup(g, x) && inGroup(g, y); });
+}
+
+bool isBreaking(Branch a, Branch b) {
+  return findPair(kBreaking, idx(a), idx(b)) >= 0;
+}
+bool isHarm(Branch a, Branch b) {
+  return findPair(kHarm, idx(a), idx(b)) >= 0;
+}
+bool isWonjin(Branch a, Branch b) {
+  return findPair(kWonjin, idx(a), idx(b)) >= 0;
+}
+
+std::optional<HalfCombination> halfCombinationOf(Branch a, Branch b) {
+  const int x = idx(a), y = idx(b);
+  if (x == y) return std::nullopt;
+  for (const Group &g : kThree)
+    if (inGroup(g, x) && inGroup(g, y) && (x == g.branches[1] || y == g.branches[1])) {
+      const int third = g.branches[0] + g.branches[1] + g.branches[2] - x - y;
+      return HalfCombination{g.makes, static_cast<Branch>(third)};
+    }
+  return std::nullopt;
+}
+
 std::string_view nabeumOf(int ganji) {
   return kNabeum[static_cast<size_t>(mod(ganji, 60) / 2)];
 }
@@ -182,10 +229,10 @@ Relations relationsOf(const std::array<int, 4> &natal, const ReadingOptions &opt
   for (int a = 0; a < n; ++a)
     for (int b = a + 1; b < n; ++b) {
       if (!wanted(a, b)) continue;
-      if (const int k = findPair(kStemCombination, stems[a], stems[b]); k >= 0)
-        pair(RelationKind::StemCombination, a, b, true, kStemCombinationMakes[k]);
-      const int d = std::abs(stems[a] - stems[b]);
-      if (d == 6 || (d == 4 && options.stemClash == StemClashRule::Chart))
+      const Stem x = static_cast<Stem>(stems[a]), y = static_cast<Stem>(stems[b]);
+      if (const auto makes = stemCombinationOf(x, y))
+        pair(RelationKind::StemCombination, a, b, true, makes);
+      if (isStemClash(x, y, options.stemClash))
         pair(RelationKind::StemClash, a, b, true, std::nullopt);
     }
 
@@ -220,28 +267,20 @@ Relations relationsOf(const std::array<int, 4> &natal, const ReadingOptions &opt
   for (int a = 0; a < n; ++a)
     for (int b = a + 1; b < n; ++b) {
       if (!wanted(a, b)) continue;
-      const int x = branches[a], y = branches[b];
-      if (const int k = findPair(kSix, x, y); k >= 0)
-        pair(RelationKind::SixCombination, a, b, false, kSixMakes[k]);
-      // 반합: two of a group, one of them its middle branch (子午卯酉).
-      if (!inTriple[0][a][b])
-        for (const Group &g : kThree)
-          if (x != y && inGroup(g, x) && inGroup(g, y) &&
-              (x == g.branches[1] || y == g.branches[1]))
-            pair(RelationKind::HalfCombination, a, b, false, g.makes);
-      if (mod(x - y, 12) == 6) pair(RelationKind::Clash, a, b, false, std::nullopt);
-      const bool mutual = UnorderedPair{0, 3}.is(x, y);                    // 子卯
-      const bool self = x == y && (x == 4 || x == 6 || x == 9 || x == 11); // 辰午酉亥
-      bool partOfThree = false;                                            // 寅巳申, 丑戌未
-      for (const Group &g : kPunishment)
-        if (x != y && inGroup(g, x) && inGroup(g, y)) partOfThree = true;
-      if (mutual || self || (partOfThree && !inTriple[1][a][b]))
+      const Branch x = static_cast<Branch>(branches[a]), y = static_cast<Branch>(branches[b]);
+      if (const auto makes = sixCombinationOf(x, y))
+        pair(RelationKind::SixCombination, a, b, false, makes);
+      // 반합: two of a group, one of them its middle branch, unless the three are listed.
+      if (const auto half = halfCombinationOf(x, y); half && !inTriple[0][a][b])
+        pair(RelationKind::HalfCombination, a, b, false, half->makes);
+      if (isBranchClash(x, y)) pair(RelationKind::Clash, a, b, false, std::nullopt);
+      // A pair of a three-way punishment listed whole is not listed again.
+      if (isPunishmentPair(x, y) && !inTriple[1][a][b])
         pair(RelationKind::Punishment, a, b, false, std::nullopt);
-      if (findPair(kBreaking, x, y) >= 0) pair(RelationKind::Breaking, a, b, false, std::nullopt);
-      if (findPair(kHarm, x, y) >= 0) pair(RelationKind::Harm, a, b, false, std::nullopt);
-      if (findPair(kWonjin, x, y) >= 0) pair(RelationKind::Wonjin, a, b, false, std::nullopt);
-      if (isGwimun(static_cast<Branch>(x), static_cast<Branch>(y)))
-        pair(RelationKind::Gwimun, a, b, false, std::nullopt);
+      if (isBreaking(x, y)) pair(RelationKind::Breaking, a, b, false, std::nullopt);
+      if (isHarm(x, y)) pair(RelationKind::Harm, a, b, false, std::nullopt);
+      if (isWonjin(x, y)) pair(RelationKind::Wonjin, a, b, false, std::nullopt);
+      if (isGwimun(x, y)) pair(RelationKind::Gwimun, a, b, false, std::nullopt);
     }
   return out;
 }
@@ -261,18 +300,19 @@ HiddenShares hiddenSharesOf(Branch b) {
 
 Balance balanceOf(const std::array<int, 4> &natal) {
   Balance out;
-  const int dayElement = kStemElement[mod(natal[1], 60) % 10];
+  const int dayElement = idx(elementOf(static_cast<Stem>(mod(natal[1], 60) % 10)));
   auto god = [&](int element) { return static_cast<size_t>(mod(element - dayElement, 5)); };
   for (int g : natal) {
     const int s = mod(g, 60) % 10, b = mod(g, 60) % 12;
-    const int se = kStemElement[s], be = kBranchElement[b];
+    const int se = idx(elementOf(static_cast<Stem>(s))),
+              be = idx(elementOf(static_cast<Branch>(b)));
     ++out.elements[static_cast<size_t>(se)];
     ++out.elements[static_cast<size_t>(be)];
     out.weighted[static_cast<size_t>(se)] += 1;
     const HiddenRow &row = kHidden[b];
     for (int i = 0; i < row.count; ++i) {
       const HiddenShare &h = row.items[static_cast<size_t>(i)];
-      out.weighted[static_cast<size_t>(kStemElement[idx(h.stem)])] += h.days / 30.0;
+      out.weighted[static_cast<size_t>(idx(elementOf(h.stem)))] += h.days / 30.0;
     }
     ++out.tenGods[god(se)];
     ++out.tenGods[god(be)];

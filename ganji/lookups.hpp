@@ -78,6 +78,25 @@ enum class RelationKind : int8_t {
 };
 std::string_view relationKindName(RelationKind kind);
 
+// The rules one pair obeys, whichever charts the two come from (the natal chart with itself or a
+// luck pillar, or two charts in 궁합).
+std::optional<Element> stemCombinationOf(Stem a, Stem b); // 천간합 and the element it makes
+bool isStemClash(Stem a, Stem b, StemClashRule rule);
+std::optional<Element> sixCombinationOf(Branch a, Branch b); // 육합
+bool isBranchClash(Branch a, Branch b);
+// 형 of a pair: 子卯 (상형), 辰辰 午午 酉酉 亥亥 (자형), two of 寅巳申 or 丑戌未 (삼형).
+bool isPunishmentPair(Branch a, Branch b);
+bool isBreaking(Branch a, Branch b); // 파
+bool isHarm(Branch a, Branch b);     // 해
+bool isWonjin(Branch a, Branch b);   // 원진
+// Two different branches of one three-combination group, one of them its middle (子午卯酉): the
+// group's element, and its third branch (present too, the three make 삼합).
+struct HalfCombination {
+  Element makes;
+  Branch third;
+};
+std::optional<HalfCombination> halfCombinationOf(Branch a, Branch b);
+
 // Slots of the pillars a relation joins: the natal positions (Position order) and a luck pillar.
 inline constexpr int kLuckSlot = 4;
 std::string_view slotName(int slot); // "hour", "day", "month", "year", "luck"

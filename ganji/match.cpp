@@ -5,36 +5,6 @@
 #include <stdexcept>
 
 namespace daon {
-namespace {
-
-struct Pair {
-  int x, y;
-  bool is(int a, int b) const { return (x == a && y == b) || (x == b && y == a); }
-};
-constexpr Pair kStemCombination[] = {{0, 5}, {1, 6}, {2, 7}, {3, 8}, {4, 9}};
-constexpr Element kStemCombinationMakes[] = {Element::Earth, Element::Metal, Element::Water,
-                                             Element::Wood, Element::Fire};
-constexpr Pair kSix[] = {{0, 1}, {2, 11}, {3, 10}, {4, 9}, {5, 8}, {6, 7}};
-constexpr Element kSixMakes[] = {Element::Earth, Element::Wood,  Element::Fire,
-                                 Element::Metal, Element::Water, Element::Fire};
-constexpr Pair kBreaking[] = {{0, 9}, {1, 4}, {2, 11}, {3, 6}, {5, 8}, {7, 10}};
-constexpr Pair kHarm[] = {{0, 7}, {1, 6}, {2, 5}, {3, 4}, {8, 11}, {9, 10}};
-constexpr Pair kWonjin[] = {{0, 7}, {1, 6}, {2, 9}, {3, 8}, {4, 11}, {5, 10}};
-// 삼합 groups (生 旺 墓) with their element, and the 삼형 groups.
-constexpr std::array<int, 3> kThree[] = {{8, 0, 4}, {2, 6, 10}, {5, 9, 1}, {11, 3, 7}};
-constexpr Element kThreeMakes[] = {Element::Water, Element::Fire, Element::Metal, Element::Wood};
-constexpr std::array<int, 3> kPunish[] = {{2, 5, 8}, {1, 10, 7}};
-
-template <size_t N> int find(const Pair (&t)[N], int a, int b) {
-  for (size_t i = 0; i < N; ++i)
-    if (t[i].is(a, b)) return static_cast<int>(i);
-  return -1;
-}
-bool in(const std::array<int, 3> &g, int b) {
-  return std::find(g.begin(), g.end(), b) != g.end();
-}
-
-} // namespace
 
 MatchReading matchOf(const Tpalja &ca, const Tpalja &cb, const ReadingOptions &options) {
   MatchReading m;
@@ -57,43 +27,36 @@ MatchReading matchOf(const Tpalja &ca, const Tpalja &cb, const ReadingOptions &o
     r.makes = makes;
   };
   // Every branch of both charts, for the third of a three-combination.
-  auto present = [&](int branch) {
+  auto present = [&](Branch branch) {
     for (int i = 0; i < 4; ++i)
-      if (pa[static_cast<size_t>(i)] % 12 == branch || pb[static_cast<size_t>(i)] % 12 == branch)
+      if (pa[static_cast<size_t>(i)] % 12 == idx(branch) ||
+          pb[static_cast<size_t>(i)] % 12 == idx(branch))
         return true;
     return false;
   };
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      const int sa = pa[static_cast<size_t>(i)] % 10, sb = pb[static_cast<size_t>(j)] % 10;
-      if (const int k = find(kStemCombination, sa, sb); k >= 0)
-        push(RelationKind::StemCombination, i, j, true, kStemCombinationMakes[k]);
-      const int d = std::abs(sa - sb);
-      if (d == 6 || (d == 4 && options.stemClash == StemClashRule::Chart))
+      const Stem sa = static_cast<Stem>(pa[static_cast<size_t>(i)] % 10);
+      const Stem sb = static_cast<Stem>(pb[static_cast<size_t>(j)] % 10);
+      if (const auto makes = stemCombinationOf(sa, sb))
+        push(RelationKind::StemCombination, i, j, true, makes);
+      if (isStemClash(sa, sb, options.stemClash))
         push(RelationKind::StemClash, i, j, true, std::nullopt);
     }
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      const int x = pa[static_cast<size_t>(i)] % 12, y = pb[static_cast<size_t>(j)] % 12;
-      if (const int k = find(kSix, x, y); k >= 0)
-        push(RelationKind::SixCombination, i, j, false, kSixMakes[k]);
-      for (size_t g = 0; g < std::size(kThree); ++g) {
-        const auto &group = kThree[g];
-        if (x == y || !in(group, x) || !in(group, y) || (x != group[1] && y != group[1])) continue;
-        int third = -1;
-        for (int b : group)
-          if (b != x && b != y) third = b;
-        push(present(third) ? RelationKind::ThreeCombination : RelationKind::HalfCombination, i, j,
-             false, kThreeMakes[g]);
-      }
-      if ((x - y + 12) % 12 == 6) push(RelationKind::Clash, i, j, false, std::nullopt);
-      bool punish = Pair{0, 3}.is(x, y) || (x == y && (x == 4 || x == 6 || x == 9 || x == 11));
-      for (const auto &g : kPunish)
-        if (x != y && in(g, x) && in(g, y)) punish = true;
-      if (punish) push(RelationKind::Punishment, i, j, false, std::nullopt);
-      if (find(kBreaking, x, y) >= 0) push(RelationKind::Breaking, i, j, false, std::nullopt);
-      if (find(kHarm, x, y) >= 0) push(RelationKind::Harm, i, j, false, std::nullopt);
-      if (find(kWonjin, x, y) >= 0) push(RelationKind::Wonjin, i, j, false, std::nullopt);
+      const Branch x = static_cast<Branch>(pa[static_cast<size_t>(i)] % 12);
+      const Branch y = static_cast<Branch>(pb[static_cast<size_t>(j)] % 12);
+      if (const auto makes = sixCombinationOf(x, y))
+        push(RelationKind::SixCombination, i, j, false, makes);
+      if (const auto half = halfCombinationOf(x, y))
+        push(present(half->third) ? RelationKind::ThreeCombination : RelationKind::HalfCombination,
+             i, j, false, half->makes);
+      if (isBranchClash(x, y)) push(RelationKind::Clash, i, j, false, std::nullopt);
+      if (isPunishmentPair(x, y)) push(RelationKind::Punishment, i, j, false, std::nullopt);
+      if (isBreaking(x, y)) push(RelationKind::Breaking, i, j, false, std::nullopt);
+      if (isHarm(x, y)) push(RelationKind::Harm, i, j, false, std::nullopt);
+      if (isWonjin(x, y)) push(RelationKind::Wonjin, i, j, false, std::nullopt);
     }
   m.aToB = ca.stemAt(1).getSipsin(cb.stemAt(1));
   m.bToA = cb.stemAt(1).getSipsin(ca.stemAt(1));
