@@ -1,5 +1,8 @@
 #include "web/webserver.hpp"
 
+#include <functional>
+#include <map>
+
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
@@ -430,53 +433,43 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       {"/icon.svg", {"icon.svg", "image/svg+xml"}}};
   if (const auto it = pages.find(path); it != pages.end())
     return Reply{200, it->second, asset(it->first), {}};
-  if (path == QLatin1String("/chart.png")) {
-    // The renderer's image, to share.
+  // The renderer's pictures of the chart the query names: to share, print or keep.
+  using Picture = std::function<Reply(const ChartRequest &, const Tpalja &, const SelectedLuck &,
+                                      const ChartNotes &, const ReadingOptions &)>;
+  static const std::map<QString, Picture> pictures{
+      {"/chart.png",
+       [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
+          const ChartNotes &notes, const ReadingOptions &readings) {
+         QByteArray png;
+         QBuffer buffer(&png);
+         buffer.open(QIODevice::WriteOnly);
+         chartImage(r, chart, luck, 2, notes, readings).save(&buffer, "PNG");
+         return Reply{200, "image/png", png, {}};
+       }},
+      {"/chart.pdf", // on an A4 page
+       [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
+          const ChartNotes &notes, const ReadingOptions &readings) {
+         return Reply{
+             200,
+             "application/pdf",
+             chartPrintPdf(fileScene(r, chart, luck, notes, readings),
+                           QStringLiteral("다온 · %1 인쇄")
+                               .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))),
+             {}};
+       }},
+      {"/chart.svg", [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
+                        const ChartNotes &notes, const ReadingOptions &readings) {
+         return Reply{200, "image/svg+xml", chartSvg(r, chart, luck, notes, readings), {}};
+       }}};
+  if (const auto it = pictures.find(path); it != pictures.end()) {
     try {
       ChartRequest r;
       const Tpalja chart = chartOf(query, r);
       const int decade = selection(query, "decade");
       const int year = decade >= 0 ? selection(query, "year") : -1;
-      const ChartNotes notes = chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_));
-      QByteArray png;
-      QBuffer buffer(&png);
-      buffer.open(QIODevice::WriteOnly);
-      chartImage(r, chart, selectLuck(chart, {decade, year}), 2, notes, readingsOf(query, sky_))
-          .save(&buffer, "PNG");
-      return Reply{200, "image/png", png, {}};
-    } catch (const RequestError &e) {
-      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
-    }
-  }
-  if (path == QLatin1String("/chart.pdf")) {
-    // The chart on an A4 page to print or keep.
-    try {
-      ChartRequest r;
-      const Tpalja chart = chartOf(query, r);
-      const int decade = selection(query, "decade");
-      const int year = decade >= 0 ? selection(query, "year") : -1;
-      const ChartNotes notes = chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_));
-      const QByteArray pdf = chartPrintPdf(
-          fileScene(r, chart, selectLuck(chart, {decade, year}), notes, readingsOf(query, sky_)),
-          QStringLiteral("다온 · %1 인쇄")
-              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-      return Reply{200, "application/pdf", pdf, {}};
-    } catch (const RequestError &e) {
-      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
-    }
-  }
-  if (path == QLatin1String("/chart.svg")) {
-    try {
-      ChartRequest r;
-      const Tpalja chart = chartOf(query, r);
-      const int decade = selection(query, "decade");
-      const int year = decade >= 0 ? selection(query, "year") : -1;
-      const ChartNotes notes = chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_));
-      return Reply{
-          200,
-          "image/svg+xml",
-          chartSvg(r, chart, selectLuck(chart, {decade, year}), notes, readingsOf(query, sky_)),
-          {}};
+      return it->second(r, chart, selectLuck(chart, {decade, year}),
+                        chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_)),
+                        readingsOf(query, sky_));
     } catch (const RequestError &e) {
       return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
     }
