@@ -7,8 +7,31 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <cmath>
+#include <functional>
 
 namespace daon {
+
+namespace {
+
+// A PDF of one page without margins whose units are points (72 per inch).
+QByteArray onePagePdf(const QPageSize &page, const std::function<void(QPainter &)> &paint) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  pdf.setTitle(QStringLiteral("명식"));
+  pdf.setCreator(QStringLiteral("다온"));
+  pdf.setPageSize(page);
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  pdf.setResolution(72);
+  {
+    QPainter p(&pdf); // the document is written out when the painter ends
+    paint(p);
+  }
+  return out;
+}
+
+} // namespace
 
 ChartScene fileScene(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
                      const ChartNotes &notes, const ReadingOptions &readings) {
@@ -99,40 +122,17 @@ void paintPrintPage(QPainter &p, const QRectF &page, const ChartScene &scene,
 }
 
 QByteArray chartPrintPdf(const ChartScene &scene, const QString &footer) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter pdf(&buffer);
-  pdf.setTitle(QStringLiteral("명식"));
-  pdf.setCreator(QStringLiteral("다온"));
-  pdf.setPageSize(QPageSize(QPageSize::A4));
-  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  pdf.setResolution(72);
-  {
-    QPainter p(&pdf);
+  return onePagePdf(QPageSize(QPageSize::A4), [&](QPainter &p) {
     paintPrintPage(p, QRectF(QPointF(0, 0), QSizeF(595, 842)), scene, footer);
-  }
-  return out;
+  });
 }
 
 QByteArray chartPdf(const ChartRequest &request, const Tpalja &chart, const SelectedLuck &luck,
                     const ChartNotes &notes, const ReadingOptions &readings) {
   const ChartScene scene = fileScene(request, chart, luck, notes, readings);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter pdf(&buffer);
-  pdf.setTitle(QStringLiteral("명식"));
-  pdf.setCreator(QStringLiteral("다온"));
   // One page the size of the chart, in points: the scene's units at 72 per inch.
-  pdf.setPageSize(QPageSize(scene.size(), QPageSize::Point));
-  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  pdf.setResolution(72);
-  {
-    QPainter p(&pdf);
-    scene.paint(p);
-  }
-  return out;
+  return onePagePdf(QPageSize(scene.size(), QPageSize::Point),
+                    [&](QPainter &p) { scene.paint(p); });
 }
 
 } // namespace daon
