@@ -256,8 +256,10 @@ QString RecordStore::databasePath() const {
   return QDir(dataDir_).filePath(QString::fromLatin1(kDatabaseFile));
 }
 
-RecordRow recordOfRequest(const ChartRequest &r) {
+RecordRow recordOfRequest(const ChartRequest &r, const QString &memo, const QStringList &tags) {
   RecordRow row;
+  row.memo = memo;
+  row.tags = tags;
   row.NAME = nonNull(QString::fromStdString(r.Name));
   row.BIRTH = nonNull(QString::fromStdString(r.Birth));
   row.YANGUM = QString::number(r.Yangum);
@@ -360,9 +362,7 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
 
 qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
                                   const QStringList &tags) {
-  RecordRow row = recordOfRequest(r);
-  row.memo = memo;
-  row.tags = tags;
+  const RecordRow row = recordOfRequest(r, memo, tags);
   if (const QString problem = rowProblem(row); !problem.isEmpty())
     throw RecordsError(QStringLiteral("저장할 수 없습니다: ") + problem);
   const QString what = QStringLiteral("저장할 수 없습니다");
@@ -500,9 +500,7 @@ std::optional<RecordRow> RecordStore::record(qint64 seq) const {
 
 void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString &memo,
                                 const QStringList &tags) {
-  RecordRow row = recordOfRequest(r);
-  row.memo = memo;
-  row.tags = tags;
+  const RecordRow row = recordOfRequest(r, memo, tags);
   if (const QString problem = rowProblem(row); !problem.isEmpty())
     throw RecordsError(QStringLiteral("고칠 수 없습니다: ") + problem);
   const QString what = QStringLiteral("고칠 수 없습니다");

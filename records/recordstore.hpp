@@ -113,7 +113,8 @@ private:
 };
 
 // The row that saving a request stores (SEQ and REG_DATE are the database's).
-RecordRow recordOfRequest(const ChartRequest &request);
+RecordRow recordOfRequest(const ChartRequest &request, const QString &memo = {},
+                          const QStringList &tags = {});
 // The request a stored row stands for, with its place (the codes as stored; the request
 // validation says whether they may be charted).
 ChartRequest requestOfRecord(const RecordRow &row);

@@ -361,10 +361,9 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   out.tags = o.value("tags").isArray()
                  ? QVariant(o.value("tags").toArray().toVariantList()).toStringList()
                  : splitTags(o.value("tags").toString());
-  RecordRow row = recordOfRequest(r);
-  row.memo = out.memo;
-  row.tags = out.tags;
-  if (const QString problem = rowProblem(row); !problem.isEmpty()) return reject(problem);
+  if (const QString problem = rowProblem(recordOfRequest(r, out.memo, out.tags));
+      !problem.isEmpty())
+    return reject(problem);
   return out;
 }
 
