@@ -79,26 +79,23 @@ int cmdMatch(cli::Args args, cli::Context &ctx) {
   // Each word goes to its table: --with-X to the second chart as --X, the shared ones to the
   // common table, the rest to the first chart.
   std::vector<std::string> first, second, common;
+  // Whether an option of the table takes a value (the next word unless given with '=').
+  auto takesNextWord = [](const auto &table, const std::string &name) {
+    return std::any_of(table.begin(), table.end(),
+                       [&](const auto &o) { return o.name == name && !o.flag(); });
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     std::string word = args[i];
+    const bool inlineValue = word.find('=') != std::string::npos;
     const std::string name = word.substr(0, word.find('='));
-    std::vector<std::string> *to = &first;
-    const cli::OptionTable<Side> &side = sideOptions();
-    if (name.rfind("--with-", 0) == 0) {
-      word = "--" + word.substr(7);
-      to = &second;
-    } else if (std::any_of(commonOptions().begin(), commonOptions().end(),
-                           [&](const auto &o) { return o.name == name; })) {
-      to = &common;
-    }
-    to->push_back(word);
-    const std::string bare = word.substr(0, word.find('='));
-    const auto row =
-        std::find_if(side.begin(), side.end(), [&](const auto &o) { return o.name == bare; });
-    const bool takesValue = (to != &common && row != side.end() && !row->flag()) ||
-                            (to == &common && word.find('=') == std::string::npos);
-    if (takesValue && word.find('=') == std::string::npos && i + 1 < args.size())
-      to->push_back(args[++i]);
+    const bool isCommon = takesNextWord(commonOptions(), name);
+    const bool isSecond = name.rfind("--with-", 0) == 0;
+    if (isSecond) word = "--" + word.substr(7);
+    std::vector<std::string> &to = isCommon ? common : isSecond ? second : first;
+    to.push_back(word);
+    const bool valueFollows =
+        isCommon || takesNextWord(sideOptions(), word.substr(0, word.find('=')));
+    if (valueFollows && !inlineValue && i + 1 < args.size()) to.push_back(args[++i]);
   }
   Side a, b;
   Common c;
