@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <optional>
 
 #include "ganji/request.hpp"
 #include "render/chartimage.hpp"
@@ -94,6 +95,21 @@ Chart chartOf(const char *name, const char *birth, int sex, const Sky &sky = mea
   r.Sex = static_cast<int16_t>(sex);
   const ValidRequest valid = validateRequest(r, sky);
   return {valid.request(), makePalja(valid)};
+}
+
+// What a poppler tool (pdftotext, pdfinfo) prints for a PDF; nothing when the tool is missing.
+std::optional<QString> popplerOut(const char *tool, const QByteArray &pdf) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("chart.pdf"));
+  if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size()) return std::nullopt;
+  f.close();
+  QStringList args{f.fileName()};
+  if (QLatin1String(tool) == QLatin1String("pdftotext")) args << "-";
+  QProcess p;
+  p.start(tool, args);
+  if (!p.waitForStarted()) return std::nullopt;
+  p.waitForFinished();
+  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -202,16 +218,9 @@ TEST(ChartDrawing, FilesShowTheChartOnly) {
   // A PDF page with the chart's texts, as a PDF reader extracts them.
   const QByteArray pdf = chartPdf(c.request, c.chart, luck);
   ASSERT_TRUE(pdf.startsWith("%PDF"));
-  QTemporaryDir dir;
-  QFile f(dir.filePath("chart.pdf"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(pdf);
-  f.close();
-  QProcess p;
-  p.start("pdftotext", {f.fileName(), "-"});
-  if (!p.waitForStarted()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  p.waitForFinished();
-  const QString extracted = QString::fromUtf8(p.readAllStandardOutput());
+  const std::optional<QString> words = popplerOut("pdftotext", pdf);
+  if (!words) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  const QString &extracted = *words;
   EXPECT_TRUE(extracted.contains("홍길동")) << extracted.toStdString();
   EXPECT_TRUE(extracted.contains("일주"));
 }
@@ -253,22 +262,11 @@ TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
 
   // The page to print: one A4 page holding the chart and the readings.
   const QByteArray pdf = chartPrintPdf(fileScene(c.request, c.chart, {}), "다온");
-  QTemporaryDir dir;
-  QFile f(dir.filePath("print.pdf"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(pdf);
-  f.close();
-  QProcess info;
-  info.start("pdfinfo", {f.fileName()});
-  if (!info.waitForStarted()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-  info.waitForFinished();
-  const QString text = QString::fromUtf8(info.readAllStandardOutput());
-  EXPECT_TRUE(text.contains("595 x 842 pts (A4)")) << text.toStdString();
-  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b")));
-  QProcess words;
-  words.start("pdftotext", {f.fileName(), "-"});
-  words.waitForFinished();
-  const QString extracted = QString::fromUtf8(words.readAllStandardOutput());
+  const std::optional<QString> info = popplerOut("pdfinfo", pdf);
+  if (!info) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  EXPECT_TRUE(info->contains("595 x 842 pts (A4)")) << info->toStdString();
+  EXPECT_TRUE(info->contains(QRegularExpression("Pages:\\s+1\\b")));
+  const QString extracted = popplerOut("pdftotext", pdf).value_or(QString());
   EXPECT_TRUE(extracted.contains("홍길동"));
   EXPECT_TRUE(extracted.contains("사중금")) << extracted.toStdString();
 }
