@@ -137,6 +137,27 @@ void execute(sqlite3 *db, const QString &sql, const QString &what) {
   Statement(db, sql, what).run(what);
 }
 
+// A transaction that rolls back unless committed, so that a write of several tables is whole or
+// absent whatever throws on the way (a full disk at COMMIT too).
+class Transaction {
+public:
+  Transaction(sqlite3 *db, const QString &what) : db_(db) {
+    execute(db, QStringLiteral("BEGIN"), what);
+  }
+  Transaction(const Transaction &) = delete;
+  Transaction &operator=(const Transaction &) = delete;
+  ~Transaction() {
+    if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void commit(const QString &what) {
+    execute(db_, QStringLiteral("COMMIT"), what);
+    db_ = nullptr;
+  }
+
+private:
+  sqlite3 *db_;
+};
+
 qint64 integerOf(sqlite3 *db, const QString &sql, const QString &what) {
   Statement q(db, sql, what);
   if (sqlite3_step(q.get()) != SQLITE_ROW) q.fail(what);
@@ -368,21 +389,16 @@ qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
   const QString what = QStringLiteral("저장할 수 없습니다");
   sqlite3 *db = db_.get();
   // The row and its place together, or neither.
-  execute(db, QStringLiteral("BEGIN"), what);
-  try {
-    Statement q(db, QString::fromLatin1(kInsert), what);
-    bindRow(q, row);
-    q.run(what);
-    const qint64 seq = sqlite3_last_insert_rowid(db);
-    if (row.place) insertPlace(db, seq, *row.place, what);
-    insertNote(db, seq, row, what);
-    insertIndex(db, seq, bookIndexOf(row), what);
-    execute(db, QStringLiteral("COMMIT"), what);
-    return seq;
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  Transaction transaction(db, what);
+  Statement q(db, QString::fromLatin1(kInsert), what);
+  bindRow(q, row);
+  q.run(what);
+  const qint64 seq = sqlite3_last_insert_rowid(db);
+  if (row.place) insertPlace(db, seq, *row.place, what);
+  insertNote(db, seq, row, what);
+  insertIndex(db, seq, bookIndexOf(row), what);
+  transaction.commit(what);
+  return seq;
 }
 
 namespace {
@@ -506,30 +522,25 @@ void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString
   const QString what = QStringLiteral("고칠 수 없습니다");
   sqlite3 *db = db_.get();
   // The row, its place, its note and its index together, or none of them.
-  execute(db, QStringLiteral("BEGIN"), what);
-  try {
-    Statement q(db,
-                QStringLiteral("update MyungSik set NAME=?, BIRTH=?, YANGUM=?, SEX=?, YAJA=?, "
-                               "JUNGJONG=?, DOSI=? where SEQ=?"),
-                what);
-    bindRow(q, row);
-    q.bind(8, seq);
-    q.run(what);
-    if (sqlite3_changes(db) == 0)
-      throw RecordsError(QStringLiteral("SEQ %1인 명식이 없습니다.").arg(seq));
-    for (const char *table : {"MyungSikPlace", "MyungSikNote"}) {
-      Statement d(db, QStringLiteral("delete from %1 where SEQ=?").arg(QLatin1String(table)), what);
-      d.bind(1, seq);
-      d.run(what);
-    }
-    if (row.place) insertPlace(db, seq, *row.place, what);
-    insertNote(db, seq, row, what);
-    insertIndex(db, seq, bookIndexOf(row), what);
-    execute(db, QStringLiteral("COMMIT"), what);
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+  Transaction transaction(db, what);
+  Statement q(db,
+              QStringLiteral("update MyungSik set NAME=?, BIRTH=?, YANGUM=?, SEX=?, YAJA=?, "
+                             "JUNGJONG=?, DOSI=? where SEQ=?"),
+              what);
+  bindRow(q, row);
+  q.bind(8, seq);
+  q.run(what);
+  if (sqlite3_changes(db) == 0)
+    throw RecordsError(QStringLiteral("SEQ %1인 명식이 없습니다.").arg(seq));
+  for (const char *table : {"MyungSikPlace", "MyungSikNote"}) {
+    Statement d(db, QStringLiteral("delete from %1 where SEQ=?").arg(QLatin1String(table)), what);
+    d.bind(1, seq);
+    d.run(what);
   }
+  if (row.place) insertPlace(db, seq, *row.place, what);
+  insertNote(db, seq, row, what);
+  insertIndex(db, seq, bookIndexOf(row), what);
+  transaction.commit(what);
 }
 
 int RecordStore::ensureIndex() {
@@ -553,40 +564,35 @@ int RecordStore::ensureIndex() {
     return 0;
   // Rows without an index row: all of them after a new engine revision, else those another
   // program (or a merge) added.
-  execute(db, QStringLiteral("BEGIN"), what);
+  Transaction transaction(db, what);
   int computed = 0;
-  try {
-    if (built != indexRevision()) {
-      execute(db, QStringLiteral("delete from MyungSikIndex"), what);
-      Statement v(db,
-                  QStringLiteral("insert or replace into MyungSikIndexInfo values ('revision', ?)"),
-                  what);
-      v.bind(1, indexRevision());
-      v.run(what);
-    }
-    execute(db,
-            QStringLiteral("delete from MyungSikIndex where SEQ not in (select SEQ from MyungSik)"),
-            what);
-    RecordRows missing;
-    {
-      const auto placed = placeRows();
-      Statement q(db,
-                  QString::fromLatin1(kSelectColumns) +
-                      QStringLiteral(" where SEQ not in (select SEQ from MyungSikIndex)"),
-                  what);
-      int rc;
-      while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) missing.push_back(readRow(q.get()));
-      if (rc != SQLITE_DONE) q.fail(what);
-      for (RecordRow &r : missing)
-        if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
-    }
-    for (const RecordRow &r : missing) insertIndex(db, r.SEQ, bookIndexOf(r), what);
-    computed = static_cast<int>(missing.size());
-    execute(db, QStringLiteral("COMMIT"), what);
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+  if (built != indexRevision()) {
+    execute(db, QStringLiteral("delete from MyungSikIndex"), what);
+    Statement v(db,
+                QStringLiteral("insert or replace into MyungSikIndexInfo values ('revision', ?)"),
+                what);
+    v.bind(1, indexRevision());
+    v.run(what);
   }
+  execute(db,
+          QStringLiteral("delete from MyungSikIndex where SEQ not in (select SEQ from MyungSik)"),
+          what);
+  RecordRows missing;
+  {
+    const auto placed = placeRows();
+    Statement q(db,
+                QString::fromLatin1(kSelectColumns) +
+                    QStringLiteral(" where SEQ not in (select SEQ from MyungSikIndex)"),
+                what);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) missing.push_back(readRow(q.get()));
+    if (rc != SQLITE_DONE) q.fail(what);
+    for (RecordRow &r : missing)
+      if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
+  }
+  for (const RecordRow &r : missing) insertIndex(db, r.SEQ, bookIndexOf(r), what);
+  computed = static_cast<int>(missing.size());
+  transaction.commit(what);
   return computed;
 }
 
@@ -727,64 +733,59 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   }
   sqlite3 *db = db_.get();
   const QString what = QStringLiteral("병합할 수 없습니다");
-  execute(db, QStringLiteral("BEGIN"), QStringLiteral("병합을 시작할 수 없습니다"));
-  try {
-    execute(db,
-            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
-                           "YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI integer, "
-                           "REG_DATE text, IDX integer)"),
-            what);
-    execute(db, QStringLiteral("delete from rMyungSik"), what);
-    {
-      Statement ins(db, QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?,?)"), what);
-      for (size_t i = 0; i < accepted.size(); ++i) {
-        bindRow(ins, accepted[i]);
-        ins.bind(8, accepted[i].REG_DATE);
-        ins.bind(9, static_cast<qint64>(i));
-        ins.run(what);
-      }
+  Transaction transaction(db, QStringLiteral("병합을 시작할 수 없습니다"));
+  execute(db,
+          QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
+                         "YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI integer, "
+                         "REG_DATE text, IDX integer)"),
+          what);
+  execute(db, QStringLiteral("delete from rMyungSik"), what);
+  {
+    Statement ins(db, QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?,?)"), what);
+    for (size_t i = 0; i < accepted.size(); ++i) {
+      bindRow(ins, accepted[i]);
+      ins.bind(8, accepted[i].REG_DATE);
+      ins.bind(9, static_cast<qint64>(i));
+      ins.run(what);
     }
-    // Which rows will be added, in the order they get their SEQs, so that what belongs to a row
-    // in tables of its own (its place) follows it.
-    const bool anyPlace = std::any_of(accepted.begin(), accepted.end(), [](const RecordRow &r) {
-      return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty();
-    });
-    std::vector<qint64> addedRows;
-    qint64 lastSeq = 0;
-    if (anyPlace) {
-      static const QString which = mergedRowsStatement();
-      Statement q(db, which, what);
-      int rc;
-      while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-        addedRows.push_back(sqlite3_column_int64(q.get(), 0));
-      if (rc != SQLITE_DONE) q.fail(what);
-      lastSeq = integerOf(db, QStringLiteral("select coalesce(max(SEQ), 0) from MyungSik"), what);
-    }
-    static const QString merge = mergeStatement();
-    execute(db, merge, what);
-    result.added = sqlite3_changes(db);
-    if (anyPlace) {
-      Statement q(db, QStringLiteral("select SEQ from MyungSik where SEQ > ? order by SEQ"), what);
-      q.bind(1, lastSeq);
-      size_t n = 0;
-      int rc;
-      while ((rc = sqlite3_step(q.get())) == SQLITE_ROW && n < addedRows.size()) {
-        const RecordRow &r = accepted[static_cast<size_t>(addedRows[n++])];
-        const qint64 seq = sqlite3_column_int64(q.get(), 0);
-        if (r.place) insertPlace(db, seq, *r.place, what);
-        insertNote(db, seq, r, what);
-      }
-      if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);
-      if (n != addedRows.size() || n != static_cast<size_t>(result.added))
-        throw RecordsError(what + QStringLiteral(": 추가된 행의 출생지를 맞출 수 없습니다"));
-    }
-    result.skipped = static_cast<int>(accepted.size()) - result.added;
-    execute(db, QStringLiteral("delete from rMyungSik"), what);
-    execute(db, QStringLiteral("COMMIT"), what);
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
   }
+  // Which rows will be added, in the order they get their SEQs, so that what belongs to a row
+  // in tables of its own (its place) follows it.
+  const bool anyPlace = std::any_of(accepted.begin(), accepted.end(), [](const RecordRow &r) {
+    return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty();
+  });
+  std::vector<qint64> addedRows;
+  qint64 lastSeq = 0;
+  if (anyPlace) {
+    static const QString which = mergedRowsStatement();
+    Statement q(db, which, what);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+      addedRows.push_back(sqlite3_column_int64(q.get(), 0));
+    if (rc != SQLITE_DONE) q.fail(what);
+    lastSeq = integerOf(db, QStringLiteral("select coalesce(max(SEQ), 0) from MyungSik"), what);
+  }
+  static const QString merge = mergeStatement();
+  execute(db, merge, what);
+  result.added = sqlite3_changes(db);
+  if (anyPlace) {
+    Statement q(db, QStringLiteral("select SEQ from MyungSik where SEQ > ? order by SEQ"), what);
+    q.bind(1, lastSeq);
+    size_t n = 0;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW && n < addedRows.size()) {
+      const RecordRow &r = accepted[static_cast<size_t>(addedRows[n++])];
+      const qint64 seq = sqlite3_column_int64(q.get(), 0);
+      if (r.place) insertPlace(db, seq, *r.place, what);
+      insertNote(db, seq, r, what);
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);
+    if (n != addedRows.size() || n != static_cast<size_t>(result.added))
+      throw RecordsError(what + QStringLiteral(": 추가된 행의 출생지를 맞출 수 없습니다"));
+  }
+  result.skipped = static_cast<int>(accepted.size()) - result.added;
+  execute(db, QStringLiteral("delete from rMyungSik"), what);
+  transaction.commit(what);
   return result;
 }
 
