@@ -370,6 +370,22 @@ void insertIndex(sqlite3 *db, qint64 seq, const BookIndexRow &x, const QString &
   p.run(what);
 }
 
+// What stands beside a saved row in the tables keyed by its SEQ: its place, note and index row.
+void insertBesideRow(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &what) {
+  if (row.place) insertPlace(db, seq, *row.place, what);
+  insertNote(db, seq, row, what);
+  insertIndex(db, seq, bookIndexOf(row), what);
+}
+
+// The row a request is saved as; throws with WHAT and the reason when it may not be stored.
+RecordRow storableRow(const ChartRequest &r, const QString &memo, const QStringList &tags,
+                      const QString &what) {
+  RecordRow row = recordOfRequest(r, memo, tags);
+  if (const QString problem = rowProblem(row); !problem.isEmpty())
+    throw RecordsError(what + QStringLiteral(": ") + problem);
+  return row;
+}
+
 // The revision of the chart engine an index row was computed with.
 QString indexRevision() {
   return QStringLiteral("engine %1").arg(kChartEngineRevision);
@@ -383,20 +399,16 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
 
 qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
                                   const QStringList &tags) {
-  const RecordRow row = recordOfRequest(r, memo, tags);
-  if (const QString problem = rowProblem(row); !problem.isEmpty())
-    throw RecordsError(QStringLiteral("저장할 수 없습니다: ") + problem);
   const QString what = QStringLiteral("저장할 수 없습니다");
+  const RecordRow row = storableRow(r, memo, tags, what);
   sqlite3 *db = db_.get();
-  // The row and its place together, or neither.
+  // The row and what stands beside it together, or none of them.
   Transaction transaction(db, what);
   Statement q(db, QString::fromLatin1(kInsert), what);
   bindRow(q, row);
   q.run(what);
   const qint64 seq = sqlite3_last_insert_rowid(db);
-  if (row.place) insertPlace(db, seq, *row.place, what);
-  insertNote(db, seq, row, what);
-  insertIndex(db, seq, bookIndexOf(row), what);
+  insertBesideRow(db, seq, row, what);
   transaction.commit(what);
   return seq;
 }
@@ -516,10 +528,8 @@ std::optional<RecordRow> RecordStore::record(qint64 seq) const {
 
 void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString &memo,
                                 const QStringList &tags) {
-  const RecordRow row = recordOfRequest(r, memo, tags);
-  if (const QString problem = rowProblem(row); !problem.isEmpty())
-    throw RecordsError(QStringLiteral("고칠 수 없습니다: ") + problem);
   const QString what = QStringLiteral("고칠 수 없습니다");
+  const RecordRow row = storableRow(r, memo, tags, what);
   sqlite3 *db = db_.get();
   // The row, its place, its note and its index together, or none of them.
   Transaction transaction(db, what);
@@ -537,9 +547,7 @@ void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString
     d.bind(1, seq);
     d.run(what);
   }
-  if (row.place) insertPlace(db, seq, *row.place, what);
-  insertNote(db, seq, row, what);
-  insertIndex(db, seq, bookIndexOf(row), what);
+  insertBesideRow(db, seq, row, what);
   transaction.commit(what);
 }
 
