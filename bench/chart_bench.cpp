@@ -34,9 +34,7 @@ void BM_ChartWithAllReadings(benchmark::State &state) {
   const char *birth = birthFor(state.range(0));
   for (auto _ : state) {
     Tpalja chart(birth, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, -2);
-    const std::array<int, 4> natal = {
-        ganjiIndexOf(chart.pillarAt(0)), ganjiIndexOf(chart.pillarAt(1)),
-        ganjiIndexOf(chart.pillarAt(2)), ganjiIndexOf(chart.pillarAt(3))};
+    const std::array<int, 4> natal = chart.pillarIndexes();
     size_t sum = relationsOf(natal, {}).size;
     for (int i = 0; i < 10; ++i) {
       const int g = ganjiIndexOf(chart.Daeun()[static_cast<size_t>(i)]);

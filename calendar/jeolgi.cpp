@@ -34,8 +34,7 @@ GanjiOfMoment getGanjiOfMoment(int32_t year, uint16_t month, uint16_t day, uint1
   const Moment m{year, month, day, hour, minute};
   const SolarYearPosition p = solarYearPosition(m);
   const int yearGanji = static_cast<int>(floorMod(12 + p.n, 60));
-  int monthGanji = (yearGanji % 10 % 5) * 12 + 2 + p.monthIndex;
-  if (monthGanji > 59) monthGanji -= 60;
+  const int monthGanji = monthGanjiOf(yearGanji, p.monthIndex);
   const int32_t d = calcDaysBetween(m.date(), baseIpchun.date());
   int dayGanji = static_cast<int>(floorMod(7 + int64_t{d}, 60));
   // 23:00-23:59 is the 子 hour of the next day.

@@ -17,6 +17,12 @@ inline constexpr int32_t jeolgiMinutes[25] = {
     198077, 220728, 243370, 265955, 288432, 310767, 332928, 354903, 376685,
     398290, 419736, 441060, 462295, 483493, 504693, 525949};
 
+// The month pillar (sixty-pair index) of month `monthIndex` (0 寅月 … 11 丑月) of the year whose
+// pillar is `yearGanji`: years of 甲 and 己 open at 丙寅, and so on by the year's stem.
+constexpr int monthGanjiOf(int yearGanji, int monthIndex) {
+  return ((yearGanji % 10 % 5) * 12 + 2 + monthIndex) % 60;
+}
+
 struct GanjiOfMoment {
   int8_t yearGanji;
   int8_t monthGanji;

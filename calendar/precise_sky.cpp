@@ -514,8 +514,7 @@ GanjiOfMoment PreciseSky::ganjiOfMoment(const Moment &m) const {
   GanjiOfMoment g = getGanjiOfMoment(m);
   const auto [solarYear, i] = position(m);
   const int yearGanji = static_cast<int>(floorMod(12 + int64_t{solarYear} - 1996, 60));
-  int monthGanji = (yearGanji % 10 % 5) * 12 + 2 + i;
-  if (monthGanji > 59) monthGanji -= 60;
+  const int monthGanji = monthGanjiOf(yearGanji, i);
   g.yearGanji = static_cast<int8_t>(yearGanji);
   g.monthGanji = static_cast<int8_t>(monthGanji);
   return g;

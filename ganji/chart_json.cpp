@@ -153,18 +153,17 @@ void chartReadings(ordered_json &j, const Tpalja &c, const std::array<int, 4> &n
   }
   j["sowoon"] = sowoon;
   // The score's parts: each stem and branch but the day stem, with its ten god and points.
-  static constexpr const char *kPositions[4] = {"hour", "day", "month", "year"};
   ordered_json parts = ordered_json::array();
   for (int i = 0; i < 4; ++i) {
     if (i != 1)
-      parts.push_back({{"position", kPositions[i]},
+      parts.push_back({{"position", std::string(slotName(i))},
                        {"part", "stem"},
                        {"char", c.stemAt(i).jaV},
                        {"tenGod", c.stemAt(i).sipsinV},
                        {"points", c.stemAt(i).jumsu}});
   }
   for (int i = 0; i < 4; ++i)
-    parts.push_back({{"position", kPositions[i]},
+    parts.push_back({{"position", std::string(slotName(i))},
                      {"part", "branch"},
                      {"char", c.branchAt(i).jaV},
                      {"tenGod", c.branchAt(i).sipsinV},
@@ -195,17 +194,15 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
   j["pillars"] = {c.ArrStrganji(0), c.ArrStrganji(1), c.ArrStrganji(2), c.ArrStrganji(3)};
   const BirthMoment moment = birthMomentOf(r, c);
   birthMoment(j, r, c, moment);
-  static constexpr const char *kPositions[4] = {"hour", "day", "month", "year"};
-  const std::array<int, 4> pillars = {ganjiIndexOf(c.pillarAt(0)), ganjiIndexOf(c.pillarAt(1)),
-                                      ganjiIndexOf(c.pillarAt(2)), ganjiIndexOf(c.pillarAt(3))};
+  const std::array<int, 4> pillars = c.pillarIndexes();
   const CurrentLuck current = currentYear ? currentLuckOf(c, currentYear) : CurrentLuck{};
   ordered_json natal;
   for (int i = 0; i < 4; ++i) {
-    natal[kPositions[i]] = {{"pillar", c.ArrStrganji(i)},
-                            {"stem", object(c.stemAt(i))},
-                            {"branch", branch(c.branchAt(i))},
-                            {"stars", c.sinsalAt(i).toStrings()}};
-    pillarReadings(natal[kPositions[i]], pillars[static_cast<size_t>(i)], pillars);
+    natal[std::string(slotName(i))] = {{"pillar", c.ArrStrganji(i)},
+                                       {"stem", object(c.stemAt(i))},
+                                       {"branch", branch(c.branchAt(i))},
+                                       {"stars", c.sinsalAt(i).toStrings()}};
+    pillarReadings(natal[std::string(slotName(i))], pillars[static_cast<size_t>(i)], pillars);
   }
   j["natal"] = natal;
   j["score"] = c.TJumsu();
@@ -249,11 +246,10 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
     }
     j["months"] = months;
   }
-  static constexpr const char *kPillarKeys[4] = {"hour", "day", "month", "year"};
   const BirthBoundaries b = birthBoundaries(c, otherSky);
   ordered_json boundaries = ordered_json::array();
   for (const PillarBoundary &x : b.changes) {
-    ordered_json e = {{"pillar", kPillarKeys[static_cast<int>(x.pillar)]},
+    ordered_json e = {{"pillar", std::string(slotName(static_cast<int>(x.pillar)))},
                       {"side", x.after ? "after" : "before"},
                       {"minutes", x.minutes},
                       {"pillar_then", std::string(arrGanji(x.then))}};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "calendar/jeolgi.hpp"
+
 namespace daon {
 namespace {
 
@@ -80,11 +82,9 @@ constexpr HiddenRow kHidden[12] = {
     {3, {{{Stem::Mu, 7}, {Stem::Gap, 7}, {Stem::Im, 16}}}},        // 亥
 };
 
-// The stem a branch takes as a month of a year with stem `yearStem` (五虎遁: 甲己 years start
-// at 丙寅).
-int monthStemOf(int yearStem, int branch) {
-  const int tigerStem = mod((yearStem % 5) * 2 + 2, 10);
-  return mod(tigerStem + mod(branch - 2, 12), 10);
+// The pillar a branch makes as a month of the year `yearGanji` (五虎遁).
+int monthPillarOf(int yearGanji, int branch) {
+  return monthGanjiOf(mod(yearGanji, 60), mod(branch - 2, 12));
 }
 
 int pillarOf(int stem, int branch) {
@@ -191,6 +191,11 @@ std::string_view relationKindName(RelationKind kind) {
 
 std::string_view slotName(int slot) {
   static constexpr std::string_view names[] = {"hour", "day", "month", "year", "luck"};
+  return names[static_cast<size_t>(slot)];
+}
+
+std::string_view slotShortName(int slot) {
+  static constexpr std::string_view names[] = {"시", "일", "월", "연", "운"};
   return names[static_cast<size_t>(slot)];
 }
 
@@ -330,14 +335,12 @@ int myeonggungOf(int yearGanji, int monthGanji, int hourGanji) {
   // from 子, then the hour carried on to 卯.
   const int m = mod(mod(monthGanji, 60) % 12 - 2, 12) + 1;
   const int h = mod(hourGanji, 60) % 12;
-  const int branch = mod(4 - m - h, 12);
-  return pillarOf(monthStemOf(mod(yearGanji, 60) % 10, branch), branch);
+  return monthPillarOf(yearGanji, mod(4 - m - h, 12));
 }
 
 int singungOf(int yearGanji, int monthGanji, int hourGanji) {
   // From the month's branch, forward by the hour counted from 子.
-  const int branch = mod(mod(monthGanji, 60) % 12 + mod(hourGanji, 60) % 12, 12);
-  return pillarOf(monthStemOf(mod(yearGanji, 60) % 10, branch), branch);
+  return monthPillarOf(yearGanji, mod(mod(monthGanji, 60) % 12 + mod(hourGanji, 60) % 12, 12));
 }
 
 SowoonList sowoonOf(const Tpalja &chart) {

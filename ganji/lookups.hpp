@@ -99,7 +99,8 @@ std::optional<HalfCombination> halfCombinationOf(Branch a, Branch b);
 
 // Slots of the pillars a relation joins: the natal positions (Position order) and a luck pillar.
 inline constexpr int kLuckSlot = 4;
-std::string_view slotName(int slot); // "hour", "day", "month", "year", "luck"
+std::string_view slotName(int slot);      // "hour", "day", "month", "year", "luck"
+std::string_view slotShortName(int slot); // "시", "일", "월", "연", "운"
 
 struct Relation {
   RelationKind kind{};

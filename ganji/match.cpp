@@ -8,11 +8,7 @@ namespace daon {
 
 MatchReading matchOf(const Tpalja &ca, const Tpalja &cb, const ReadingOptions &options) {
   MatchReading m;
-  std::array<int, 4> pa{}, pb{};
-  for (int i = 0; i < 4; ++i) {
-    pa[static_cast<size_t>(i)] = ganjiIndexOf(ca.pillarAt(i));
-    pb[static_cast<size_t>(i)] = ganjiIndexOf(cb.pillarAt(i));
-  }
+  const std::array<int, 4> pa = ca.pillarIndexes(), pb = cb.pillarIndexes();
   auto push = [&](RelationKind kind, int i, int j, bool stems, std::optional<Element> makes) {
     if (m.count == MatchReading::kCapacity) throw std::length_error("match list is full");
     MatchRelation &r = m.relations[m.count++];
@@ -79,9 +75,6 @@ std::string matchChars(const MatchRelation &r) {
 }
 
 namespace {
-
-constexpr const char *kPositionKeys[4] = {"hour", "day", "month", "year"};
-constexpr const char *kPositionShort[4] = {"시", "일", "월", "연"};
 
 std::string elementName(size_t e) {
   return std::string(kElementHangul[e]);
@@ -155,8 +148,9 @@ std::string matchText(const ChartRequest &a, const Tpalja &ca, const ChartReques
   if (m.count == 0) out += "  없음\n";
   for (const MatchRelation &r : m) {
     const std::string chars = matchChars(r);
-    out += "  " + std::string(relationKindName(r.kind)) + " A " + kPositionShort[r.a] + " " +
-           chars.substr(0, 3) + " · B " + kPositionShort[r.b] + " " + chars.substr(3);
+    out += "  " + std::string(relationKindName(r.kind)) + " A " + std::string(slotShortName(r.a)) +
+           " " + chars.substr(0, 3) + " · B " + std::string(slotShortName(r.b)) + " " +
+           chars.substr(3);
     if (r.makes) out += " → " + elementName(static_cast<size_t>(idx(*r.makes)));
     out += "\n";
   }
@@ -174,8 +168,8 @@ std::string matchJson(const ChartRequest &a, const Tpalja &ca, const ChartReques
   nlohmann::ordered_json relations = nlohmann::ordered_json::array();
   for (const MatchRelation &r : m) {
     nlohmann::ordered_json e = {{"kind", std::string(relationKindName(r.kind))},
-                                {"a", kPositionKeys[r.a]},
-                                {"b", kPositionKeys[r.b]},
+                                {"a", std::string(slotName(r.a))},
+                                {"b", std::string(slotName(r.b))},
                                 {"chars", matchChars(r)}};
     if (r.makes) e["makes"] = elementName(static_cast<size_t>(idx(*r.makes)));
     relations.push_back(e);

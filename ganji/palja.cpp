@@ -246,4 +246,9 @@ SelectedLuck selectLuck(const Tpalja &c, LuckSelection s) {
   return out;
 }
 
+std::array<int, 4> Tpalja::pillarIndexes() const {
+  return {ganjiIndexOf(pillarAt(0)), ganjiIndexOf(pillarAt(1)), ganjiIndexOf(pillarAt(2)),
+          ganjiIndexOf(pillarAt(3))};
+}
+
 } // namespace daon

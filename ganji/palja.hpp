@@ -90,6 +90,7 @@ public:
   // --- The natal chart, by position (0 hour, 1 day, 2 month, 3 year) ---
   const NatalReading &natal() const { return natal_; }
   const Tganji &pillarAt(int i) const { return natal_.pillars[i]; }
+  std::array<int, 4> pillarIndexes() const; // sixty-pair indexes, hour first
   const Tgan &stemAt(int i) const { return natal_.pillars[i].gan; }
   const Tji &branchAt(int i) const { return natal_.pillars[i].ji; }
   const LabelList &sinsalAt(int i) const { return natal_.pillars[i].sinsal; } // special stars

@@ -16,8 +16,7 @@ BookIndexRow bookIndexOf(const RecordRow &row) {
   try {
     const ValidRequest valid = validateRequest(r);
     const Tpalja chart = makePalja(valid);
-    for (int i = 0; i < 4; ++i)
-      out.pillars[static_cast<size_t>(i)] = ganjiIndexOf(chart.pillarAt(i));
+    out.pillars = chart.pillarIndexes();
     out.luckYear = chart.birthYear() + chart.DaeunNo() - 1;
     const Moment d = birthMomentOf(valid.request(), chart).luck.date;
     out.luckStart = QDate(d.year, d.month, d.day);

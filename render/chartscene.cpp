@@ -107,9 +107,8 @@ QString ganjiText(int g) {
 
 // "천간합 시·연 甲己→토": a relation as the panel lists it.
 QString relationText(const Relation &r) {
-  static const char *kShort[5] = {"시", "일", "월", "연", "운"};
   QStringList at;
-  for (int i = 0; i < r.count; ++i) at << QString::fromUtf8(kShort[r.at[static_cast<size_t>(i)]]);
+  for (int i = 0; i < r.count; ++i) at << qs(slotShortName(r.at[static_cast<size_t>(i)]));
   QString t =
       qs(relationKindName(r.kind)) + " " + at.join(QChar(0xB7)) + " " + qs(relationChars(r));
   if (r.makes) t += QStringLiteral("→") + qs(kElementHangul[static_cast<size_t>(idx(*r.makes))]);
@@ -340,17 +339,14 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   }
 
   // The readings panel.
-  const std::array<int, 4> natal = {ganjiIndexOf(c.pillarAt(0)), ganjiIndexOf(c.pillarAt(1)),
-                                    ganjiIndexOf(c.pillarAt(2)), ganjiIndexOf(c.pillarAt(3))};
+  const std::array<int, 4> natal = c.pillarIndexes();
   const double textWidth = kWidth - 16;
-  static const char *kPillarShort[4] = {"시", "일", "월", "연"};
   const Branch starBase =
       static_cast<Branch>(natal[options.readings.starBasis == StarBasis::Day ? 1 : 3] % 12);
   QStringList nabeum, stars;
   for (int i = 0; i < 4; ++i) {
-    nabeum << QString::fromUtf8(kPillarShort[i]) + " " +
-                  qs(nabeumOf(natal[static_cast<size_t>(i)]));
-    stars << QString::fromUtf8(kPillarShort[i]) + " " +
+    nabeum << qs(slotShortName(i)) + " " + qs(nabeumOf(natal[static_cast<size_t>(i)]));
+    stars << qs(slotShortName(i)) + " " +
                  qs(twelveStarName(twelveStarOf(
                      starBase, static_cast<Branch>(natal[static_cast<size_t>(i)] % 12))));
   }
@@ -369,7 +365,7 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
     for (int i = 0; i < 4; ++i) {
       const Branch b = static_cast<Branch>(natal[static_cast<size_t>(i)] % 12);
       if (isEmptyIn(natal[1], b) || isEmptyIn(natal[3], b))
-        falling << QString::fromUtf8(kPillarShort[i]) + QStringLiteral("지");
+        falling << qs(slotShortName(i)) + QStringLiteral("지");
     }
     if (!falling.isEmpty()) empty << falling.join(QChar(' ')) + QStringLiteral(" 공망");
     panel_ << wrapped(QStringLiteral("공망  "), empty, textWidth, 11);
