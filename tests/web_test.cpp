@@ -721,7 +721,7 @@ TEST_F(Web, TapsInARealBrowser) {
             "rgb(20, 23, 28)");
 
   const QString add = browser.open(base + QUrl::toPercentEncoding("/add"));
-  ASSERT_TRUE(browser.waitFor(add, "!!document.getElementById('show')"));
+  ASSERT_TRUE(browser.waitFor(add, "!document.querySelector('button[type=submit]').disabled"));
   browser.eval(add, "document.querySelector('[name=birth]').value = '199001011200';"
                     "document.querySelector('[name=name]').value = '';"
                     "document.querySelector('button[type=submit]').click()");

@@ -349,6 +349,8 @@ function addPage() {
     // The chart just saved, by its SEQ.
     if (saved) location.href = saved.seq ? "/chart?seq=" + saved.seq : "/";
   });
+  // Saving waits for this script: the form itself would send the birth as a plain form.
+  form.querySelector("button[type=submit]").disabled = false;
 }
 
 async function matchPage() {
