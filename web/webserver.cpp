@@ -171,6 +171,11 @@ struct WebServer::Reply {
   QByteArray type = "text/plain; charset=utf-8";
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
+
+  // A refusal as the pages and API clients read it: {"error": message}.
+  static Reply error(int status, const QString &message) {
+    return {status, "application/json", errorJson(message), {}};
+  }
 };
 
 WebServer::WebServer(RecordStore *dm, PairingKey &key, WebLimits limits, QObject *parent)
@@ -217,7 +222,7 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     if (!renewedSession_.isEmpty())
       reply.headers.append({"Set-Cookie", sessionCookie(renewedSession_)});
   } catch (const std::exception &e) {
-    reply = Reply{500, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+    reply = Reply::error(500, QString::fromUtf8(e.what()));
   } catch (...) {
     reply = Reply{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}};
   }
@@ -295,7 +300,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   BodyRecord out;
   ChartRequest &r = out.request;
   auto refuse = [&](int status, const QString &message) {
-    out.refused = Reply{status, "application/json", errorJson(message), {}};
+    out.refused = Reply::error(status, message);
     return out;
   };
   auto reject = [&](const QString &message) { return refuse(422, message); };
@@ -412,8 +417,7 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
   if (request.method() != QHttpServerRequest::Method::Get) {
     const QByteArray origin = request.value("Origin");
     if (!origin.isEmpty() && origin != "http://" + request.value("Host"))
-      return Reply{
-          403, "application/json", errorJson(QStringLiteral("다른 사이트의 요청입니다.")), {}};
+      return Reply::error(403, QStringLiteral("다른 사이트의 요청입니다."));
   }
 
   if (path.startsWith(QLatin1String("/api/"))) return api(request, path);
@@ -470,7 +474,7 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
                         chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_)),
                         readingsOf(query, sky_));
     } catch (const RequestError &e) {
-      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+      return Reply::error(422, QString::fromUtf8(e.what()));
     }
   }
   return Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}};
@@ -480,10 +484,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
   const QUrlQuery query(request.url());
   const auto method = request.method();
   auto unavailable = [] {
-    return Reply{503,
-                 "application/json",
-                 errorJson(QStringLiteral("데이터베이스가 열려 있지 않습니다.")),
-                 {}};
+    return Reply::error(503, QStringLiteral("데이터베이스가 열려 있지 않습니다."));
   };
   if (path == QLatin1String("/api/places") && method == QHttpServerRequest::Method::Get) {
     QJsonArray out;
@@ -529,8 +530,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     bool ok = false;
     const qint64 seq = path.mid(13).toLongLong(&ok);
     const std::optional<RecordRow> row = ok ? dm_->record(seq) : std::nullopt;
-    if (!row)
-      return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
+    if (!row) return Reply::error(404, QStringLiteral("없는 명식입니다."));
     if (method == QHttpServerRequest::Method::Get)
       return Reply{200, "application/json", json(recordObject(*row, true)), {}};
     const BodyRecord b = recordOfBody(request);
@@ -554,8 +554,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     if (!dm_) return unavailable();
     bool ok = false;
     const qint64 seq = path.mid(13).toLongLong(&ok);
-    if (!ok || !dm_->deleteRow(seq))
-      return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
+    if (!ok || !dm_->deleteRow(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
     emit recordsChanged();
     return Reply{204, "text/plain", {}, {}};
   }
@@ -573,12 +572,9 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     const int year = query.queryItemValue("year").toInt(&okY);
     const int month = query.queryItemValue("month").toInt(&okM);
     if (!okY || !okM || month < 1 || month > 12 || year < 1 || year > 9999)
-      return Reply{
-          422, "application/json", errorJson(QStringLiteral("연도와 월이 필요합니다.")), {}};
+      return Reply::error(422, QStringLiteral("연도와 월이 필요합니다."));
     const Sky *sky = skyOf(query.queryItemValue("sky"));
-    if (!sky)
-      return Reply{
-          422, "application/json", errorJson(QStringLiteral("sky는 mean 또는 precise입니다.")), {}};
+    if (!sky) return Reply::error(422, QStringLiteral("sky는 mean 또는 precise입니다."));
     try {
       const MonthPage page = buildMonthPage(*sky, year, static_cast<uint16_t>(month));
       QJsonArray days;
@@ -611,7 +607,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
                             {"terms", terms}};
       return Reply{200, "application/json", json(out), {}};
     } catch (const std::exception &e) {
-      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+      return Reply::error(422, QString::fromUtf8(e.what()));
     }
   }
   if (path == QLatin1String("/api/match") && method == QHttpServerRequest::Method::Get) {
@@ -620,12 +616,9 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     bool okA = false, okB = false;
     const qint64 a = query.queryItemValue("seq").toLongLong(&okA);
     const qint64 b = query.queryItemValue("with").toLongLong(&okB);
-    if (!okA || !okB)
-      return Reply{
-          422, "application/json", errorJson(QStringLiteral("두 명식의 SEQ가 필요합니다.")), {}};
+    if (!okA || !okB) return Reply::error(422, QStringLiteral("두 명식의 SEQ가 필요합니다."));
     const std::optional<RecordRow> ra = dm_->record(a), rb = dm_->record(b);
-    if (!ra || !rb)
-      return Reply{404, "application/json", errorJson(QStringLiteral("없는 명식입니다.")), {}};
+    if (!ra || !rb) return Reply::error(404, QStringLiteral("없는 명식입니다."));
     try {
       const Sky &sky = sky_ ? sky_->sky() : meanSky();
       const ValidRequest va = validateRequest(requestOfRecord(*ra), sky);
@@ -635,7 +628,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
           matchJson(va.request(), ca, vb.request(), cb, matchOf(ca, cb, readingsOf(query, sky_)));
       return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
     } catch (const RequestError &e) {
-      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+      return Reply::error(422, QString::fromUtf8(e.what()));
     }
   }
   if ((path == QLatin1String("/api/chart") || path == QLatin1String("/api/report")) &&
@@ -656,10 +649,10 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
                     readingsOf(query, sky_), QDate::currentDate().year());
       return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
     } catch (const RequestError &e) {
-      return Reply{422, "application/json", errorJson(QString::fromUtf8(e.what())), {}};
+      return Reply::error(422, QString::fromUtf8(e.what()));
     }
   }
-  return Reply{404, "application/json", errorJson(QStringLiteral("없는 주소입니다.")), {}};
+  return Reply::error(404, QStringLiteral("없는 주소입니다."));
 }
 
 } // namespace daon
