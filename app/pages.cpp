@@ -113,21 +113,22 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
                                                               {"생년월일시", Edtbirth}};
   for (const RequestFieldSpec &f : kRequestFields) rows.emplace_back(f.caption, codeBox(f.field));
   int r = 0;
-  for (const auto &[text, control] : rows) {
-    grid->addWidget(
-        pageLabel(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), this), r, 0);
+  // One row of the form: its caption and its box (Enter in the box draws the chart).
+  auto addRow = [&](const QString &caption, QWidget *control) {
+    grid->addWidget(pageLabel(caption, this), r, 0);
     control->setMinimumHeight(28);
     grid->addWidget(control, r++, 1);
     control->installEventFilter(this);
-  }
+  };
+  for (const auto &[text, control] : rows)
+    addRow(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), control);
   // The place of birth, completed from the place list as it is typed, and the clock of the day
   // and hour pillars.
   EdtPlace = new QLineEdit(this);
   EdtPlace->setObjectName(QStringLiteral("EdtPlace"));
   EdtPlace->setPlaceholderText(
       QStringLiteral("비우면 출생지역 목록대로 (목록에 없으면 127.49 Asia/Seoul)"));
-  EdtPlace->setMinimumHeight(28);
-  EdtPlace->installEventFilter(this);
+  addRow(QStringLiteral("출생지"), EdtPlace); // before the completer, whose filter then runs first
   suggestions_ = new QStringListModel(this);
   auto *completer = new QCompleter(suggestions_, this);
   completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -151,15 +152,10 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
             chosen_ = suggested_[static_cast<size_t>(row)];
             EdtPlace->setText(QString::fromStdString(chosen_->name));
           });
-  grid->addWidget(pageLabel(QStringLiteral("출생지"), this), r, 0);
-  grid->addWidget(EdtPlace, r++, 1);
   CBBasis =
       comboOf(this, std::array<std::string_view, 3>{"표준시(기본)", "지방평균시", "진태양시"});
   CBBasis->setObjectName(QStringLiteral("CBBasis"));
-  CBBasis->setMinimumHeight(28);
-  CBBasis->installEventFilter(this);
-  grid->addWidget(pageLabel(QStringLiteral("시간 기준"), this), r, 0);
-  grid->addWidget(CBBasis, r++, 1);
+  addRow(QStringLiteral("시간 기준"), CBBasis);
   connect(CBBasis, &QComboBox::activated, this, &TInputPage::basisChanged);
 
   // How uncertain the birth time is: pillars that change within it are marked on the chart.
@@ -168,20 +164,14 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   SEUncertainty->setRange(0, kMaxUncertainty);
   SEUncertainty->setSingleStep(5);
   SEUncertainty->setValue(kDefaultUncertainty);
-  SEUncertainty->setMinimumHeight(28);
-  SEUncertainty->installEventFilter(this);
-  grid->addWidget(pageLabel(QStringLiteral("출생시각 오차 ±분"), this), r, 0);
-  grid->addWidget(SEUncertainty, r++, 1);
+  addRow(QStringLiteral("출생시각 오차 ±분"), SEUncertainty);
   connect(SEUncertainty, &QSpinBox::valueChanged, this, &TInputPage::uncertaintyChanged);
 
   // The client book: tags and a memo kept with the saved chart.
   EdtTags = new QLineEdit(this);
   EdtTags->setObjectName(QStringLiteral("EdtTags"));
   EdtTags->setPlaceholderText(QStringLiteral("쉼표로 나누어: 단골, 상담중"));
-  EdtTags->setMinimumHeight(28);
-  EdtTags->installEventFilter(this);
-  grid->addWidget(pageLabel(QStringLiteral("태그"), this), r, 0);
-  grid->addWidget(EdtTags, r++, 1);
+  addRow(QStringLiteral("태그"), EdtTags);
   EdtMemo = new QPlainTextEdit(this);
   EdtMemo->setObjectName(QStringLiteral("EdtMemo"));
   EdtMemo->setPlaceholderText(QStringLiteral("상담 내용 등 (여러 줄)"));
