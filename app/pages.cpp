@@ -18,7 +18,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -129,21 +129,25 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   EdtPlace->setPlaceholderText(
       QStringLiteral("비우면 출생지역 목록대로 (목록에 없으면 127.49 Asia/Seoul)"));
   addRow(QStringLiteral("출생지"), EdtPlace); // before the completer, whose filter then runs first
-  suggestions_ = new QStringListModel(this);
+  suggestions_ = new QStandardItemModel(this);
   auto *completer = new QCompleter(suggestions_, this);
   completer->setCaseSensitivity(Qt::CaseInsensitive);
   completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+  // The popup shows where a place is; what goes into the box, highlighted or picked, is its name.
+  completer->setCompletionRole(Qt::UserRole);
   EdtPlace->setCompleter(completer);
   connect(EdtPlace, &QLineEdit::textEdited, this, [this](const QString &text) {
     chosen_.reset();
     suggested_.clear();
-    QStringList items;
+    suggestions_->clear();
     if (!text.trimmed().isEmpty() && places_)
       for (const Place *p : places_().search(text.trimmed().toStdString(), 10)) {
         suggested_.push_back(*p);
-        items << QString::fromStdString(p->name + " (" + p->region + ", " + p->country + ")");
+        auto *item = new QStandardItem(
+            QString::fromStdString(p->name + " (" + p->region + ", " + p->country + ")"));
+        item->setData(QString::fromStdString(p->name), Qt::UserRole);
+        suggestions_->appendRow(item);
       }
-    suggestions_->setStringList(items);
   });
   connect(completer, qOverload<const QModelIndex &>(&QCompleter::activated), this,
           [this](const QModelIndex &index) {

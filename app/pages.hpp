@@ -23,7 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSettings;
 class QSpinBox;
-class QStringListModel;
+class QStandardItemModel;
 
 namespace daon {
 
@@ -105,7 +105,7 @@ private:
   qint64 editing_ = -1;
   std::function<const PlaceIndex &()> places_;
   std::optional<Place> chosen_; // the place the box names
-  QStringListModel *suggestions_ = nullptr;
+  QStandardItemModel *suggestions_ = nullptr;
   std::vector<Place> suggested_;
 };
 

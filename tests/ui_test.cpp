@@ -531,7 +531,11 @@ TEST_F(Desktop, APlaceAndABasisAreChartedSavedAndReopened) {
   ASSERT_GT(model->rowCount(), 0);
   EXPECT_TRUE(model->index(0, 0).data().toString().startsWith("서울특별시"))
       << model->index(0, 0).data().toString().toStdString();
-  emit place->completer()->activated(model->index(0, 0));
+  // Picked in the popup as a user picks it: the box then holds the place's name alone.
+  QAbstractItemView *popup = place->completer()->popup();
+  ASSERT_TRUE(popup->isVisible());
+  popup->setCurrentIndex(model->index(0, 0));
+  QTest::keyClick(popup, Qt::Key_Return);
   EXPECT_EQ(place->text(), "서울특별시");
   control<QComboBox>(main.get(), "CBBasis")->setCurrentIndex(2); // 진태양시
   showChart();
