@@ -62,11 +62,9 @@ void RecordsModel::sortBy(int column, bool descending) {
 }
 
 int RecordsModel::findPrefix(const QString &prefix) const {
-  if (prefix.isEmpty()) return -1;
-  for (size_t i = 0; i < shown_.size(); ++i)
-    if (row(static_cast<int>(i)).NAME.startsWith(prefix, Qt::CaseInsensitive))
-      return static_cast<int>(i);
-  return -1;
+  return findNamePrefix(
+      static_cast<int>(shown_.size()), [this](int i) -> const RecordRow & { return row(i); },
+      prefix);
 }
 
 int RecordsModel::rowCount(const QModelIndex &parent) const {

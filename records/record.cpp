@@ -167,11 +167,18 @@ const char *orderColumn(RecordOrder order) {
   return "NAME";
 }
 
-int findNamePrefix(const RecordRows &rows, const QString &prefix) {
+int findNamePrefix(int count, const std::function<const RecordRow &(int)> &row,
+                   const QString &prefix) {
   if (prefix.isEmpty()) return -1;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].NAME.startsWith(prefix, Qt::CaseInsensitive)) return static_cast<int>(i);
+  for (int i = 0; i < count; ++i)
+    if (row(i).NAME.startsWith(prefix, Qt::CaseInsensitive)) return i;
   return -1;
+}
+
+int findNamePrefix(const RecordRows &rows, const QString &prefix) {
+  return findNamePrefix(
+      static_cast<int>(rows.size()),
+      [&](int i) -> const RecordRow & { return rows[static_cast<size_t>(i)]; }, prefix);
 }
 
 QString birthDisplayText(const QString &b) {

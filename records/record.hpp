@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,9 @@ const char *orderColumn(RecordOrder order);
 // Index of the first row whose NAME begins with `prefix`, ignoring case; -1 when none (or when
 // the prefix is empty). The list moves there; it never filters.
 int findNamePrefix(const RecordRows &rows, const QString &prefix);
+// The same over `count` rows that `row(i)` gives (a view of rows kept elsewhere).
+int findNamePrefix(int count, const std::function<const RecordRow &(int)> &row,
+                   const QString &prefix);
 
 // List texts: BIRTH "1970년 10월 21일 07시 00분 " (with its trailing blank); YANGUM "양", "음",
 // "윤" or empty.
