@@ -50,7 +50,7 @@ TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour
 void TAdjDate::chkSummerTime() {
   for (const auto &r : summerTimePeriods) {
     if (inPeriod(DateTimeIn, r)) {
-      diffMin -= 60;
+      diffMin += kSummerTimeMinutes;
       reason.push_back(kSummerTimeReason);
     }
   }
@@ -59,7 +59,7 @@ void TAdjDate::chkSummerTime() {
 void TAdjDate::chkMeridian135() {
   for (const auto &r : meridian135Periods) {
     if (inPeriod(DateTimeIn, r)) {
-      diffMin -= 30;
+      diffMin += kMeridian135Minutes;
       reason.push_back(kMeridian135Reason);
     }
   }

@@ -28,6 +28,15 @@ private:
 
 inline constexpr std::string_view kSummerTimeReason = "서머타임 적용 -60분";
 inline constexpr std::string_view kMeridian135Reason = "동경135 기준 적용 -30분";
+inline constexpr int kSummerTimeMinutes = -60;
+inline constexpr int kMeridian135Minutes = -30;
+
+// The minutes a correction reason stands for (0 for a text that is not one of them).
+constexpr int reasonMinutes(std::string_view reason) {
+  return reason == kSummerTimeReason    ? kSummerTimeMinutes
+         : reason == kMeridian135Reason ? kMeridian135Minutes
+                                        : 0;
+}
 
 class TAdjDate {
 public:

@@ -1,27 +1,14 @@
 #include "ganji/birthmoment.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "calendar/adjdate.hpp"
 #include "calendar/gregorian.hpp"
 
 namespace daon {
 namespace {
-
-// The minutes a correction's text ends with ("동경135 기준 적용 -30분" → -30).
-int minutesOf(std::string_view reason) {
-  const size_t end = reason.rfind("분");
-  if (end == std::string_view::npos) return 0;
-  size_t start = end;
-  while (start > 0 && (std::isdigit(static_cast<unsigned char>(reason[start - 1])) ||
-                       reason[start - 1] == '-' || reason[start - 1] == '+'))
-    --start;
-  int v = 0;
-  std::from_chars(reason.data() + start + (reason[start] == '+' ? 1 : 0), reason.data() + end, v);
-  return v;
-}
 
 // Adds whole years and months to a moment, the day kept within its month.
 Moment addMonths(Moment m, int64_t months) {
@@ -74,7 +61,7 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   if (specifiedDay) {
     if (aDosiMin[r.Dosi] != 0)
       add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]), aDosiMin[r.Dosi]);
-    for (const std::string &reason : c.correctionReasons()) add(reason, minutesOf(reason));
+    for (const std::string &reason : c.correctionReasons()) add(reason, reasonMinutes(reason));
   }
 
   b.terms = c.sky().jeolgiAround(c.termBasis());
