@@ -242,21 +242,12 @@ QStringList TMainForm::tags() const {
 }
 
 bool TMainForm::rowHangs(const RecordRow &row) {
-  ChartRequest r;
-  r.Name = row.NAME.toStdString();
-  r.Birth = row.BIRTH.toStdString();
-  bool ok = true;
-  for (const auto &[field, text] :
-       {std::pair{RequestField::Calendar, row.YANGUM}, std::pair{RequestField::Sex, row.SEX},
-        std::pair{RequestField::Yaja, row.YAJA}, std::pair{RequestField::Method, row.JUNGJONG},
-        std::pair{RequestField::Region, row.DOSI.toString()}}) {
-    bool okCode = false;
-    setFieldCode(r, field, text.toInt(&okCode));
-    ok = ok && okCode;
-  }
-  if (!ok) return false; // a row with codes no list holds is not charted, so not listed here
+  // A row that may not be stored is not charted, so not listed here; a placed one is read at
+  // its place.
+  if (!rowProblem(row).isEmpty()) return false;
   try {
-    return hangsWithin(validateRequest(r, service_.sky().sky()), service_.sky().uncertainty());
+    return hangsWithin(validateRequest(requestOfRecord(row), service_.sky().sky()),
+                       service_.sky().uncertainty());
   } catch (const std::exception &) {
     return false;
   }

@@ -136,3 +136,19 @@ TEST(Boundaries, TheQuickTestAgreesWithTheSearch) {
       }
     }
 }
+
+TEST(Boundaries, ASavedBirthHangsAtItsPlace) {
+  // New York 1975-03-10 08:15 (summer time had begun): 07:15 standard time, 15 minutes into the
+  // 辰 hour. The same clock in Korea is 07:45 corrected, 45 minutes from any change.
+  ChartRequest r;
+  r.Birth = "197503100815";
+  r.Sex = 1;
+  r.Zone = "America/New_York";
+  r.Longitude = -74.006;
+  const ValidRequest placed = validateRequest(r, meanSky());
+  EXPECT_TRUE(hangsWithin(placed, 30));
+  EXPECT_EQ(hangsWithin(placed, 30), hangsWithin(makePalja(placed), 30));
+  r.Zone.clear();
+  r.Longitude.reset();
+  EXPECT_FALSE(hangsWithin(validateRequest(r, meanSky()), 30));
+}
