@@ -156,8 +156,9 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
             chosen_ = suggested_[static_cast<size_t>(row)];
             EdtPlace->setText(QString::fromStdString(chosen_->name));
           });
-  CBBasis =
-      comboOf(this, std::array<std::string_view, 3>{"표준시(기본)", "지방평균시", "진태양시"});
+  CBBasis = comboOf(this, std::array<std::string_view, 3>{"표준시(기본)",
+                                                          timeBasisLabel(TimeBasis::MeanSolar),
+                                                          timeBasisLabel(TimeBasis::TrueSolar)});
   CBBasis->setObjectName(QStringLiteral("CBBasis"));
   addRow(QStringLiteral("시간 기준"), CBBasis);
   connect(CBBasis, &QComboBox::activated, this, &TInputPage::basisChanged);

@@ -37,10 +37,15 @@ int32_t summerOf(const date::time_zone *z, const date::sys_info &info) {
 
 namespace {
 constexpr std::string_view kBasisNames[3] = {"standard", "mean-solar", "true-solar"};
+constexpr std::string_view kBasisLabels[3] = {"표준시", "지방평균시", "진태양시"};
 } // namespace
 
 std::string_view timeBasisName(TimeBasis basis) {
   return kBasisNames[static_cast<int>(basis)];
+}
+
+std::string_view timeBasisLabel(TimeBasis basis) {
+  return kBasisLabels[static_cast<int>(basis)];
 }
 
 std::optional<TimeBasis> timeBasisOf(std::string_view name) {

@@ -25,6 +25,8 @@ enum class TimeBasis : int8_t { Standard, MeanSolar, TrueSolar };
 std::string_view timeBasisName(TimeBasis basis);
 std::optional<TimeBasis> timeBasisOf(std::string_view name);
 std::optional<Fold> foldOf(std::string_view name);
+// Its name on the chart and the input form: 표준시, 지방평균시, 진태양시.
+std::string_view timeBasisLabel(TimeBasis basis);
 
 // What the zone's history says of a clock time.
 struct ClockReading {

@@ -203,11 +203,10 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   }
   // A birth read at a place or on a solar basis says where and on which clock.
   if (request.placed()) {
-    static const char *kBasis[3] = {"표준시", "지방평균시", "진태양시"};
     const Moment &m = c.correctedMoment();
     info_ << QStringLiteral("출생지 %1 (%2) · %3 %4:%5")
                  .arg(qs(request.Place.empty() ? request.Zone : request.Place), qs(request.Zone),
-                      QString::fromUtf8(kBasis[static_cast<int>(request.Basis)]))
+                      qs(timeBasisLabel(request.Basis)))
                  .arg(m.hour, 2, 10, QChar('0'))
                  .arg(m.minute, 2, 10, QChar('0'));
   }
