@@ -204,20 +204,26 @@ int list(Args args, Context &ctx, bool find) {
   return 0;
 }
 
+// The request as add and edit save it: a name a record file can carry, the --place looked up,
+// valid under the sky asked for (a rejection exits 1).
+const ChartRequest &readyToSave(AddOptions &o, Context &ctx) {
+  const QString name = QString::fromStdString(o.request.Name);
+  if (name.size() > 20) throw UsageError("--name takes at most 20 characters");
+  // A record file is XML, which cannot carry control characters: refuse them up front.
+  if (firstUnstorableNameChar(name) >= 0)
+    throw UsageError("--name must not contain control characters");
+  cli::resolvePlace(o, ctx);
+  validateRequest(o.request, ctx.sky(o.sky));
+  return o.request;
+}
+
 int add(Args args, Context &ctx) {
   AddOptions o;
   static const cli::OptionTable<AddOptions> table = addOptions();
   const cli::Parsed p = cli::parseOptions(table, args, o, true);
   if (!p.positional.empty()) throw UsageError("add takes options only");
   if (!p.has("--name") || !p.has("--birth")) throw UsageError("--name and --birth are required");
-  ChartRequest &r = o.request;
-  if (QString::fromStdString(r.Name).size() > 20)
-    throw UsageError("--name takes at most 20 characters");
-  // A record file is XML, which cannot carry control characters: refuse them up front.
-  if (firstUnstorableNameChar(QString::fromStdString(r.Name)) >= 0)
-    throw UsageError("--name must not contain control characters");
-  cli::resolvePlace(o, ctx);
-  validateRequest(r, ctx.sky(o.sky)); // under the sky asked for; a rejection exits 1
+  const ChartRequest &r = readyToSave(o, ctx);
   RecordStore dm = openData(ctx);
   // refused rows print nothing on stdout
   const qint64 seq =
@@ -256,12 +262,7 @@ int edit(Args args, Context &ctx) {
     if (!p.has("--basis")) r.Basis = fresh.Basis;
     if (!p.has("--fold")) r.ClockFold = fresh.ClockFold;
   }
-  if (QString::fromStdString(r.Name).size() > 20)
-    throw UsageError("--name takes at most 20 characters");
-  if (firstUnstorableNameChar(QString::fromStdString(r.Name)) >= 0)
-    throw UsageError("--name must not contain control characters");
-  cli::resolvePlace(o, ctx);
-  validateRequest(r, ctx.sky(o.sky)); // a rejection exits 1
+  readyToSave(o, ctx);
   dm.updateRequest(seq, r, o.memo.value_or(stored->memo), o.tags.value_or(stored->tags));
   ctx.out << "edited SEQ " << seq << '\n';
   return 0;
