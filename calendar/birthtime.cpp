@@ -80,7 +80,7 @@ ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold, 
   if (li.result == date::local_info::nonexistent) {
     // The clock jumped from the end of the first period to the offset of the second.
     const int64_t startLocal = (li.first.end.time_since_epoch() + li.first.offset).count();
-    const int64_t startMinute = ((startLocal / 60) % 1440 + 1440) % 1440;
+    const int64_t startMinute = floorMod(floorDiv(startLocal, 60), 1440);
     const int64_t gap = (li.second.offset - li.first.offset).count() / 60;
     std::string why =
         (formatBirth(clock).substr(0, 8) + " " + hhmm(clock.hour * 60 + clock.minute) + "은(는) " +
@@ -107,18 +107,11 @@ ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold, 
 }
 
 int64_t utcSecondsOf(const Moment &m, int64_t offsetSeconds) {
-  return (civilDayNumber(m.year, m.month, m.day) * 1440 + m.hour * 60 + m.minute) * 60 -
-         offsetSeconds;
+  return civilMinuteNumber(m) * 60 - offsetSeconds;
 }
 
 Moment momentAtOffset(int64_t utcSeconds, int64_t offsetSeconds) {
-  const int64_t s = utcSeconds + offsetSeconds;
-  const int64_t minutes = s >= 0 ? s / 60 : -((-s + 59) / 60);
-  const int64_t day = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
-  const int64_t inDay = minutes - day * 1440;
-  const Date d = civilDateFromDayNumber(day);
-  return {d.year, d.month, d.day, static_cast<uint16_t>(inDay / 60),
-          static_cast<uint16_t>(inDay % 60)};
+  return momentOfMinuteNumber(floorDiv(utcSeconds + offsetSeconds, 60));
 }
 
 Moment kstMomentOf(int64_t utcSeconds) {

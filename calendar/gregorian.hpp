@@ -62,15 +62,21 @@ constexpr int64_t dateTimeMinutes(int32_t year, int month, int day, int hour, in
 }
 static_assert(dateTimeMinutes(1899, 12, 30, 0, 0) == 0);
 
-// The civil moment plus `minutes`, which may be negative.
-constexpr Moment addMinutes(const Moment &m, int64_t minutes) {
-  const int64_t total =
-      civilDayNumber(m.year, m.month, m.day) * 1440 + int64_t{m.hour} * 60 + m.minute + minutes;
-  const int64_t days = floorDiv(total, 1440);
-  const int64_t rest = total - days * 1440;
+// Minutes since 1970-01-01 00:00 of a civil moment, and back.
+constexpr int64_t civilMinuteNumber(const Moment &m) {
+  return civilDayNumber(m.year, m.month, m.day) * 1440 + int64_t{m.hour} * 60 + m.minute;
+}
+constexpr Moment momentOfMinuteNumber(int64_t minutes) {
+  const int64_t days = floorDiv(minutes, 1440);
+  const int64_t rest = minutes - days * 1440;
   const Date d = civilDateFromDayNumber(days);
   return {d.year, d.month, d.day, static_cast<uint16_t>(rest / 60),
           static_cast<uint16_t>(rest % 60)};
+}
+
+// The civil moment plus `minutes`, which may be negative.
+constexpr Moment addMinutes(const Moment &m, int64_t minutes) {
+  return momentOfMinuteNumber(civilMinuteNumber(m) + minutes);
 }
 static_assert(addMinutes({2000, 1, 1, 0, 1}, -2) == Moment{1999, 12, 31, 23, 59});
 

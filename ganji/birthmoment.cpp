@@ -20,10 +20,6 @@ Moment addMonths(Moment m, int64_t months) {
   return m;
 }
 
-int64_t minuteOf(const Moment &m) {
-  return civilDayNumber(m.year, m.month, m.day) * 1440 + m.hour * 60 + m.minute;
-}
-
 } // namespace
 
 std::string formatMoment(const Moment &m) {
@@ -67,7 +63,7 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   b.terms = c.sky().jeolgiAround(c.termBasis());
   const Moment basis = c.termBasis();
   const Moment t = c.direction() == 1 ? b.terms[2].moment : b.terms[0].moment;
-  const int64_t span = std::llabs(minuteOf(t) - minuteOf(basis));
+  const int64_t span = std::llabs(civilMinuteNumber(t) - civilMinuteNumber(basis));
   b.luck.years = span / 4320;
   b.luck.months = span % 4320 / 360;
   b.luck.days = span % 360 / 12;

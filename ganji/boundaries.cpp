@@ -8,10 +8,6 @@
 namespace daon {
 namespace {
 
-int64_t minuteNumber(const Moment &m) {
-  return civilDayNumber(m.year, m.month, m.day) * 1440 + m.hour * 60 + m.minute;
-}
-
 // The pillars of the birth moved by `d` minutes; nothing past the calendar's or the sky's years.
 class Pillars {
 public:
@@ -45,7 +41,7 @@ constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar
 std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after, int64_t guess,
                                    const Moment &entered) {
   const int64_t sign = after ? 1 : -1;
-  const int64_t enteredMinute = minuteNumber(entered);
+  const int64_t enteredMinute = civilMinuteNumber(entered);
   struct Probe {
     bool changed;
     int64_t offsets; // the corrections at that minute, as one number
@@ -55,8 +51,8 @@ std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after
     if (!f) return std::nullopt;
     const int64_t clock = enteredMinute + d * sign;
     return Probe{f->ganji[static_cast<size_t>(p)] != base,
-                 (minuteNumber(f->corrected) - clock) * 100000 +
-                     (minuteNumber(f->termBasis) - clock)};
+                 (civilMinuteNumber(f->corrected) - clock) * 100000 +
+                     (civilMinuteNumber(f->termBasis) - clock)};
   };
   const auto birth = probe(0);
   if (!birth) return std::nullopt;
@@ -119,8 +115,8 @@ std::string_view pillarName(Position p) {
 BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
   const Sky &sky = chart.sky();
   const Moment entered = parseBirth(chart.sSolarDate());
-  const auto adj =
-      static_cast<int16_t>(minuteNumber(chart.dSolarDate()) - minuteNumber(entered)); // region
+  const auto adj = static_cast<int16_t>(civilMinuteNumber(chart.dSolarDate()) -
+                                        civilMinuteNumber(entered)); // region
   const YajaRule yaja = chart.yaja();
   const BirthOptions *options = chart.options() ? &*chart.options() : nullptr;
   const Pillars P(entered, adj, yaja, sky, options);
@@ -143,7 +139,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
   // The year and month are judged by the corrected moment under the mean sky, by the real
   // instant under the precise one.
   const Moment judged = birth->judged;
-  const int64_t basis = minuteNumber(judged);
+  const int64_t basis = civilMinuteNumber(judged);
   // The year turns at 입춘: the month-opening terms walked to the nearest one on each side.
   auto springAfter = [&]() -> std::optional<JeolgiMoment> {
     JeolgiMoment t = terms[2];
@@ -183,7 +179,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
         if (!term) continue;
         break;
       }
-      if (term) guess = minuteNumber(term->moment) - basis - (after ? 0 : 1);
+      if (term) guess = civilMinuteNumber(term->moment) - basis - (after ? 0 : 1);
       const auto d = firstChange(P, p, base, after, guess, entered);
       if (!d) continue;
       PillarBoundary b;
@@ -235,7 +231,8 @@ bool hangs(const Pillars &P, int uncertainty) {
 
 bool hangsWithin(const Tpalja &chart, int uncertainty) {
   const Moment entered = parseBirth(chart.sSolarDate());
-  const auto adj = static_cast<int16_t>(minuteNumber(chart.dSolarDate()) - minuteNumber(entered));
+  const auto adj =
+      static_cast<int16_t>(civilMinuteNumber(chart.dSolarDate()) - civilMinuteNumber(entered));
   return hangs(Pillars(entered, adj, chart.yaja(), chart.sky(),
                        chart.options() ? &*chart.options() : nullptr),
                uncertainty);
