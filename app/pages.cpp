@@ -97,11 +97,11 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   Edtbirth = new QLineEdit(this);
   Edtbirth->setMaxLength(12);
   // The lists of the coded fields, from the request field table.
-  CBYangum = comboOf(this, fieldSpec(RequestField::Calendar).labels);
-  CBSex = comboOf(this, fieldSpec(RequestField::Sex).labels);
-  CBYaja = comboOf(this, fieldSpec(RequestField::Yaja).labels);
-  CBJungjong = comboOf(this, fieldSpec(RequestField::Method).labels);
-  CBDosi = comboOf(this, fieldSpec(RequestField::Region).labels);
+  CBYangum = comboOf(this, fieldInfo(RequestField::Calendar).labels);
+  CBSex = comboOf(this, fieldInfo(RequestField::Sex).labels);
+  CBYaja = comboOf(this, fieldInfo(RequestField::Yaja).labels);
+  CBJungjong = comboOf(this, fieldInfo(RequestField::Method).labels);
+  CBDosi = comboOf(this, fieldInfo(RequestField::Region).labels);
   EdiName->setObjectName(QStringLiteral("EdiName"));
   Edtbirth->setObjectName(QStringLiteral("Edtbirth"));
   CBYangum->setObjectName(QStringLiteral("CBYangum"));
@@ -111,7 +111,7 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   CBDosi->setObjectName(QStringLiteral("CBDosi"));
   std::vector<std::pair<std::string_view, QWidget *>> rows = {{"성명", EdiName},
                                                               {"생년월일시", Edtbirth}};
-  for (const RequestFieldSpec &f : kRequestFields) rows.emplace_back(f.caption, codeBox(f.field));
+  for (const RequestFieldInfo &f : kRequestFields) rows.emplace_back(f.caption, codeBox(f.field));
   int r = 0;
   // One row of the form: its caption and its box (Enter in the box draws the chart).
   auto addRow = [&](const QString &caption, QWidget *control) {
@@ -216,7 +216,7 @@ ChartRequest TInputPage::readInput() const {
   ChartRequest r;
   r.Name = EdiName->text().toStdString();
   r.Birth = Edtbirth->text().toStdString();
-  for (const RequestFieldSpec &f : kRequestFields)
+  for (const RequestFieldInfo &f : kRequestFields)
     setFieldCode(r, f.field, codeBox(f.field)->currentIndex());
   // The place picked from the list while the box still names it; a place typed is its best match.
   const std::string typed = EdtPlace->text().trimmed().toStdString();
@@ -300,7 +300,7 @@ void TInputPage::setEditing(qint64 seq, const QString &name) {
 void TInputPage::newChart() {
   EdiName->clear();
   Edtbirth->clear();
-  for (const RequestFieldSpec &f : kRequestFields) codeBox(f.field)->setCurrentIndex(0);
+  for (const RequestFieldInfo &f : kRequestFields) codeBox(f.field)->setCurrentIndex(0);
   clearPlace();
   CBBasis->setCurrentIndex(0);
   setNote({}, {});

@@ -15,8 +15,8 @@ namespace daon {
 // Which of two instants a clock time that happened twice (summer time ending) means.
 enum class Fold : int8_t { Earlier, Later };
 
-// The clock the day and hour pillars are read on: the standard time (the specified corrected
-// clock in Korea, the zone's standard time elsewhere), the local mean solar time of the
+// The clock the day and hour pillars are read on: the standard time (the Korean correction
+// table's clock in Korea, the zone's standard time elsewhere), the local mean solar time of the
 // longitude, or the apparent solar time (mean solar plus the equation of time).
 enum class TimeBasis : int8_t { Standard, MeanSolar, TrueSolar };
 

@@ -111,12 +111,12 @@ template <class Target> OptionTable<Target> requestOptions() {
        [](Target &t, std::string_view v, std::string_view) { t.request.Name = v; }},
   };
   // The coded fields, from the one table of them.
-  for (const RequestFieldSpec &f : kRequestFields)
+  for (const RequestFieldInfo &f : kRequestFields)
     table.push_back(
         {f.option, f.valueText, "", f.help, [](Target &t, std::string_view v, std::string_view n) {
-           const RequestFieldSpec &spec = fieldSpec(*fieldOfOption(n));
-           setFieldCode(t.request, spec.field,
-                        static_cast<int32_t>(parseInt(v, n, 0, spec.last())));
+           const RequestFieldInfo &info = fieldInfo(*fieldOfOption(n));
+           setFieldCode(t.request, info.field,
+                        static_cast<int32_t>(parseInt(v, n, 0, info.last())));
          }});
   return table;
 }

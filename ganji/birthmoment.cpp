@@ -40,7 +40,7 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   auto add = [&](const std::string &reason, int minutes) {
     b.corrections.push_back({reason, minutes});
   };
-  const bool specifiedDay = !o || (o->korea() && o->basis == TimeBasis::Standard);
+  const bool tableDay = !o || (o->korea() && o->basis == TimeBasis::Standard);
   if (o && !o->korea() && o->basis == TimeBasis::Standard) {
     if (b.clock.summerSeconds != 0)
       add("서머타임 (" + b.clock.abbreviation + ")", -b.clock.summerSeconds / 60);
@@ -54,7 +54,7 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
     if (o->basis == TimeBasis::TrueSolar)
       add("균시차", static_cast<int>(std::lround(o->equationOfTime)));
   }
-  if (specifiedDay) {
+  if (tableDay) {
     if (aDosiMin[r.Dosi] != 0)
       add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]), aDosiMin[r.Dosi]);
     for (const std::string &reason : c.correctionReasons()) add(reason, reasonMinutes(reason));

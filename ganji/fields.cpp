@@ -4,7 +4,7 @@
 
 namespace daon {
 
-const RequestFieldSpec &fieldSpec(RequestField field) {
+const RequestFieldInfo &fieldInfo(RequestField field) {
   return kRequestFields[static_cast<size_t>(field)];
 }
 

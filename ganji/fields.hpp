@@ -17,7 +17,7 @@ struct ChartRequest;
 
 enum class RequestField : uint8_t { Calendar, Sex, Yaja, Method, Region };
 
-struct RequestFieldSpec {
+struct RequestFieldInfo {
   RequestField field;
   std::string_view option;  // command line: "--calendar"
   std::string_view key;     // JSON key and web form name: "calendar"
@@ -41,7 +41,7 @@ inline constexpr std::array<std::string_view, 15> kDosiNames = {
     "기준시(0)", "서울(-2)", "부산(+6)", "대구(+4)", "인천(-3)", "광주(-2)", "대전(0)", "청주(0)",
     "전주(-1)",  "춘천(+1)", "강릉(+5)", "포항(+7)", "경주(+6)", "목포(-5)", "제주(-4)"};
 
-inline constexpr std::array<RequestFieldSpec, 5> kRequestFields = {{
+inline constexpr std::array<RequestFieldInfo, 5> kRequestFields = {{
     {RequestField::Calendar, "--calendar", "calendar", "YANGUM", "양력/음력 구분", "양력/음력",
      kYangumNames, 0, "0|1|2", "0 solar, 1 lunar normal month, 2 lunar leap month (default 0)"},
     {RequestField::Sex, "--sex", "sex", "SEX", "성별", "성별", kSexNames, 0, "0|1",
@@ -55,7 +55,7 @@ inline constexpr std::array<RequestFieldSpec, 5> kRequestFields = {{
      "0..14", "birth region 0..14 (0 기준시, 1 서울, 2 부산, ... 14 제주; default 0)"},
 }};
 
-const RequestFieldSpec &fieldSpec(RequestField field);
+const RequestFieldInfo &fieldInfo(RequestField field);
 // The entry of an option ("--sex") or a key ("sex"); nothing for any other name.
 std::optional<RequestField> fieldOfOption(std::string_view option);
 std::optional<RequestField> fieldOfKey(std::string_view key);

@@ -21,28 +21,28 @@ std::string twoDigits(int v) {
 }
 
 // A birth read in its zone's history and on its basis. In Korea the standard basis keeps the
-// specified correction (region minutes, summer time and meridian periods) for the day and hour;
+// Korean correction table (region minutes, summer time and meridian periods) for the day and hour;
 // elsewhere it is the zone's standard time. The solar bases take the instant at the longitude.
 // The year and month follow the sky: the real instant in UTC+9 under the precise sky; under the
-// mean model its own frame (the specified corrected clock in Korea, UTC+8:30 elsewhere).
+// mean model its own frame (the correction table's clock in Korea, UTC+8:30 elsewhere).
 PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
                         const BirthOptions &o) {
   PillarFrame f;
   const ClockReading r = readClock(entered, o.zone, o.fold, false);
   f.utcSeconds = r.utcSeconds;
   f.shifted = parseBirth(formatBirth(addMinutes(entered, o.korea() ? adj : 0)));
-  Moment specified = f.shifted;
+  Moment tableClock = f.shifted;
   if (o.korea()) {
     const TAdjDate adjDate(static_cast<uint16_t>(f.shifted.year), f.shifted.month, f.shifted.day,
                            f.shifted.hour, f.shifted.minute);
-    specified = adjDate.corrected();
+    tableClock = adjDate.corrected();
     f.correctionMinutes = adjDate.diffMin;
     f.reasons = adjDate.reason;
   }
   switch (o.basis) {
   case TimeBasis::Standard:
     f.corrected =
-        o.korea() ? specified : momentAtOffset(r.utcSeconds, r.offsetSeconds - r.summerSeconds);
+        o.korea() ? tableClock : momentAtOffset(r.utcSeconds, r.offsetSeconds - r.summerSeconds);
     break;
   case TimeBasis::MeanSolar:
   case TimeBasis::TrueSolar: {
@@ -56,7 +56,7 @@ PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
     f.judged = kstMomentOf(r.utcSeconds);
     f.termBasis = f.judged;
   } else {
-    f.judged = o.korea() ? specified : momentAtOffset(r.utcSeconds, 8 * 3600 + 1800);
+    f.judged = o.korea() ? tableClock : momentAtOffset(r.utcSeconds, 8 * 3600 + 1800);
     f.termBasis = o.korea() ? f.shifted : f.judged;
   }
   const GanjiOfMoment g = sky.ganjiOfMoment(f.corrected);
@@ -83,7 +83,8 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   sSolarDate_ = std::string(solardate);
   const Moment entered = parseBirth(solardate);
   dSolarDate_ = addMinutes(entered, adj);
-  // The shifted moment goes through its 12-digit text, as the original does.
+  // The shifted moment goes through its 12-digit text, as a stored birth is read
+  // (a year outside 0..9999 keeps only what its first four characters say).
   const std::string shiftedText = formatBirth(dSolarDate_);
   const Moment shifted = parseBirth(shiftedText);
   BirthYear_ = shifted.year;
@@ -133,7 +134,8 @@ PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
       !(options->korea() && options->basis == TimeBasis::Standard && sky.kind() == SkyKind::Mean))
     return placedFrame(entered, adj, yaja, sky, *options);
   PillarFrame f;
-  // The shifted moment goes through its 12-digit text, as the original does.
+  // The shifted moment goes through its 12-digit text, as a stored birth is read
+  // (a year outside 0..9999 keeps only what its first four characters say).
   f.shifted = parseBirth(formatBirth(addMinutes(entered, adj)));
   const TAdjDate adjDate(static_cast<uint16_t>(f.shifted.year), f.shifted.month, f.shifted.day,
                          f.shifted.hour, f.shifted.minute);

@@ -80,7 +80,7 @@ public:
   StageMethod method() const { return natal_.method; }
   YajaRule yaja() const { return yaja_; }
   const Sky &sky() const { return *sky_; }
-  // The place and basis the birth was read with; nothing on the specified Korean path.
+  // The place and basis the birth was read with; nothing on the plain Korean path (region list).
   const std::optional<BirthOptions> &options() const { return options_; }
   // The birth's clock in its zone's history (Asia/Seoul on the Korean path); read on demand,
   // so that a chart that is only reported costs no zone lookup.

@@ -69,7 +69,7 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
   if (hour < 0 || hour > 23) throw RequestError("시는 00시에서 23시까지 입력 가능합니다.");
   if (minute < 0 || minute > 59) throw RequestError("분은 00분에서 59분까지 입력 가능합니다.");
   // Codes come from fixed lists; other values can only come from stored data or a client.
-  for (const RequestFieldSpec &f : kRequestFields) {
+  for (const RequestFieldInfo &f : kRequestFields) {
     const int32_t code = fieldCode(r, f.field);
     if (!f.accepts(code))
       throw RequestError(std::string(f.name) + " 값이 잘못되었습니다. (" + std::to_string(code) +

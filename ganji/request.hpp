@@ -31,7 +31,7 @@ struct ChartRequest {
   int16_t Yangum = 0;   // CalendarKind: 0 solar, 1 lunar normal month, 2 lunar leap month
   int32_t Dosi = 0;
   // The place of birth and the clock of the day and hour pillars. With no zone and the standard
-  // basis the specified Korean path (the region list) is all there is.
+  // basis the plain Korean path (the region list) is all there is.
   std::string Place;               // its name, as shown
   std::string Zone;                // IANA zone; a longitude alone means Asia/Seoul
   std::optional<double> Longitude; // degrees east

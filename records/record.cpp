@@ -67,7 +67,7 @@ QString rowProblem(const RecordRow &r) {
     return QStringLiteral("생년월일시는 198010100700과 같이 숫자 12자리여야 합니다. ('%1')")
         .arg(r.BIRTH);
   // The codes, as the request field table gives their columns, ranges and names.
-  for (const RequestFieldSpec &f : kRequestFields) {
+  for (const RequestFieldInfo &f : kRequestFields) {
     QString text;
     bool ok = false;
     int code = -1;

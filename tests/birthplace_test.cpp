@@ -55,7 +55,7 @@ TEST(BirthPlace, InstantsAndPillarMomentsOfKnownBirths) {
        "2016-06-01T03:30:00Z",
        "2016-06-01 12:00"},
       // The doubled hour of 1988: the earlier instant unless the later is chosen; the Korean
-      // standard basis keeps the specified correction for the day and hour.
+      // standard basis keeps the Korean correction table for the day and hour.
       {{"198810090230", "Asia/Seoul", {}, TimeBasis::Standard},
        "1988-10-08T16:30:00Z",
        "1988-10-09 01:00"},
@@ -78,7 +78,7 @@ TEST(BirthPlace, InstantsAndPillarMomentsOfKnownBirths) {
   EXPECT_EQ(solar["corrections"][1]["minutes"], -14);
 }
 
-TEST(BirthPlace, TheSpecifiedPathStaysAndBadPlacesAreRefused) {
+TEST(BirthPlace, TheRegionPathStaysAndBadPlacesAreRefused) {
   // A place in Korea on the standard basis charts exactly as the region list does.
   ChartRequest plain;
   plain.Birth = "199001011200";

@@ -9,7 +9,7 @@ using namespace daon;
 
 namespace {
 
-// The original year walk, block shortcut included: the reference for the closed form.
+// The plain year walk, block shortcut included: the reference for the closed form.
 int32_t literalDaysBetween(const Date &d1, const Date &d2) {
   if (d1.year == d2.year)
     return getDayOfYear(d1.year, d1.month, d1.day) - getDayOfYear(d2.year, d2.month, d2.day);
@@ -34,7 +34,7 @@ int32_t literalDaysBetween(const Date &d1, const Date &d2) {
   return static_cast<int32_t>(firstIsLower ? -count : count);
 }
 
-// The original field-by-field search of calcMomentFromMinutes.
+// The plain field-by-field search of calcMomentFromMinutes.
 Moment literalMomentFromMinutes(const Moment &ref, int64_t t) {
   Moment x{ref.year - static_cast<int32_t>(t / 525949), 1, 1, 0, 0};
   auto D = [&] { return calcMinutesBetween(ref, x); };

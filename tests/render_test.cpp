@@ -165,7 +165,7 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
   const Chart c = chartOf("", "198010100700", 0);
   const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
   EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
-  // The specified layout, the band of the birth moment over it and the readings panel under it.
+  // The grid layout, the band of the birth moment over it and the readings panel under it.
   EXPECT_EQ(decade.size(),
             QSizeF(324, 752 + decade.warningBand().height() + 6 + decade.readingsPanel().height()));
   // A pillar with more stars than a box of four holds: every box grows, and the chart with it.

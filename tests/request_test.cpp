@@ -176,7 +176,7 @@ TEST(Request, EveryCodeIsCheckedAgainstItsList) {
       EXPECT_STREQ(e.what(), c.message);
     }
     // The last code of each list is accepted (a leap month 1 of 1990 does not exist: 1 instead).
-    setFieldCode(r, c.field, c.field == RequestField::Calendar ? 1 : fieldSpec(c.field).last());
+    setFieldCode(r, c.field, c.field == RequestField::Calendar ? 1 : fieldInfo(c.field).last());
     EXPECT_NO_THROW(validateRequest(r)) << c.message;
   }
   // The validation changes nothing of what it is given; the valid request carries the solar

@@ -72,7 +72,7 @@ QByteArray cookieValue(const QHttpServerRequest &r, const QByteArray &name) {
   return {};
 }
 
-QString codeError(const RequestFieldSpec &f, const QString &given) {
+QString codeError(const RequestFieldInfo &f, const QString &given) {
   return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(qs(f.name), given);
 }
 
@@ -82,7 +82,7 @@ ChartRequest requestOfQuery(const QUrlQuery &q) {
   ChartRequest r;
   r.Name = q.queryItemValue("name", QUrl::FullyDecoded).toStdString();
   r.Birth = q.queryItemValue("birth", QUrl::FullyDecoded).toStdString();
-  for (const RequestFieldSpec &f : kRequestFields) {
+  for (const RequestFieldInfo &f : kRequestFields) {
     const QString text = q.queryItemValue(qs(f.key), QUrl::FullyDecoded);
     if (text.isEmpty()) continue;
     bool ok = false;
@@ -122,7 +122,7 @@ ChartRequest requestOfQuery(const QUrlQuery &q) {
 // The input form's coded fields as the add page's lists, from the same table.
 QByteArray fieldLists() {
   QString html;
-  for (const RequestFieldSpec &f : kRequestFields) {
+  for (const RequestFieldInfo &f : kRequestFields) {
     html += QStringLiteral("  <label>%1 <select name=\"%2\">").arg(qs(f.caption), qs(f.key));
     for (size_t i = 0; i < f.labels.size(); ++i)
       html +=
@@ -318,7 +318,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
     return reject(QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다."));
   r.Name = name.toStdString();
   r.Birth = o.value("birth").toString().toStdString();
-  for (const RequestFieldSpec &f : kRequestFields) {
+  for (const RequestFieldInfo &f : kRequestFields) {
     const QJsonValue v = o.value(qs(f.key));
     if (v.isUndefined()) continue;
     if (!v.isDouble() || v.toDouble() != static_cast<double>(v.toInt()) || !f.accepts(v.toInt()))
