@@ -35,21 +35,28 @@ bool inPeriod(int64_t t, const PeriodRow &r) {
 
 } // namespace
 
-TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1, uint16_t minite1)
+TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1, uint16_t minite1,
+                   bool laterFold)
     : year(year1), month(month1), day(day1), hour(hour1), minite(minite1) {
   if (year1 < 1 || year1 > 9999 || !isValidCivilDate(year1, month1, day1) || hour1 > 23 ||
       minite1 > 59)
     throw std::invalid_argument("invalid date-time");
   DateTimeIn = dateTimeMinutes(year1, month1, day1, hour1, minite1);
   if (DateTimeIn <= 0) return; // no historic correction before 1899-12-30 00:00
-  chkSummerTime();
+  chkSummerTime(laterFold);
   chkMeridian135();
   applyDiffMin();
 }
 
-void TAdjDate::chkSummerTime() {
+void TAdjDate::chkSummerTime(bool laterFold) {
   for (const auto &r : summerTimePeriods) {
     if (inPeriod(DateTimeIn, r)) {
+      // The clock went back an hour at the period's end: the hour before it came twice.
+      const int64_t end = dateTimeMinutes(r.y2, r.mo2, r.d2, r.h2, r.mi2);
+      if (DateTimeIn >= end - 60 && DateTimeIn < end) {
+        doubled = true;
+        if (laterFold) continue;
+      }
       diffMin += kSummerTimeMinutes;
       reason.push_back(kSummerTimeReason);
     }

@@ -42,7 +42,10 @@ class TAdjDate {
 public:
   // The five components must form a valid civil moment in years 1..9999; throws
   // std::invalid_argument otherwise.
-  TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1, uint16_t minite1);
+  // `laterFold`: a clock time in the last hour of a summer-time period (the hour the clock showed
+  // twice when summer time ended) is read as the later, standard-time one.
+  TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour1, uint16_t minite1,
+           bool laterFold = false);
 
   // Whole minutes since 1899-12-30 00:00 (the platform date-time epoch). Exact integers replace
   // the floating day count: every period boundary is a whole minute.
@@ -55,12 +58,18 @@ public:
   uint16_t day = 0;
   uint16_t hour = 0;
   uint16_t minite = 0;
+  // The moment lies in the last hour of a summer-time period: the clock showed it twice.
+  bool doubled = false;
+
+  // The civil offset from UTC the table reads the clock at, in minutes: 127.5° (+8:30), plus the
+  // 135° meridian and summer time where they apply.
+  int32_t civilOffsetMinutes() const { return 510 - diffMin; }
 
   // The corrected moment (year, month, day, hour, minite) as one value.
   Moment corrected() const { return {year, month, day, hour, minite}; }
 
 private:
-  void chkSummerTime();
+  void chkSummerTime(bool laterFold);
   void chkMeridian135();
   void applyDiffMin();
 };

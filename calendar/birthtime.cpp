@@ -33,6 +33,27 @@ int32_t summerOf(const date::time_zone *z, const date::sys_info &info) {
   return static_cast<int32_t>((info.offset - before.offset).count());
 }
 
+// A standard offset as the meridian it stands for ("동경 135°"), or local mean time when it is not
+// a whole quarter of an hour.
+std::string meridianOf(int64_t offsetSeconds) {
+  if (offsetSeconds % 900 != 0) return "지방평균시";
+  const double deg = static_cast<double>(offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 240;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s %g°", offsetSeconds < 0 ? "서경" : "동경", deg);
+  return buf;
+}
+
+// Why the clock jumped: summer time beginning, or the standard meridian moving (Korea's 127.5° to
+// 135° of 1912 and 1961, a zone's change of standard time).
+std::string gapCause(const date::time_zone *z, const date::sys_info &first,
+                     const date::sys_info &second) {
+  const int32_t summer1 = summerOf(z, first), summer2 = summerOf(z, second);
+  if (summer2 > summer1) return "서머타임 시작";
+  const int64_t std1 = first.offset.count() - summer1;
+  const int64_t std2 = second.offset.count() - summer2;
+  return "표준 자오선 변경: " + meridianOf(std1) + " → " + meridianOf(std2);
+}
+
 } // namespace
 
 namespace {
@@ -85,7 +106,7 @@ ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold, 
     std::string why =
         (formatBirth(clock).substr(0, 8) + " " + hhmm(clock.hour * 60 + clock.minute) + "은(는) " +
          zone + "에 없는 시각입니다: " + hhmm(startMinute) + "부터 " + std::to_string(gap) +
-         "분을 건너뛰었습니다 (서머타임 시작).");
+         "분을 건너뛰었습니다 (" + gapCause(z, li.first, li.second) + ").");
     if (refuseGap) throw ClockGapError(why);
     ClockReading r;
     r.offsetSeconds = static_cast<int32_t>(li.first.offset.count());

@@ -60,6 +60,9 @@ Moment momentAtOffset(int64_t utcSeconds, int64_t offsetSeconds);
 // Seconds since 1970 UTC of a moment read at a fixed offset.
 int64_t utcSecondsOf(const Moment &m, int64_t offsetSeconds);
 
+// UTC+8:30, the clock of the 127.5° meridian the Korean correction table reads the pillars on.
+inline constexpr int32_t kMeridian1275Seconds = 8 * 3600 + 1800;
+
 // Local mean solar time offset of a longitude (degrees east), in seconds: 4 minutes a degree.
 inline double meanSolarOffsetSeconds(double longitude) {
   return longitude * 240;

@@ -168,7 +168,12 @@ template <class Target> OptionTable<Target> placeOptions() {
 }
 
 // Looks a --place up: the best match fills the request's place, zone and coordinates.
+// A place and a region other than 기준시 are refused: each brings its own longitude minutes.
 template <class Target> void resolvePlace(Target &t, Context &ctx) {
+  if ((!t.placeQuery.empty() || !t.request.Zone.empty() || t.request.Longitude) &&
+      t.request.Dosi != 0)
+    throw UsageError("--region cannot be given with a place (--place, --zone or --longitude): "
+                     "choose one");
   if (t.placeQuery.empty()) return;
   const auto place = ctx.places().find(t.placeQuery);
   if (!place) throw RequestError("'" + t.placeQuery + "'(으)로 시작하는 곳이 없습니다.");

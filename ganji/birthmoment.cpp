@@ -6,6 +6,7 @@
 
 #include "calendar/adjdate.hpp"
 #include "calendar/gregorian.hpp"
+#include "calendar/sky.hpp"
 
 namespace daon {
 namespace {
@@ -29,6 +30,48 @@ std::string formatMoment(const Moment &m) {
   return buf;
 }
 
+std::string formatOffset(int32_t offsetSeconds) {
+  const int32_t a = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+  char buf[24];
+  if (a % 60 != 0)
+    std::snprintf(buf, sizeof buf, "%c%02d:%02d:%02d", offsetSeconds < 0 ? '-' : '+', a / 3600,
+                  a % 3600 / 60, a % 60);
+  else
+    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', a / 3600,
+                  a % 3600 / 60);
+  return buf;
+}
+
+std::string isoMoment(const Moment &m, int32_t offsetSeconds) {
+  const int32_t rounded = static_cast<int32_t>(std::lround(offsetSeconds / 60.0) * 60);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d", m.year, m.month, m.day, m.hour,
+                m.minute);
+  return buf + formatOffset(rounded);
+}
+
+std::vector<int> shownMinutes(const std::vector<int64_t> &seconds, int64_t total) {
+  std::vector<int> out;
+  int64_t sum = 0;
+  for (const int64_t s : seconds) {
+    out.push_back(static_cast<int>(std::lround(static_cast<double>(s) / 60)));
+    sum += out.back();
+  }
+  while (sum != total && !out.empty()) {
+    const int step = sum < total ? 1 : -1;
+    // The entry whose rounding gave away most in this direction.
+    size_t best = 0;
+    double bestGap = -1e18;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const double gap = step * (static_cast<double>(seconds[i]) / 60 - out[i]);
+      if (gap > bestGap) bestGap = gap, best = i;
+    }
+    out[best] += step;
+    sum += step;
+  }
+  return out;
+}
+
 BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   BirthMoment b;
   b.entered = parseBirth(c.sSolarDate());
@@ -36,32 +79,74 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   const auto &o = c.options();
   b.zone = o ? o->zone : std::string("Asia/Seoul");
   b.pillarMoment = c.correctedMoment();
+  const bool korea = !o || o->korea();
+  const int32_t region = static_cast<int32_t>(civilMinuteNumber(c.dSolarDate()) -
+                                              civilMinuteNumber(b.entered));
 
-  auto add = [&](const std::string &reason, int minutes) {
-    b.corrections.push_back({reason, minutes});
+  std::vector<std::string> reasons;
+  std::vector<int64_t> seconds;
+  auto add = [&](const std::string &reason, int64_t s) {
+    reasons.push_back(reason);
+    seconds.push_back(s);
   };
-  const bool tableDay = !o || (o->korea() && o->basis == TimeBasis::Standard);
-  if (o && !o->korea() && o->basis == TimeBasis::Standard) {
-    if (b.clock.summerSeconds != 0)
-      add("서머타임 (" + b.clock.abbreviation + ")", -b.clock.summerSeconds / 60);
-  } else if (o && o->basis != TimeBasis::Standard) {
-    const double lon = o->longitude.value_or(0);
-    const int longitude =
-        static_cast<int>(std::lround((meanSolarOffsetSeconds(lon) - b.clock.offsetSeconds) / 60.0));
+  auto degrees = [](double lon) {
     char deg[48];
-    std::snprintf(deg, sizeof deg, "경도 보정 (%.2f°%s)", std::fabs(lon), lon >= 0 ? "E" : "W");
-    add(deg, longitude);
-    if (o->basis == TimeBasis::TrueSolar)
-      add("균시차", static_cast<int>(std::lround(o->equationOfTime)));
-  }
-  if (tableDay) {
+    std::snprintf(deg, sizeof deg, "%.2f°%s", std::fabs(lon), lon >= 0 ? "E" : "W");
+    return std::string(deg);
+  };
+  const int32_t standard = b.clock.offsetSeconds - b.clock.summerSeconds;
+  if (o && o->basis != TimeBasis::Standard) {
+    // Each cause apart: the zone's summer time, its meridian against the birthplace's longitude,
+    // the equation of time.
+    const double lon = o->longitude.value_or(0);
+    if (b.clock.summerSeconds != 0)
+      add("서머타임 (" + b.clock.abbreviation + ")", -b.clock.summerSeconds);
+    add("경도 보정 (" + degrees(lon) + ")",
+        std::llround(meanSolarOffsetSeconds(lon)) - static_cast<int64_t>(standard));
+    if (o->basis == TimeBasis::TrueSolar) add("균시차", std::llround(o->equationOfTime * 60));
+    b.pillarOffset = static_cast<int32_t>(
+        std::llround(meanSolarOffsetSeconds(lon) +
+                     (o->basis == TimeBasis::TrueSolar ? o->equationOfTime * 60 : 0)));
+  } else if (!korea) {
+    if (b.clock.summerSeconds != 0)
+      add("서머타임 (" + b.clock.abbreviation + ")", -b.clock.summerSeconds);
+    b.pillarOffset = standard;
+  } else if (!o) {
     if (aDosiMin[r.Dosi] != 0)
-      add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]), aDosiMin[r.Dosi]);
-    for (const std::string &reason : c.correctionReasons()) add(reason, reasonMinutes(reason));
+      add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]),
+          aDosiMin[r.Dosi] * 60);
+    for (const std::string &reason : c.correctionReasons())
+      add(reason, reasonMinutes(reason) * 60);
+    b.pillarOffset = kMeridian1275Seconds + region * 60;
+  } else {
+    // A place in Korea: its longitude minutes, then the zone's summer time and meridian.
+    const int32_t minutes = region + o->longitudeMinutes;
+    if (o->longitudeMinutes != 0 || o->longitude)
+      add("출생지 경도 (" + degrees(o->longitude.value_or(127.5)) + ")",
+          o->longitudeMinutes * 60);
+    if (region != 0)
+      add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]), region * 60);
+    if (b.clock.summerSeconds != 0) add(std::string(kSummerTimeReason), -b.clock.summerSeconds);
+    if (standard == 9 * 3600)
+      add(std::string(kMeridian135Reason), kMeridian135Minutes * 60);
+    else if (standard != kMeridian1275Seconds)
+      add("지방평균시 (" + b.clock.abbreviation + " " + formatOffset(standard) + ")",
+          kMeridian1275Seconds - static_cast<int64_t>(standard));
+    b.pillarOffset = kMeridian1275Seconds + minutes * 60;
   }
+  b.enteredOffset = b.clock.offsetSeconds;
+  const int64_t shownTotal = civilMinuteNumber(b.pillarMoment) - civilMinuteNumber(b.entered);
+  const std::vector<int> minutes = shownMinutes(seconds, shownTotal);
+  for (size_t i = 0; i < reasons.size(); ++i)
+    b.corrections.push_back({reasons[i], minutes[i], seconds[i]});
 
-  b.terms = c.sky().jeolgiAround(c.termBasis());
-  const Moment basis = c.termBasis();
+  // The terms and the luck start count from the instant on the terms' Korean clock (under the
+  // mean model in Korea moved by the region's minutes, as the start age counts; abroad the mean
+  // model's own 127.5° frame, as the month is judged).
+  Moment basis = kstMomentOf(c.instant());
+  if (c.sky().kind() == SkyKind::Mean)
+    basis = korea ? addMinutes(basis, region + (o ? o->longitudeMinutes : 0)) : c.termBasis();
+  b.terms = c.sky().jeolgiAround(basis);
   const Moment t = c.direction() == 1 ? b.terms[2].moment : b.terms[0].moment;
   const int64_t span = std::llabs(civilMinuteNumber(t) - civilMinuteNumber(basis));
   b.luck.years = span / 4320;
@@ -72,10 +157,28 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
                            (b.luck.days * 24 + b.luck.hours) * 60);
 
   if (!b.clock.skipped.empty()) b.clockWarnings.push_back(b.clock.skipped);
+  const bool later = c.fold() == Fold::Later;
   if (b.clock.doubled)
     b.clockWarnings.push_back(formatMoment(b.entered) + "은(는) 두 번 있었던 시각입니다: " +
-                              (r.ClockFold == Fold::Later ? "뒤의 시각(" : "앞의 시각(") +
-                              b.clock.abbreviation + ")으로 보았습니다.");
+                              (later ? "뒤의 시각(" : "앞의 시각(") + b.clock.abbreviation +
+                              ")으로 보았습니다.");
+  else if (later)
+    b.clockWarnings.push_back(formatMoment(b.entered) +
+                              "은(는) 두 번 있었던 시각이 아니어서 뒤의 시각 선택은 적용되지 "
+                              "않습니다.");
+  if (!o) {
+    // The table and the zone's history part on some days: say how each reads the clock.
+    const ClockReading zone = c.zoneClock();
+    if (zone.utcSeconds != b.clock.utcSeconds)
+      b.clockWarnings.push_back(
+          formatMoment(b.entered) + "은(는) 보정표로 UTC" + formatOffset(b.clock.offsetSeconds) +
+          ", tzdata(Asia/Seoul)로 UTC" + formatOffset(zone.offsetSeconds) + "(" +
+          zone.abbreviation +
+          ")입니다: 이 명식은 보정표를 따르며, tzdata의 읽기는 출생지를 주면 얻습니다.");
+  }
+  if (o && !korea && o->basis == TimeBasis::Standard)
+    b.clockWarnings.push_back("표준시 기준이라 경도 보정은 하지 않았습니다: 출생지 경도의 "
+                              "보정은 지방평균시 기준이 합니다.");
   return b;
 }
 

@@ -14,9 +14,13 @@
 
 namespace daon {
 
+// One cause of the difference between the clock as entered and the pillar moment: its exact
+// seconds, and the whole minutes shown, rounded so that the shown minutes of the list add up to the
+// shown difference (the pillar moment is the minute it falls in).
 struct Correction {
   std::string reason;
   int minutes = 0;
+  int64_t seconds = 0;
 };
 
 // The start of the first decade to the hour: 3 days of the span to the term are a year, so a day
@@ -34,12 +38,27 @@ struct BirthMoment {
   std::vector<Correction> corrections;
   std::array<JeolgiMoment, 3> terms{}; // the month-opening term before, the middle term, the next
   LuckStart luck;
-  std::vector<std::string> clockWarnings; // a skipped or doubled clock time
+  // A skipped or doubled clock time, a fold that does not apply, the zone's other reading, a
+  // standard basis abroad without longitude correction.
+  std::vector<std::string> clockWarnings;
+  // The offsets (seconds east of UTC) of the clocks the moments are on: the clock as entered, the
+  // pillar moment (to the minute on the solar bases) and the terms (Korean time).
+  int32_t enteredOffset = 0;
+  int32_t pillarOffset = 0;
+  static constexpr int32_t kTermOffset = 9 * 3600;
 };
 
 BirthMoment birthMomentOf(const ChartRequest &validated, const Tpalja &chart);
 
 // "YYYY-MM-DD HH:MM"
 std::string formatMoment(const Moment &m);
+// "YYYY-MM-DDTHH:MM+09:00" (ISO 8601; the offset to the minute).
+std::string isoMoment(const Moment &m, int32_t offsetSeconds);
+// "+09:00", "+08:27:52": an offset from UTC, with its seconds when it has any.
+std::string formatOffset(int32_t offsetSeconds);
+
+// Shown minutes for exact seconds: each rounded, then the roundings moved a minute at a time, the
+// largest remainders first, until they add up to `total`.
+std::vector<int> shownMinutes(const std::vector<int64_t> &seconds, int64_t total);
 
 } // namespace daon

@@ -12,11 +12,11 @@ namespace {
 class Pillars {
 public:
   Pillars(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
-          const BirthOptions *options = nullptr)
-      : entered_(entered), adj_(adj), yaja_(yaja), sky_(sky), options_(options) {}
+          const BirthOptions *options, Fold fold)
+      : entered_(entered), adj_(adj), yaja_(yaja), sky_(sky), options_(options), fold_(fold) {}
   std::optional<PillarFrame> at(int64_t d) const {
     try {
-      return pillarFrame(addMinutes(entered_, d), adj_, yaja_, sky_, options_);
+      return pillarFrame(addMinutes(entered_, d), adj_, yaja_, sky_, options_, fold_);
     } catch (const std::exception &) { // outside years 1..9999 or outside the sky
       return std::nullopt;
     }
@@ -28,6 +28,7 @@ private:
   YajaRule yaja_;
   const Sky &sky_;
   const BirthOptions *options_;
+  Fold fold_;
 };
 
 constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar turns within it
@@ -119,7 +120,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
                                         civilMinuteNumber(entered)); // region
   const YajaRule yaja = chart.yaja();
   const BirthOptions *options = chart.options() ? &*chart.options() : nullptr;
-  const Pillars P(entered, adj, yaja, sky, options);
+  const Pillars P(entered, adj, yaja, sky, options, chart.fold());
   BirthBoundaries out;
   const auto birth = P.at(0);
   if (!birth) return out;
@@ -197,7 +198,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
 
   if (other && other->kind() != sky.kind() && other->covers(entered.year)) {
     try {
-      const PillarFrame f = pillarFrame(entered, adj, yaja, *other, options);
+      const PillarFrame f = pillarFrame(entered, adj, yaja, *other, options, chart.fold());
       if (f.ganji != birth->ganji) {
         out.otherKind = other->kind();
         out.otherPillars = f.ganji;
@@ -234,7 +235,7 @@ bool hangsWithin(const Tpalja &chart, int uncertainty) {
   const auto adj =
       static_cast<int16_t>(civilMinuteNumber(chart.dSolarDate()) - civilMinuteNumber(entered));
   return hangs(Pillars(entered, adj, chart.yaja(), chart.sky(),
-                       chart.options() ? &*chart.options() : nullptr),
+                       chart.options() ? &*chart.options() : nullptr, chart.fold()),
                uncertainty);
 }
 
@@ -243,7 +244,8 @@ bool hangsWithin(const ValidRequest &valid, int uncertainty) {
   // A birth read at its place needs the chart's reading of it (zone history, equation of time).
   if (r.placed()) return hangsWithin(makePalja(valid), uncertainty);
   return hangs(
-      Pillars(parseBirth(r.SBirth), aDosiMin[r.Dosi], static_cast<YajaRule>(r.Yaja), valid.sky()),
+      Pillars(parseBirth(r.SBirth), aDosiMin[r.Dosi], static_cast<YajaRule>(r.Yaja), valid.sky(),
+              nullptr, r.ClockFold),
       uncertainty);
 }
 

@@ -26,7 +26,7 @@ struct PillarBoundary {
   int32_t minutes = 0; // from the birth to the change
   int then = 0;        // the pillar (sixty-pair index) on the other side of the change
   int8_t term = -1;    // year and month: the term that makes the change (0 입춘 … 23 대한)
-  Moment termMoment;   // and its moment (Korean time, as the sky gives it)
+  Moment termMoment;   // and its moment (Korean time, UTC+9, as the sky gives it)
 };
 
 struct BirthBoundaries {

@@ -63,6 +63,8 @@ std::string isoUtc(int64_t utcSeconds) {
 // moment of the day and hour pillars, the terms around it and the exact start of the luck.
 void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c, const BirthMoment &m) {
   j["instant"] = isoUtc(m.clock.utcSeconds);
+  // Every moment with the offset of its clock (ISO 8601), beside the forms kept for readers.
+  j["enteredAt"] = isoMoment(m.entered, m.enteredOffset);
   if (r.placed()) {
     ordered_json place = {{"name", r.Place}, {"zone", r.Zone}};
     place["latitude"] = r.Latitude ? ordered_json(*r.Latitude) : ordered_json(nullptr);
@@ -71,21 +73,24 @@ void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c, const 
   }
   j["basis"] = std::string(timeBasisName(r.Basis));
   j["pillarMoment"] = formatMoment(c.correctedMoment());
+  j["pillarMomentAt"] = isoMoment(c.correctedMoment(), m.pillarOffset);
   ordered_json corrections = ordered_json::array();
   for (const Correction &x : m.corrections)
-    corrections.push_back({{"reason", x.reason}, {"minutes", x.minutes}});
+    corrections.push_back({{"reason", x.reason}, {"minutes", x.minutes}, {"seconds", x.seconds}});
   j["corrections"] = corrections;
   ordered_json terms = ordered_json::array();
   for (const JeolgiMoment &t : m.terms)
     terms.push_back({{"index", t.index % 24},
                      {"name", std::string(kJeolgiNames[static_cast<size_t>(t.index % 24)])},
-                     {"moment", formatMoment(t.moment)}});
+                     {"moment", formatMoment(t.moment)},
+                     {"at", isoMoment(t.moment, BirthMoment::kTermOffset)}});
   j["termsAround"] = terms;
   j["luckStart"] = {{"years", m.luck.years},
                     {"months", m.luck.months},
                     {"days", m.luck.days},
                     {"hours", m.luck.hours},
-                    {"date", formatMoment(m.luck.date).substr(0, 10)}};
+                    {"date", formatMoment(m.luck.date).substr(0, 10)},
+                    {"at", isoMoment(m.luck.date, m.enteredOffset)}};
 }
 
 std::string element(Element e) {
@@ -256,6 +261,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
     if (x.term >= 0) {
       e["term"] = std::string(kJeolgiNames[static_cast<size_t>(x.term)]);
       e["termMoment"] = formatMoment(x.termMoment);
+      e["termAt"] = isoMoment(x.termMoment, BirthMoment::kTermOffset);
     }
     boundaries.push_back(e);
   }

@@ -20,29 +20,33 @@ std::string twoDigits(int v) {
   return buf;
 }
 
-// A birth read in its zone's history and on its basis. In Korea the standard basis keeps the
-// Korean correction table (region minutes, summer time and meridian periods) for the day and hour;
-// elsewhere it is the zone's standard time. The solar bases take the instant at the longitude.
-// The year and month follow the sky: the real instant in UTC+9 under the precise sky; under the
-// mean model its own frame (the correction table's clock in Korea, UTC+8:30 elsewhere).
+// A birth read in its zone's history and on its basis. In Korea the standard basis reads the day
+// and hour on the 127.5° clock of the instant, moved by the birthplace's longitude minutes (as the
+// region list moves the correction table's clock); elsewhere it is the zone's standard time. The
+// solar bases take the instant at the longitude. The year and month follow the sky: the real
+// instant in UTC+9 under the precise sky; under the mean model the moment the day and hour are read
+// at in Korea, the 127.5° clock (UTC+8:30) elsewhere.
 PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
                         const BirthOptions &o) {
   PillarFrame f;
   const ClockReading r = readClock(entered, o.zone, o.fold, false);
   f.utcSeconds = r.utcSeconds;
-  f.shifted = parseBirth(formatBirth(addMinutes(entered, o.korea() ? adj : 0)));
-  Moment tableClock = f.shifted;
+  f.offsetSeconds = r.offsetSeconds;
+  f.summerSeconds = r.summerSeconds;
+  f.doubled = r.doubled;
+  const int minutes = o.korea() ? adj + o.longitudeMinutes : 0;
+  f.shifted = parseBirth(formatBirth(addMinutes(entered, minutes)));
+  const Moment koreanClock = momentAtOffset(r.utcSeconds, kMeridian1275Seconds + minutes * 60);
   if (o.korea()) {
-    const TAdjDate adjDate(static_cast<uint16_t>(f.shifted.year), f.shifted.month, f.shifted.day,
-                           f.shifted.hour, f.shifted.minute);
-    tableClock = adjDate.corrected();
-    f.correctionMinutes = adjDate.diffMin;
-    f.reasons = adjDate.reason;
+    f.correctionMinutes =
+        static_cast<int32_t>(civilMinuteNumber(koreanClock) - civilMinuteNumber(f.shifted));
+    if (r.summerSeconds != 0) f.reasons.push_back(kSummerTimeReason);
+    if (r.offsetSeconds - r.summerSeconds == 9 * 3600) f.reasons.push_back(kMeridian135Reason);
   }
   switch (o.basis) {
   case TimeBasis::Standard:
     f.corrected =
-        o.korea() ? tableClock : momentAtOffset(r.utcSeconds, r.offsetSeconds - r.summerSeconds);
+        o.korea() ? koreanClock : momentAtOffset(r.utcSeconds, r.offsetSeconds - r.summerSeconds);
     break;
   case TimeBasis::MeanSolar:
   case TimeBasis::TrueSolar: {
@@ -56,7 +60,7 @@ PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
     f.judged = kstMomentOf(r.utcSeconds);
     f.termBasis = f.judged;
   } else {
-    f.judged = o.korea() ? tableClock : momentAtOffset(r.utcSeconds, 8 * 3600 + 1800);
+    f.judged = o.korea() ? koreanClock : momentAtOffset(r.utcSeconds, kMeridian1275Seconds);
     f.termBasis = o.korea() ? f.shifted : f.judged;
   }
   const GanjiOfMoment g = sky.ganjiOfMoment(f.corrected);
@@ -71,15 +75,15 @@ PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
 
 Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
                int16_t adj, const Sky &sky, const BirthOptions &options)
-    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, &options) {}
+    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, &options, options.fold) {}
 
 Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
-               int16_t adj, const Sky &sky)
-    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, nullptr) {}
+               int16_t adj, const Sky &sky, Fold fold)
+    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, nullptr, fold) {}
 
 Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
-               int16_t adj, const Sky &sky, const BirthOptions *options)
-    : sky_(&sky) {
+               int16_t adj, const Sky &sky, const BirthOptions *options, Fold fold)
+    : sky_(&sky), fold_(fold) {
   sSolarDate_ = std::string(solardate);
   const Moment entered = parseBirth(solardate);
   dSolarDate_ = addMinutes(entered, adj);
@@ -98,8 +102,13 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
       options_->equationOfTime = astro::equationOfTimeMinutes(static_cast<double>(at.utcSeconds));
     }
   }
-  const PillarFrame frame = pillarFrame(entered, adj, joja, sky, options_ ? &*options_ : nullptr);
+  const PillarFrame frame =
+      pillarFrame(entered, adj, joja, sky, options_ ? &*options_ : nullptr, fold_);
   termBasis_ = frame.termBasis;
+  instant_ = frame.utcSeconds;
+  clockOffset_ = frame.offsetSeconds;
+  summer_ = frame.summerSeconds;
+  doubled_ = frame.doubled;
   correctedMoment_ = frame.corrected;
   correctionMinutes_ = frame.correctionMinutes;
   for (auto r : frame.reasons) correctionReasons_.emplace_back(r);
@@ -129,19 +138,25 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
 }
 
 PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
-                        const BirthOptions *options) {
-  if (options &&
-      !(options->korea() && options->basis == TimeBasis::Standard && sky.kind() == SkyKind::Mean))
-    return placedFrame(entered, adj, yaja, sky, *options);
+                        const BirthOptions *options, Fold fold) {
+  if (options) return placedFrame(entered, adj, yaja, sky, *options);
   PillarFrame f;
   // The shifted moment goes through its 12-digit text, as a stored birth is read
   // (a year outside 0..9999 keeps only what its first four characters say).
   f.shifted = parseBirth(formatBirth(addMinutes(entered, adj)));
+  const bool later = fold == Fold::Later;
   const TAdjDate adjDate(static_cast<uint16_t>(f.shifted.year), f.shifted.month, f.shifted.day,
-                         f.shifted.hour, f.shifted.minute);
+                         f.shifted.hour, f.shifted.minute, later);
   f.corrected = adjDate.corrected();
   f.correctionMinutes = adjDate.diffMin;
   f.reasons = adjDate.reason;
+  // The table's one clock: the instant is the clock time read at the table's civil offset, so that
+  // the pillar moment is that instant on the 127.5° clock moved by the region's minutes.
+  f.offsetSeconds = adjDate.civilOffsetMinutes() * 60;
+  f.utcSeconds = utcSecondsOf(entered, f.offsetSeconds);
+  f.doubled = adjDate.doubled;
+  for (const std::string_view reason : adjDate.reason)
+    if (reason == kSummerTimeReason) f.summerSeconds = -kSummerTimeMinutes * 60;
   const GanjiOfMoment g = sky.ganjiOfMoment(f.corrected);
   // The year and month turn at a term's real instant. The mean model judges them, as always, by
   // the corrected moment. The precise sky's terms are real instants in UTC+9: the birth's instant
@@ -152,7 +167,7 @@ PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
   f.termBasis = f.shifted; // where the start age of the luck is counted from
   if (sky.kind() == SkyKind::Precise) {
     const TAdjDate clock(static_cast<uint16_t>(entered.year), entered.month, entered.day,
-                         entered.hour, entered.minute);
+                         entered.hour, entered.minute, later);
     f.termBasis = addMinutes(clock.corrected(), 30);
     const GanjiOfMoment real = sky.ganjiOfMoment(f.termBasis);
     yearGanji = real.yearGanji;
@@ -166,9 +181,22 @@ PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
   return f;
 }
 
-ClockReading Tpalja::clock() const {
+ClockReading Tpalja::zoneClock() const {
   return readClock(parseBirth(sSolarDate_), options_ ? options_->zone : std::string("Asia/Seoul"),
-                   options_ ? options_->fold : Fold::Earlier, false);
+                   fold_, false);
+}
+
+ClockReading Tpalja::clock() const {
+  ClockReading r = zoneClock();
+  if (options_) return r;
+  // Without a place the table's reading; the zone's abbreviation where the two agree.
+  if (r.utcSeconds != instant_ || r.offsetSeconds != clockOffset_)
+    r.abbreviation = summer_ != 0 ? "KDT" : "KST";
+  r.utcSeconds = instant_;
+  r.offsetSeconds = clockOffset_;
+  r.summerSeconds = summer_;
+  r.doubled = doubled_;
+  return r;
 }
 
 std::string Tpalja::paljaV() const {

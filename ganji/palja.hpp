@@ -32,6 +32,9 @@ struct BirthOptions {
   TimeBasis basis = TimeBasis::Standard;
   Fold fold = Fold::Earlier;
   double equationOfTime = 0; // minutes at the birth (the true-solar basis); set by the chart
+  // In Korea on the standard basis: the birthplace's longitude against 127.5° in whole minutes
+  // (the region list's own minutes for its cities), as the region list applies them.
+  int16_t longitudeMinutes = 0;
   bool korea() const { return zone == "Asia/Seoul"; }
 };
 
@@ -43,13 +46,18 @@ struct PillarFrame {
   Moment termBasis;
   Moment judged; // the moment the year and month are judged by
   std::array<int, 4> ganji{};
-  int64_t utcSeconds = 0; // with options: the instant
+  int64_t utcSeconds = 0;    // the instant: the correction table's reading, or the zone's
+  int32_t offsetSeconds = 0; // the civil offset the clock was read at, summer time included
+  int32_t summerSeconds = 0; // the summer time in it
+  bool doubled = false;      // the clock showed this time twice; the fold chose the reading
 };
 // Throws std::invalid_argument for a moment outside years 1..9999 and SkyRangeError for one the
 // sky does not cover.
 // With options, the clock is read in their zone (a skipped time at the offset before the gap).
+// Without options the clock is read by the correction table, `fold` choosing in the hour the
+// table's summer time ended.
 PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
-                        const BirthOptions *options = nullptr);
+                        const BirthOptions *options = nullptr, Fold fold = Fold::Earlier);
 
 // The chart (팔자, "eight characters"): the four natal pillars with their labels, relations and
 // special stars, the strength score, and the ten decades. Immutable once built; share it as
@@ -60,7 +68,7 @@ public:
   // moment (the request validation guarantees it); adj: region offset in minutes added to it.
   // The sky gives the terms and the lunar date; it must outlive the chart.
   Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
-         const Sky &sky = meanSky());
+         const Sky &sky = meanSky(), Fold fold = Fold::Earlier);
   // The same, read at a place and on a basis (BirthOptions).
   Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
          const Sky &sky, const BirthOptions &options);
@@ -82,9 +90,22 @@ public:
   const Sky &sky() const { return *sky_; }
   // The place and basis the birth was read with; nothing on the plain Korean path (region list).
   const std::optional<BirthOptions> &options() const { return options_; }
-  // The birth's clock in its zone's history (Asia/Seoul on the Korean path); read on demand,
-  // so that a chart that is only reported costs no zone lookup.
+  // The birth's clock as the chart reads it: in its zone's history at a place, by the correction
+  // table without one (its instant, offset and summer time; the zone's abbreviation and skipped
+  // time). Read on demand, so that a chart that is only reported costs no zone lookup.
   ClockReading clock() const;
+  // The zone's own reading of the clock (Asia/Seoul without a place), which the table may not
+  // share.
+  ClockReading zoneClock() const;
+  // Which reading of a doubled clock time was asked for.
+  Fold fold() const { return fold_; }
+  // The instant of the birth (seconds since 1970 UTC), as the pillars read it.
+  int64_t instant() const { return instant_; }
+  // The civil offset the clock was read at and the summer time in it, in seconds.
+  int32_t clockOffset() const { return clockOffset_; }
+  int32_t summerSeconds() const { return summer_; }
+  // The clock time came twice (summer time ending) by the reading that made the pillars.
+  bool doubled() const { return doubled_; }
   const Moment &termBasis() const { return termBasis_; } // where the luck start counts from
 
   // --- The natal chart, by position (0 hour, 1 day, 2 month, 3 year) ---
@@ -114,7 +135,7 @@ public:
 
 private:
   Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
-         const Sky &sky, const BirthOptions *options);
+         const Sky &sky, const BirthOptions *options, Fold fold);
 
   std::string sSolarDate_;
   Moment dSolarDate_;
@@ -130,6 +151,11 @@ private:
   const Sky *sky_ = nullptr;
   std::optional<BirthOptions> options_;
   Moment termBasis_;
+  Fold fold_ = Fold::Earlier;
+  int64_t instant_ = 0;
+  int32_t clockOffset_ = 0;
+  int32_t summer_ = 0;
+  bool doubled_ = false;
   NatalReading natal_;
   int16_t DaeunNo_ = 0;
   std::array<Tganji, 10> Daeun_;

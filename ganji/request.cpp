@@ -3,6 +3,8 @@
 #include "calendar/birthtime.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "calendar/lunar.hpp"
@@ -97,6 +99,8 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
   }
   // A place: a zone the database knows, a longitude for the solar bases, a clock time the zone
   // showed.
+  // A place brings its own longitude minutes: a region besides it would apply another city's.
+  if (givesPlace(r) && r.Dosi != 0) throw RequestError(kPlaceAndRegionMessage);
   if (r.placed()) {
     if (!r.Place.empty() && r.Zone.empty())
       throw RequestError("'" + r.Place + "'(으)로 시작하는 곳이 없습니다.");
@@ -128,6 +132,23 @@ void chkBirth(ChartRequest &r, const Sky &sky) {
   r = validateRequest(r, sky).request();
 }
 
+int16_t koreanLongitudeMinutes(const ChartRequest &r) {
+  // The region list's cities by their names in the place list: exactly the list's minutes.
+  static constexpr std::pair<std::string_view, int> kListCities[] = {
+      {"서울특별시", 1}, {"부산광역시", 2}, {"대구광역시", 3}, {"인천광역시", 4}, {"광주광역시", 5},
+      {"대전광역시", 6}, {"청주시", 7},     {"전주시", 8},     {"춘천시", 9},     {"강릉시", 10},
+      {"포항", 11},      {"경주시", 12},    {"목포", 13},      {"제주시", 14}};
+  if (r.Zone != "Asia/Seoul" || r.Basis != TimeBasis::Standard) return 0;
+  for (const auto &[name, dosi] : kListCities)
+    if (r.Place == name) return aDosiMin[static_cast<size_t>(dosi)];
+  if (!r.Longitude) return 0;
+  return static_cast<int16_t>(std::lround((*r.Longitude - 127.5) * 4));
+}
+
+bool givesPlace(const ChartRequest &r) {
+  return !r.Place.empty() || !r.Zone.empty() || r.Longitude.has_value();
+}
+
 Tpalja makePalja(const ValidRequest &valid) {
   const ChartRequest &r = valid.request();
   if (r.placed()) {
@@ -136,11 +157,12 @@ Tpalja makePalja(const ValidRequest &valid) {
     o.longitude = r.Longitude;
     o.basis = r.Basis;
     o.fold = r.ClockFold;
+    o.longitudeMinutes = koreanLongitudeMinutes(r);
     return Tpalja(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
                   static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky(), o);
   }
   return Tpalja(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
-                static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky());
+                static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky(), r.ClockFold);
 }
 
 } // namespace daon

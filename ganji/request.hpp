@@ -71,6 +71,17 @@ ValidRequest validateRequest(const ChartRequest &request, const Sky &sky = meanS
 // The chart window's check: the same validation, setting the request's SBirth.
 void chkBirth(ChartRequest &request, const Sky &sky = meanSky());
 
+// The refusal of a request that gives both a place and a region other than 기준시.
+inline constexpr const char *kPlaceAndRegionMessage =
+    "출생지와 출생 지역은 함께 쓸 수 없습니다: 둘 중 하나만 고르십시오.";
+
+// Whether the request names a place (a place, a zone or a longitude).
+bool givesPlace(const ChartRequest &r);
+
+// In Korea on the standard basis: the place's longitude minutes against 127.5° (the region
+// list's own minutes for its cities, else the longitude rounded to whole minutes; 0 without one).
+int16_t koreanLongitudeMinutes(const ChartRequest &r);
+
 // Builds the chart of a valid request under the sky it was validated under.
 Tpalja makePalja(const ValidRequest &valid);
 
