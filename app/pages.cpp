@@ -156,6 +156,12 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
             chosen_ = suggested_[static_cast<size_t>(row)];
             EdtPlace->setText(QString::fromStdString(chosen_->name));
           });
+  // A place brings its own longitude minutes: the region list waits at 기준시 while one is named.
+  connect(EdtPlace, &QLineEdit::textChanged, this, [this](const QString &text) {
+    const bool place = !text.trimmed().isEmpty();
+    if (place) CBDosi->setCurrentIndex(0);
+    CBDosi->setEnabled(!place);
+  });
   CBBasis = comboOf(this, std::array<std::string_view, 3>{"표준시(기본)",
                                                           timeBasisLabel(TimeBasis::MeanSolar),
                                                           timeBasisLabel(TimeBasis::TrueSolar)});

@@ -187,7 +187,12 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
         line += QStringLiteral(" %1%2분").arg(x.minutes >= 0 ? "+" : "").arg(x.minutes);
       info_ << line;
     }
-    info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment)));
+    // At a place the clocks differ: each time says which it is on (without one every time is the
+    // Korean clock the header's first line names).
+    const bool placed = request.placed();
+    info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
+                 (placed ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
+                         : QString());
     info_ << QStringLiteral("대운 시작 %1년 %2개월 %3일 %4시간 (%5)")
                  .arg(bm.luck.years)
                  .arg(bm.luck.months)
@@ -198,7 +203,8 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
       return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
              qs(formatMoment(t.moment).substr(5));
     };
-    info_ << QStringLiteral("절입 %1 ~ %2").arg(term(bm.terms[0]), term(bm.terms[2]));
+    info_ << (placed ? QStringLiteral("절입(한국시) %1 ~ %2") : QStringLiteral("절입 %1 ~ %2"))
+                 .arg(term(bm.terms[0]), term(bm.terms[2]));
     for (const std::string &w : bm.clockWarnings) clockWarnings_ << qs(w);
   }
   // A birth read at a place or on a solar basis says where and on which clock.

@@ -54,14 +54,14 @@ TEST(BirthPlace, InstantsAndPillarMomentsOfKnownBirths) {
       {{"201606011200", "Asia/Pyongyang", 125.7543, TimeBasis::Standard},
        "2016-06-01T03:30:00Z",
        "2016-06-01 12:00"},
-      // The doubled hour of 1988: the earlier instant unless the later is chosen; the Korean
-      // standard basis keeps the Korean correction table for the day and hour.
+      // The doubled hour of 1988: the earlier instant unless the later is chosen, which moves the
+      // pillar moment with it.
       {{"198810090230", "Asia/Seoul", {}, TimeBasis::Standard},
        "1988-10-08T16:30:00Z",
        "1988-10-09 01:00"},
       {{"198810090230", "Asia/Seoul", {}, TimeBasis::Standard, Fold::Later},
        "1988-10-08T17:30:00Z",
-       "1988-10-09 01:00"},
+       "1988-10-09 02:00"},
   };
   for (const Case &k : cases) {
     const auto j = chartOf(k.p);
@@ -79,11 +79,14 @@ TEST(BirthPlace, InstantsAndPillarMomentsOfKnownBirths) {
 }
 
 TEST(BirthPlace, TheRegionPathStaysAndBadPlacesAreRefused) {
-  // A place in Korea on the standard basis charts exactly as the region list does.
+  // A place in Korea on the standard basis charts exactly as the region list does: Seoul's
+  // longitude is the list's 서울 (−2 minutes).
   ChartRequest plain;
   plain.Birth = "199001011200";
   plain.Sex = 1;
+  plain.Dosi = 1;
   ChartRequest seoul = plain;
+  seoul.Dosi = 0;
   seoul.Zone = "Asia/Seoul";
   seoul.Longitude = 126.9784;
   const Tpalja a = makePalja(validateRequest(plain)), b = makePalja(validateRequest(seoul));
@@ -117,7 +120,7 @@ TEST(BirthPlace, TheRegionPathStaysAndBadPlacesAreRefused) {
            Bad{"199001011200", "Asia/Seoul", 200.0, TimeBasis::MeanSolar,
                "경도는 -180에서 180 사이여야 합니다."},
        }) {
-    ChartRequest r = plain;
+    ChartRequest r = seoul;
     r.Birth = k.birth;
     r.Zone = k.zone;
     r.Longitude = k.longitude;
@@ -131,6 +134,7 @@ TEST(BirthPlace, TheRegionPathStaysAndBadPlacesAreRefused) {
   }
   // The region list alone reads the skipped hour as before, and says so.
   ChartRequest skipped = plain;
+  skipped.Dosi = 0;
   skipped.Birth = "198805080230";
   const auto j = nlohmann::json::parse(
       chartJson(validateRequest(skipped).request(), makePalja(validateRequest(skipped))));

@@ -142,12 +142,14 @@ async function chartPage() {
       el("p", `${birthText(r.solarBirth)} (양) · 음력 ${doc.lunarDate.slice(0, 4)}.${doc.lunarDate.slice(4, 6)}.${doc.lunarDate.slice(6, 8)}${doc.lunarLeapMonth ? " (윤)" : ""}`),
     );
     const moment = el("ul", undefined, "moment");
-    moment.append(el("li", "일·시주 기준 " + doc.pillarMoment));
+    // At a place the clocks differ: each time says which it is on.
+    const clockOf = (at) => (doc.place && at ? ` (UTC${at.slice(16)})` : "");
+    moment.append(el("li", "일·시주 기준 " + doc.pillarMoment + clockOf(doc.pillarMomentAt)));
     for (const c of doc.corrections)
       moment.append(el("li", "보정 " + c.reason + (c.reason.endsWith("분") ? "" : ` ${c.minutes > 0 ? "+" : ""}${c.minutes}분`)));
     const ls = doc.luckStart;
     moment.append(el("li", `대운 시작 ${ls.years}년 ${ls.months}개월 ${ls.days}일 ${ls.hours}시간 (${ls.date})`));
-    moment.append(el("li", "절입 " + doc.termsAround.map((t) => `${t.name} ${t.moment.slice(5)}`).join(" ~ ")));
+    moment.append(el("li", (doc.place ? "절입(한국시) " : "절입 ") + doc.termsAround.map((t) => `${t.name} ${t.moment.slice(5)}`).join(" ~ ")));
     if (doc.place) moment.append(el("li", `출생지 ${doc.place.name || doc.place.zone} (${doc.place.zone})`));
     head.append(moment);
     warnings.replaceChildren(...(doc.warnings || []).map((w) => el("li", w)));
@@ -255,8 +257,18 @@ function addPage() {
   const options = document.getElementById("places");
   let found = [];
   let storedPlace = null;
+  // A place brings its own longitude minutes: the region list waits at 기준시 while one is named.
+  const regionBox = form.elements.region;
+  function placeNamed() {
+    const named = placeBox.value.trim() !== "";
+    if (regionBox) {
+      if (named) regionBox.value = "0";
+      regionBox.disabled = named;
+    }
+  }
   placeBox.addEventListener("input", async () => {
     storedPlace = null;
+    placeNamed();
     const q = placeBox.value.trim();
     if (!q) return;
     const res = await fetch("/api/places?q=" + encodeURIComponent(q));
@@ -273,7 +285,7 @@ function addPage() {
   function body() {
     const f = new FormData(form);
     const b = { name: f.get("name"), birth: f.get("birth") };
-    for (const k of ["calendar", "sex", "yaja", "method", "region"]) b[k] = Number(f.get(k));
+    for (const k of ["calendar", "sex", "yaja", "method", "region"]) b[k] = Number(f.get(k) || 0);
     const placeName = (f.get("place") || "").trim();
     if (placeName) {
       const p = storedPlace && storedPlace.name === placeName ? storedPlace : found.find((x) => x.name === placeName);
@@ -337,6 +349,7 @@ function addPage() {
         storedPlace = r.place;
         form.elements.place.value = r.place.name || "";
         form.elements.basis.value = r.place.basis;
+        placeNamed();
       }
       form.elements.memo.value = r.memo || "";
       form.elements.tags.value = (r.tags || []).join(", ");
