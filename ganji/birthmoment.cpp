@@ -80,8 +80,8 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   b.zone = o ? o->zone : std::string("Asia/Seoul");
   b.pillarMoment = c.correctedMoment();
   const bool korea = !o || o->korea();
-  const int32_t region = static_cast<int32_t>(civilMinuteNumber(c.dSolarDate()) -
-                                              civilMinuteNumber(b.entered));
+  const int32_t region =
+      static_cast<int32_t>(civilMinuteNumber(c.dSolarDate()) - civilMinuteNumber(b.entered));
 
   std::vector<std::string> reasons;
   std::vector<int64_t> seconds;
@@ -115,15 +115,13 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
     if (aDosiMin[r.Dosi] != 0)
       add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]),
           aDosiMin[r.Dosi] * 60);
-    for (const std::string &reason : c.correctionReasons())
-      add(reason, reasonMinutes(reason) * 60);
+    for (const std::string &reason : c.correctionReasons()) add(reason, reasonMinutes(reason) * 60);
     b.pillarOffset = kMeridian1275Seconds + region * 60;
   } else {
     // A place in Korea: its longitude minutes, then the zone's summer time and meridian.
     const int32_t minutes = region + o->longitudeMinutes;
     if (o->longitudeMinutes != 0 || o->longitude)
-      add("출생지 경도 (" + degrees(o->longitude.value_or(127.5)) + ")",
-          o->longitudeMinutes * 60);
+      add("출생지 경도 (" + degrees(o->longitude.value_or(127.5)) + ")", o->longitudeMinutes * 60);
     if (region != 0)
       add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]), region * 60);
     if (b.clock.summerSeconds != 0) add(std::string(kSummerTimeReason), -b.clock.summerSeconds);

@@ -243,10 +243,9 @@ bool hangsWithin(const ValidRequest &valid, int uncertainty) {
   const ChartRequest &r = valid.request();
   // A birth read at its place needs the chart's reading of it (zone history, equation of time).
   if (r.placed()) return hangsWithin(makePalja(valid), uncertainty);
-  return hangs(
-      Pillars(parseBirth(r.SBirth), aDosiMin[r.Dosi], static_cast<YajaRule>(r.Yaja), valid.sky(),
-              nullptr, r.ClockFold),
-      uncertainty);
+  return hangs(Pillars(parseBirth(r.SBirth), aDosiMin[r.Dosi], static_cast<YajaRule>(r.Yaja),
+                       valid.sky(), nullptr, r.ClockFold),
+               uncertainty);
 }
 
 std::vector<std::string> boundaryWarnings(const BirthBoundaries &b, int uncertainty) {

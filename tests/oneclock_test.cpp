@@ -16,8 +16,8 @@ namespace {
 
 struct Birth {
   const char *birth;
-  const char *place = "";       // a place name as the place list gives it, or nothing
-  const char *zone = "";        // its zone
+  const char *place = ""; // a place name as the place list gives it, or nothing
+  const char *zone = "";  // its zone
   std::optional<double> longitude;
   TimeBasis basis = TimeBasis::Standard;
   Fold fold = Fold::Earlier;
@@ -63,53 +63,104 @@ TEST(OneClock, EveryMomentOfABirthComesFromOneReading) {
     const char *warning;                              // part of a warning, or ""
   } cases[] = {
       // The table's 135° meridian on 1954-03-21 against tzdata's UTC+8:30 from that day.
-      {{"195403211200"}, "1954-03-21T03:00:00Z", "1954-03-21 11:30", {{-30, -1800}},
+      {{"195403211200"},
+       "1954-03-21T03:00:00Z",
+       "1954-03-21 11:30",
+       {{-30, -1800}},
        "보정표로 UTC+09:00, tzdata(Asia/Seoul)로 UTC+08:30(KST)"},
       // Given the place, tzdata's reading, with Seoul's two minutes.
-      {{"195403211200", "서울특별시", "Asia/Seoul", 126.9784}, "1954-03-21T03:30:00Z",
-       "1954-03-21 11:58", {{-2, -120}}, ""},
+      {{"195403211200", "서울특별시", "Asia/Seoul", 126.9784},
+       "1954-03-21T03:30:00Z",
+       "1954-03-21 11:58",
+       {{-2, -120}},
+       ""},
       // The morning of 1912-01-01: the table is still on 127.5°, tzdata already on UTC+9.
-      {{"191201010100"}, "1911-12-31T16:30:00Z", "1912-01-01 01:00", {},
+      {{"191201010100"},
+       "1911-12-31T16:30:00Z",
+       "1912-01-01 01:00",
+       {},
        "보정표로 UTC+08:30, tzdata(Asia/Seoul)로 UTC+09:00(JST)"},
       // Before 1908: the table's 127.5° clock against tzdata's local mean time.
-      {{"190001011200"}, "1900-01-01T03:30:00Z", "1900-01-01 12:00", {},
+      {{"190001011200"},
+       "1900-01-01T03:30:00Z",
+       "1900-01-01 12:00",
+       {},
        "tzdata(Asia/Seoul)로 UTC+08:27:52(LMT)"},
-      {{"190001011200", "서울특별시", "Asia/Seoul", 126.9784}, "1900-01-01T03:32:08Z",
-       "1900-01-01 12:00", {{-2, -120}, {2, 128}}, ""},
+      {{"190001011200", "서울특별시", "Asia/Seoul", 126.9784},
+       "1900-01-01T03:32:08Z",
+       "1900-01-01 12:00",
+       {{-2, -120}, {2, 128}},
+       ""},
       // The first minute after summer time ended, by the table still summer time.
-      {{"198710110300"}, "1987-10-10T17:00:00Z", "1987-10-11 01:30", {{-60, -3600}, {-30, -1800}},
+      {{"198710110300"},
+       "1987-10-10T17:00:00Z",
+       "1987-10-11 01:30",
+       {{-60, -3600}, {-30, -1800}},
        "보정표로 UTC+10:00, tzdata(Asia/Seoul)로 UTC+09:00(KST)"},
       // The hour skipped when summer time began: the table reads it as summer time, tzdata at the
       // offset before the gap; both are said.
-      {{"195505050030"}, "1955-05-04T15:00:00Z", "1955-05-04 23:30", {{-60, -3600}},
+      {{"195505050030"},
+       "1955-05-04T15:00:00Z",
+       "1955-05-04 23:30",
+       {{-60, -3600}},
        "(서머타임 시작)"},
       // The half-hour skipped on 1961-08-10 is the meridian's change, not summer time.
-      {{"196108100010"}, "1961-08-09T15:40:00Z", "1961-08-10 00:10", {},
+      {{"196108100010"},
+       "1961-08-09T15:40:00Z",
+       "1961-08-10 00:10",
+       {},
        "(표준 자오선 변경: 동경 127.5° → 동경 135°)"},
       // A doubled hour: the earlier reading by default, the later one everywhere when chosen.
-      {{"198710110230"}, "1987-10-10T16:30:00Z", "1987-10-11 01:00", {{-60, -3600}, {-30, -1800}},
+      {{"198710110230"},
+       "1987-10-10T16:30:00Z",
+       "1987-10-11 01:00",
+       {{-60, -3600}, {-30, -1800}},
        "앞의 시각(KDT)"},
-      {{"198710110230", "", "", {}, TimeBasis::Standard, Fold::Later}, "1987-10-10T17:30:00Z",
-       "1987-10-11 02:00", {{-30, -1800}}, "뒤의 시각(KST)"},
+      {{"198710110230", "", "", {}, TimeBasis::Standard, Fold::Later},
+       "1987-10-10T17:30:00Z",
+       "1987-10-11 02:00",
+       {{-30, -1800}},
+       "뒤의 시각(KST)"},
       {{"198710110230", "서울특별시", "Asia/Seoul", 126.9784, TimeBasis::Standard, Fold::Later},
-       "1987-10-10T17:30:00Z", "1987-10-11 01:58", {{-2, -120}, {-30, -1800}}, "뒤의 시각(KST)"},
+       "1987-10-10T17:30:00Z",
+       "1987-10-11 01:58",
+       {{-2, -120}, {-30, -1800}},
+       "뒤의 시각(KST)"},
       // The later reading asked for where no hour came twice.
-      {{"199001011200", "", "", {}, TimeBasis::Standard, Fold::Later}, "1990-01-01T03:00:00Z",
-       "1990-01-01 11:30", {{-30, -1800}}, "적용되지 않습니다"},
+      {{"199001011200", "", "", {}, TimeBasis::Standard, Fold::Later},
+       "1990-01-01T03:00:00Z",
+       "1990-01-01 11:30",
+       {{-30, -1800}},
+       "적용되지 않습니다"},
       // A place and its region give one chart: Seoul's −2 minutes either way.
-      {{"195805151200", "서울특별시", "Asia/Seoul", 126.9784}, "1958-05-15T02:30:00Z",
-       "1958-05-15 10:58", {{-2, -120}, {-60, -3600}}, ""},
-      {{"195805151200", "", "", {}, TimeBasis::Standard, Fold::Earlier, 1}, "1958-05-15T02:30:00Z",
-       "1958-05-15 10:58", {{-2, -120}, {-60, -3600}}, ""},
+      {{"195805151200", "서울특별시", "Asia/Seoul", 126.9784},
+       "1958-05-15T02:30:00Z",
+       "1958-05-15 10:58",
+       {{-2, -120}, {-60, -3600}},
+       ""},
+      {{"195805151200", "", "", {}, TimeBasis::Standard, Fold::Earlier, 1},
+       "1958-05-15T02:30:00Z",
+       "1958-05-15 10:58",
+       {{-2, -120}, {-60, -3600}},
+       ""},
       // A list city whose longitude alone would round otherwise: 목포 keeps the list's −5.
-      {{"199001011200", "목포", "Asia/Seoul", 126.392}, "1990-01-01T03:00:00Z", "1990-01-01 11:25",
-       {{-5, -300}, {-30, -1800}}, ""},
+      {{"199001011200", "목포", "Asia/Seoul", 126.392},
+       "1990-01-01T03:00:00Z",
+       "1990-01-01 11:25",
+       {{-5, -300}, {-30, -1800}},
+       ""},
       // Summer time by its own amount (double summer time), apart from the longitude.
       {{"194306151200", "London", "Europe/London", -0.12574, TimeBasis::MeanSolar},
-       "1943-06-15T10:00:00Z", "1943-06-15 09:59", {{-120, -7200}, {-1, -30}}, ""},
+       "1943-06-15T10:00:00Z",
+       "1943-06-15 09:59",
+       {{-120, -7200}, {-1, -30}},
+       ""},
       // Abroad on the standard basis: said to make no longitude correction.
-      {{"199001011200", "New York", "America/New_York", -74.006}, "1990-01-01T17:00:00Z",
-       "1990-01-01 12:00", {}, "경도 보정은 하지 않았습니다"},
+      {{"199001011200", "New York", "America/New_York", -74.006},
+       "1990-01-01T17:00:00Z",
+       "1990-01-01 12:00",
+       {},
+       "경도 보정은 하지 않았습니다"},
   };
   for (const Case &c : cases) {
     const nlohmann::json j = chartOf(c.b);
@@ -125,12 +176,11 @@ TEST(OneClock, EveryMomentOfABirthComesFromOneReading) {
     }
     // The shown minutes add up to the shown difference.
     const std::string entered = j["enteredAt"].get<std::string>();
-    EXPECT_EQ(shown, minuteOf(j["pillarMoment"]) - minuteOf(entered.substr(0, 10) + " " +
-                                                            entered.substr(11, 5)));
+    EXPECT_EQ(shown, minuteOf(j["pillarMoment"]) -
+                         minuteOf(entered.substr(0, 10) + " " + entered.substr(11, 5)));
     if (*c.warning) EXPECT_TRUE(anyWarningHas(j, c.warning)) << j["warnings"].dump();
     // No warning of parting where no warning is expected.
-    if (!*c.warning)
-      EXPECT_FALSE(anyWarningHas(j, "보정표로")) << j["warnings"].dump();
+    if (!*c.warning) EXPECT_FALSE(anyWarningHas(j, "보정표로")) << j["warnings"].dump();
   }
 }
 
@@ -144,8 +194,8 @@ TEST(OneClock, PillarMomentIsTheInstantOnThe1275Clock) {
                           "198705100230", "198710110300", "199001011200"};
   for (const char *birth : births)
     for (int16_t region = 0; region < 15; ++region) {
-      const nlohmann::json j = chartOf({birth, "", "", {}, TimeBasis::Standard, Fold::Earlier,
-                                        region});
+      const nlohmann::json j =
+          chartOf({birth, "", "", {}, TimeBasis::Standard, Fold::Earlier, region});
       SCOPED_TRACE(std::string(birth) + " region " + std::to_string(region));
       const std::string instant = j["instant"];
       const int64_t utcMinute = minuteOf(instant.substr(0, 10) + " " + instant.substr(11, 5));
