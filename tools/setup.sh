@@ -31,7 +31,11 @@ cmake --build build -j"$(nproc)"
 
 case "$mode" in
   run) exec ./build/app/daon "$@" ;;
-  test) cd build && ctest --output-on-failure -j"$(nproc)" ;;
+  test)
+    # The fast tests under AddressSanitizer and UBSan first (DAON_SANITIZE=0 skips them), then
+    # the whole suite on the Release build.
+    [ "${DAON_SANITIZE:-1}" = 0 ] || bash tools/sanitize.sh
+    cd build && ctest --output-on-failure -j"$(nproc)" ;;
   package) cd build && cpack -G DEB && lintian --tag-display-limit 0 daon_*.deb ;;
   *) echo "usage: bash tools/setup.sh run|test|package" >&2; exit 2 ;;
 esac
