@@ -206,7 +206,7 @@ void TMainForm::showMatch(const std::vector<RecordRow> &rows) {
     // One saved chart is read with the input form's.
     if (valid.size() == 1) valid.push_back(validateRequest(readInput(), sky));
   } catch (const RequestError &e) {
-    seam_.message(this, QString::fromUtf8(e.what()));
+    seam_.message(this, QString::fromStdString(e.shown()));
     return;
   }
   if (!match_) match_ = std::make_unique<TFrmMatch>();
@@ -221,7 +221,7 @@ void TMainForm::updateSaved(qint64 seq) {
   try {
     r = validateRequest(readInput(), service_.sky().sky()).request();
   } catch (const RequestError &e) {
-    seam_.message(this, QString::fromUtf8(e.what()));
+    seam_.message(this, QString::fromStdString(e.shown()));
     return;
   }
   try {

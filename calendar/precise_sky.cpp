@@ -558,4 +558,20 @@ std::optional<Date> PreciseSky::lunarToSolar(int32_t year, uint16_t month, uint1
   return std::nullopt;
 }
 
+const PreciseSky &Skies::precise() {
+  if (!precise_) precise_ = std::make_unique<PreciseSky>();
+  return *precise_;
+}
+
+const Sky &Skies::sky(SkyKind terms, std::optional<LunarMonths> months) {
+  if (terms == SkyKind::Mean) {
+    if (months.value_or(LunarMonths::Table) == LunarMonths::Table) return meanSky();
+    if (!meanWithOfficial_) meanWithOfficial_ = std::make_unique<SkyWithMonths>(meanSky(), precise());
+    return *meanWithOfficial_;
+  }
+  if (months.value_or(LunarMonths::Official) == LunarMonths::Official) return precise();
+  if (!preciseWithTable_) preciseWithTable_ = std::make_unique<SkyWithMonths>(precise(), meanSky());
+  return *preciseWithTable_;
+}
+
 } // namespace daon

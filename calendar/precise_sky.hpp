@@ -34,6 +34,7 @@ public:
   LunarDate solarToLunar(int32_t year, uint16_t month, uint16_t day) const override;
   std::optional<Date> lunarToSolar(int32_t year, uint16_t month, uint16_t day,
                                    bool leap) const override;
+  LunarMonths lunarMonths() const override { return LunarMonths::Official; }
 
   // Exact moments in seconds since 1970-01-01 00:00 UTC+9 (for tests and benchmarks): term k
   // (0 입춘 … 23 대한) of the solar year that starts at 입춘 of `solarYear`, and the new moons
@@ -51,6 +52,21 @@ private:
   SolarPosition position(const Moment &m) const;
 
   std::unique_ptr<Cache> cache_;
+};
+
+// The skies a surface charts under: the sky of the terms, with the lunar months chosen apart or,
+// when not chosen, that sky's own (the table under the mean sky, the official months under the
+// precise one). It makes the precise sky on first use and keeps it; references stay valid for its
+// lifetime.
+class Skies {
+public:
+  const Sky &sky(SkyKind terms, std::optional<LunarMonths> months = std::nullopt);
+  const PreciseSky &precise();
+
+private:
+  std::unique_ptr<PreciseSky> precise_;
+  std::unique_ptr<SkyWithMonths> meanWithOfficial_;
+  std::unique_ptr<SkyWithMonths> preciseWithTable_;
 };
 
 namespace astro {

@@ -1,5 +1,6 @@
 #include "calendar/sky.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace daon {
@@ -22,6 +23,7 @@ public:
   std::optional<Date> lunarToSolar(int32_t y, uint16_t m, uint16_t d, bool leap) const override {
     return daon::lunarToSolar(y, m, d, leap);
   }
+  LunarMonths lunarMonths() const override { return LunarMonths::Table; }
 };
 
 } // namespace
@@ -46,6 +48,14 @@ SkyRangeError::SkyRangeError(SkyKind kind, int32_t firstYear, int32_t lastYear)
                         " 절입 기준으로는 " + std::to_string(firstYear) + "년부터 " +
                         std::to_string(lastYear) + "년까지만 계산할 수 있습니다."),
       first(firstYear), last(lastYear) {}
+
+int32_t SkyWithMonths::firstYear() const {
+  return std::max(terms_->firstYear(), months_->firstYear());
+}
+
+int32_t SkyWithMonths::lastYear() const {
+  return std::min(terms_->lastYear(), months_->lastYear());
+}
 
 int Sky::termsBetween(const Moment &from, const Moment &to, JeolgiMoment *out, int max) const {
   const int64_t end = calcMinutesBetween(to, from);

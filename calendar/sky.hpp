@@ -11,6 +11,7 @@
 #include "calendar/daycalc.hpp"
 #include "calendar/jeolgi.hpp"
 #include "calendar/lunar.hpp"
+#include "calendar/lunarmonths.hpp"
 
 namespace daon {
 
@@ -46,6 +47,34 @@ public:
                                            bool leap) const = 0;
   // Every term whose moment falls in [from, to), ordered by moment, index 0..23; at most `max`.
   int termsBetween(const Moment &from, const Moment &to, JeolgiMoment *out, int max) const;
+  // Whose lunar months the conversions follow: the table (mean sky) or the official months.
+  virtual LunarMonths lunarMonths() const = 0;
+};
+
+// The terms and pillars of one sky with the lunar months of another: the choice of lunar months
+// apart from the sky of the terms. It covers the years both cover; both must outlive it.
+class SkyWithMonths final : public Sky {
+public:
+  SkyWithMonths(const Sky &terms, const Sky &months) : terms_(&terms), months_(&months) {}
+  SkyKind kind() const override { return terms_->kind(); }
+  int32_t firstYear() const override;
+  int32_t lastYear() const override;
+  GanjiOfMoment ganjiOfMoment(const Moment &m) const override { return terms_->ganjiOfMoment(m); }
+  std::array<JeolgiMoment, 3> jeolgiAround(const Moment &m) const override {
+    return terms_->jeolgiAround(m);
+  }
+  LunarDate solarToLunar(int32_t year, uint16_t month, uint16_t day) const override {
+    return months_->solarToLunar(year, month, day);
+  }
+  std::optional<Date> lunarToSolar(int32_t year, uint16_t month, uint16_t day,
+                                   bool leap) const override {
+    return months_->lunarToSolar(year, month, day, leap);
+  }
+  LunarMonths lunarMonths() const override { return months_->lunarMonths(); }
+
+private:
+  const Sky *terms_;
+  const Sky *months_;
 };
 
 // A date outside the years a sky answers for.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -31,8 +32,9 @@ struct Context {
   std::ostream &out;
   std::ostream &err;
   std::string dataDir;
-  std::unique_ptr<PreciseSky> precise = nullptr;
-  SkyKind chosenSky = SkyKind::Mean; // --sky of the calendar commands
+  Skies skies{};
+  SkyKind chosenSky = SkyKind::Mean;          // --sky of the calendar commands
+  std::optional<LunarMonths> chosenLunar{};   // --lunar; none: the sky's own months
   std::unique_ptr<PlaceIndex> placeIndex = nullptr;
   // The places of birth, read on first use.
   const PlaceIndex &places() {
@@ -47,17 +49,20 @@ struct Context {
     return local.tm_year + 1900;
   }
   const Sky &sky() { return sky(chosenSky); }
-  const Sky &sky(SkyKind kind) {
-    if (kind == SkyKind::Mean) return meanSky();
-    if (!precise) precise = std::make_unique<PreciseSky>();
-    return *precise;
-  }
+  // A sky of the terms with the lunar months chosen by --lunar.
+  const Sky &sky(SkyKind kind) { return skies.sky(kind, chosenLunar); }
 };
 
 // The value of --sky: "mean" or "precise".
 inline SkyKind parseSky(std::string_view value) {
   if (const auto kind = skyKindOf(value)) return *kind;
   throw UsageError("--sky must be mean or precise");
+}
+
+// The value of --lunar: "table" or "official".
+inline LunarMonths parseLunar(std::string_view value) {
+  if (const auto months = lunarMonthsOf(value)) return *months;
+  throw UsageError("--lunar must be table or official");
 }
 
 // A whole decimal integer within [lo, hi]; anything else is a UsageError naming the argument.

@@ -1,5 +1,6 @@
 #include "cli/calendar_cmd.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,7 @@ using cli::UsageError;
 
 struct CalendarOptions {
   SkyKind sky = SkyKind::Mean;
+  std::optional<LunarMonths> lunar;
   bool json = false;
 };
 
@@ -24,6 +26,7 @@ const cli::OptionTable<CalendarOptions> &calendarOptions() {
        "mean (default): the mean solar-term model of every chart; precise: the real sun\n"
        "and moon (years 1600..2400)",
        [](CalendarOptions &o, std::string_view v, std::string_view) { o.sky = cli::parseSky(v); }},
+      cli::lunarOption<CalendarOptions>(),
       {"--format", "text|json", "", "text (default) or json",
        [](CalendarOptions &o, std::string_view v, std::string_view) {
          if (v != "text" && v != "json") throw UsageError("--format must be text or json");
@@ -55,12 +58,15 @@ std::string momentText(const Moment &m) {
 
 constexpr const char *kWeekdays[7] = {"일", "월", "화", "수", "목", "금", "토"};
 
-std::string json(const MonthPage &page) {
+// The lunar months, named only when --lunar chose them (the page of each sky's own months reads
+// as it always has).
+std::string json(const MonthPage &page, std::optional<LunarMonths> lunar) {
   using nlohmann::ordered_json;
   ordered_json j;
   j["year"] = page.year;
   j["month"] = page.month;
   j["sky"] = std::string(skyName(page.sky));
+  if (lunar) j["lunarMonths"] = std::string(lunarMonthsName(*lunar));
   ordered_json days = ordered_json::array();
   for (int i = 0; i < page.dayCount; ++i) {
     const MonthPageDay &d = page.days[static_cast<size_t>(i)];
@@ -90,9 +96,10 @@ std::string json(const MonthPage &page) {
 
 // One line a day: date, weekday, lunar date (윤 for a leap month), the year, month and day
 // pillars, and the term that falls on the day with its time.
-std::string text(const MonthPage &page) {
+std::string text(const MonthPage &page, std::optional<LunarMonths> lunar) {
   std::string out = std::to_string(page.year) + "년 " + std::to_string(page.month) +
-                    "월  (절입: " + (page.sky == SkyKind::Precise ? "천문(정밀)" : "평균") + ")\n";
+                    "월  (절입: " + (page.sky == SkyKind::Precise ? "천문(정밀)" : "평균") +
+                    (lunar ? " · 음력: " + std::string(lunarMonthsLabel(*lunar)) : std::string()) + ")\n";
   for (int i = 0; i < page.dayCount; ++i) {
     const MonthPageDay &d = page.days[static_cast<size_t>(i)];
     out += dateText(d.date) + " " + kWeekdays[d.weekday] + "  음 " + (d.lunar.leap ? "윤" : "  ") +
@@ -121,21 +128,25 @@ const std::string kCalendarHelp =
     "and the year, month and day pillars of 12:00 (no birth-time correction), and the solar\n"
     "terms of the month with their moments.\n" +
     cli::optionHelp(calendarOptions()) +
-    "Years 1001..9999 under the mean sky, 1600..2400 under the precise sky; others exit 2.";
+    "Years 1001..9999 under the mean sky, 1600..2400 under the precise sky or --lunar official;\n"
+    "others exit 2.";
 
 int cmdCalendar(cli::Args args, cli::Context &ctx) {
   CalendarOptions o;
   const cli::Parsed p = cli::parseOptions(calendarOptions(), args, o, true);
   if (p.positional.size() != 2) throw UsageError("expects YEAR MONTH");
-  const int64_t first = o.sky == SkyKind::Precise ? PreciseSky::kFirstYear : kMeanFirst;
-  const int64_t last = o.sky == SkyKind::Precise ? PreciseSky::kLastYear : kMeanLast;
+  ctx.chosenLunar = o.lunar;
+  const Sky &sky = ctx.sky(o.sky);
+  const int64_t first = std::max<int64_t>(kMeanFirst, sky.firstYear());
+  const int64_t last = std::min<int64_t>(kMeanLast, sky.lastYear());
   const auto year = static_cast<int32_t>(parseInt(p.positional[0], "year", INT32_MIN, INT32_MAX));
   if (year < first || year > last)
     throw UsageError("year must be " + std::to_string(first) + ".." + std::to_string(last) +
-                     " under --sky " + std::string(skyName(o.sky)));
+                     " under --sky " + std::string(skyName(o.sky)) +
+                     (o.lunar ? " --lunar " + std::string(lunarMonthsName(*o.lunar)) : ""));
   const auto month = static_cast<uint16_t>(parseInt(p.positional[1], "month", 1, 12));
-  const MonthPage page = buildMonthPage(ctx.sky(o.sky), year, month);
-  ctx.out << (o.json ? json(page) : text(page));
+  const MonthPage page = buildMonthPage(sky, year, month);
+  ctx.out << (o.json ? json(page, o.lunar) : text(page, o.lunar));
   return 0;
 }
 

@@ -21,6 +21,7 @@ struct ChartOptions {
   int decade = -1;
   int year = -1;
   SkyKind sky = SkyKind::Mean;
+  std::optional<LunarMonths> lunar;
   std::string placeQuery;
   std::string out;
   double scale = 1;
@@ -33,6 +34,7 @@ const cli::OptionTable<ChartOptions> &chartOptions() {
     for (auto &o : cli::placeOptions<ChartOptions>()) t.push_back(o);
     for (auto &o : cli::luckOptions<ChartOptions>()) t.push_back(o);
     t.push_back(cli::skyOption<ChartOptions>());
+    t.push_back(cli::lunarOption<ChartOptions>());
     for (auto &o : cli::readingChoiceOptions<ChartOptions>()) t.push_back(o);
     const cli::OptionTable<ChartOptions> own = {
         {"--out", "FILE", "FILE",
@@ -68,7 +70,7 @@ const std::string kChartUsage =
     "daon chart --birth YYYYMMDDHHMM [--name N] " +
     cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, 5) +
     " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B] [--decade K [--year K]]"
-    " [--sky mean|precise] --out FILE.svg|FILE.png|FILE.pdf "
+    " [--sky mean|precise] [--lunar table|official] --out FILE.svg|FILE.png|FILE.pdf "
     "[--scale S]";
 
 const std::string kChartHelp =
@@ -87,6 +89,7 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   if (!svg && !pdf && !endsWith(o.out, ".png"))
     throw UsageError("--out must end in .svg, .png or .pdf");
   cli::resolvePlace(o, ctx);
+  ctx.chosenLunar = o.lunar;
   const Sky &sky = ctx.sky(o.sky);
   const ValidRequest valid = validateRequest(o.request, sky); // a rejection exits 1
   o.request = valid.request();

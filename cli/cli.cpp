@@ -34,7 +34,8 @@ struct Command {
   std::string_view help;
   size_t argCount; // positional arguments, or SIZE_MAX when the command parses its own
   std::function<int(Args, Context &)> run;
-  bool takesSky = false; // accepts --sky mean|precise besides its arguments
+  bool takesSky = false;   // accepts --sky mean|precise besides its arguments
+  bool takesLunar = false; // and --lunar table|official
 };
 
 // The sky of the calendar commands, for a year it must cover.
@@ -43,7 +44,9 @@ const Sky &skyFor(Context &ctx, int32_t year) {
   if (!sky.covers(year))
     throw UsageError("year must be " + std::to_string(sky.firstYear()) + ".." +
                      std::to_string(sky.lastYear()) + " under --sky " +
-                     std::string(skyName(sky.kind())));
+                     std::string(skyName(sky.kind())) +
+                     (ctx.chosenLunar ? " --lunar " + std::string(lunarMonthsName(*ctx.chosenLunar))
+                                      : std::string()));
   return sky;
 }
 
@@ -74,12 +77,60 @@ Moment parseMoment(Args a, int64_t minYear, int64_t maxYear) {
           static_cast<uint16_t>(parseInt(a[4], "minute", 0, 59))};
 }
 
+std::string dateText(const Date &d) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", d.year, unsigned{d.month}, unsigned{d.day});
+  return buf;
+}
+
+// The months not chosen, where the month table and the official calendar part (1912..2097): the
+// sky whose conversions a note compares with, and how to choose it.
+struct OtherMonths {
+  const Sky &sky;
+  std::string name; // "the official calendar" or "the month table"
+  std::string option;
+};
+std::optional<OtherMonths> otherMonthsAt(Context &ctx, const Sky &sky, const Date &solar) {
+  if (!lunarSpanDates(solar.year, solar.month, solar.day)) return std::nullopt;
+  const LunarMonths other =
+      sky.lunarMonths() == LunarMonths::Table ? LunarMonths::Official : LunarMonths::Table;
+  const Sky &otherSky = ctx.skies.sky(sky.kind(), other);
+  if (!otherSky.covers(solar.year)) return std::nullopt;
+  return OtherMonths{otherSky,
+                     other == LunarMonths::Official ? "the official calendar" : "the month table",
+                     "--lunar " + std::string(lunarMonthsName(other))};
+}
+
 int cmdToLunar(Args a, Context &ctx) {
   std::ostream &out = ctx.out;
   const Date d = parseSolarDate(a);
-  const LunarDate l = skyFor(ctx, d.year).solarToLunar(d.year, d.month, d.day);
+  const Sky &sky = skyFor(ctx, d.year);
+  const LunarDate l = sky.solarToLunar(d.year, d.month, d.day);
   out << l.year << ' ' << l.month << ' ' << l.day << ' ' << (l.leap ? 1 : 0) << '\n';
+  if (const auto other = otherMonthsAt(ctx, sky, d))
+    ctx.err << "daon: to-lunar: " << other->name << " makes " << dateText(d) << " lunar "
+            << lunarDateText(other->sky.solarToLunar(d.year, d.month, d.day)) << " ("
+            << other->option << ")\n";
   return 0;
+}
+
+// Why a lunar date does not exist, in one sentence: the month's length, the year's leap month, or
+// the nearest one.
+std::string missingLunarText(const Sky &sky, int32_t y, uint16_t m, uint16_t d, bool leap) {
+  const MissingLunarDate why = whyNoLunarDate(sky, y, m, d, leap);
+  const std::string ys = std::to_string(y), ms = std::to_string(m);
+  if (why.monthDays)
+    return "lunar " + lunarDateText({y, m, d, leap}) + " does not exist: " +
+           (leap ? "leap month " : "month ") + ms + " of " + ys + " has " +
+           std::to_string(why.monthDays) + " days";
+  if (!leap) return "lunar " + lunarDateText({y, m, d, leap}) + " does not exist";
+  std::string out = "lunar " + ys + " has no leap month " + ms + " (윤" + ms + "월): ";
+  if (why.leapMonth) return out + ys + " has 윤" + std::to_string(why.leapMonth) + "월";
+  out += ys + " has none";
+  if (why.nearestMonth)
+    out += "; the nearest is " + std::to_string(why.nearestYear) + " 윤" +
+           std::to_string(why.nearestMonth) + "월";
+  return out;
 }
 
 int cmdToSolar(Args a, Context &ctx) {
@@ -88,13 +139,26 @@ int cmdToSolar(Args a, Context &ctx) {
   const auto m = static_cast<uint16_t>(parseInt(a[1], "lunar month", 1, 12));
   const auto d = static_cast<uint16_t>(parseInt(a[2], "lunar day", 1, 30));
   const bool leap = parseInt(a[3], "leap flag", 0, 1) == 1;
-  const auto s = skyFor(ctx, y).lunarToSolar(y, m, d, leap);
+  const Sky &sky = skyFor(ctx, y);
+  // The input form's check, and the leap flag must come back too: a date that does not exist is
+  // refused rather than run on into the next month.
+  const auto s = solarOfTypedLunar(sky, y, m, d, leap, true);
   if (!s) {
-    err << "daon: to-solar: no solar date found for lunar " << y << '-' << m << '-' << d
-        << (leap ? " (leap month)" : "") << '\n';
+    err << "daon: to-solar: " << missingLunarText(sky, y, m, d, leap) << '\n';
     return 1;
   }
   out << s->year << ' ' << s->month << ' ' << s->day << '\n';
+  if (const auto other = otherMonthsAt(ctx, sky, *s)) {
+    const LunarDate typed{y, m, d, leap};
+    const auto there = solarOfTypedLunar(other->sky, y, m, d, leap, true);
+    if (there != s)
+      err << "daon: to-solar: " << other->name
+          << (there ? " puts lunar " + lunarDateText(typed) + " on " + dateText(*there)
+                    : " has no lunar " + lunarDateText(typed))
+          << " and makes " << dateText(*s) << " lunar "
+          << lunarDateText(other->sky.solarToLunar(s->year, s->month, s->day)) << " ("
+          << other->option << ")\n";
+  }
   return 0;
 }
 
@@ -123,17 +187,22 @@ int cmdAdjust(Args a, Context &ctx) {
 
 const std::vector<Command> &commands() {
   static const std::vector<Command> list = {
-      {"to-lunar", "daon to-lunar Y M D [--sky mean|precise]",
+      {"to-lunar", "daon to-lunar Y M D [--sky mean|precise] [--lunar table|official]",
        "Converts the solar date Y-M-D to the Korean lunar calendar and prints\n"
        "\"Y M D L\" (L = 1 for a leap month, else 0). Years 1884..2097 use the month table,\n"
        "every other year the new-moon search. "
        "Under --sky precise, months start on the UTC+9 date of\n"
-       "the true new moon and are numbered by their principal terms (years 1600..2400).",
-       3, cmdToLunar, true},
-      {"to-solar", "daon to-solar Y M D L [--sky mean|precise]",
+       "the true new moon and are numbered by their principal terms (years 1600..2400).\n"
+       "--lunar official takes those months under either sky, --lunar table the month table.\n"
+       "On a day where the month table and the official calendar part (docs/lunar.md), a\n"
+       "note on stderr gives the other's lunar date.",
+       3, cmdToLunar, true, true},
+      {"to-solar", "daon to-solar Y M D L [--sky mean|precise] [--lunar table|official]",
        "Converts the lunar date Y-M-D (L = 1 for a leap month) to the solar calendar and\n"
-       "prints \"Y M D\". Exits 1 when no such month exists. --sky as for to-lunar.",
-       4, cmdToSolar, true},
+       "prints \"Y M D\". A lunar date that does not exist (a day past the month's end, a\n"
+       "leap month the year does not have) exits 1 saying why. --sky and --lunar as for\n"
+       "to-lunar.",
+       4, cmdToSolar, true, true},
       {"pillars", "daon pillars Y M D h m [--sky mean|precise]",
        "Prints the year, month, day and hour pillars of the moment, then the month-opening\n"
        "term at or before it, that month's middle term and the next month-opening term as\n"
@@ -235,6 +304,11 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
           ctx.chosenSky = cli::parseSky(rest[++i]);
         } else if (rest[i].rfind("--sky=", 0) == 0) {
           ctx.chosenSky = cli::parseSky(std::string_view(rest[i]).substr(6));
+        } else if (cmd->takesLunar && rest[i] == "--lunar") {
+          if (i + 1 >= rest.size()) throw UsageError("--lunar needs a value");
+          ctx.chosenLunar = cli::parseLunar(rest[++i]);
+        } else if (cmd->takesLunar && rest[i].rfind("--lunar=", 0) == 0) {
+          ctx.chosenLunar = cli::parseLunar(std::string_view(rest[i]).substr(8));
         } else {
           positional.push_back(rest[i]);
         }
@@ -249,7 +323,7 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
     err << "daon: " << cmd->name << ": " << e.what() << '\n';
     return 2;
   } catch (const RequestError &e) {
-    err << e.what() << '\n'; // the rejection as the chart window shows it
+    err << e.shown() << '\n'; // the rejection as the chart window shows it
     return 1;
   } catch (const RecordsError &e) {
     err << e.what() << '\n';

@@ -19,6 +19,7 @@ struct Side {
 
 struct Common {
   SkyKind sky = SkyKind::Mean;
+  std::optional<LunarMonths> lunar;
   bool json = false;
   ReadingOptions readings;
 };
@@ -38,7 +39,7 @@ const cli::OptionTable<Side> &sideOptions() {
 
 const cli::OptionTable<Common> &commonOptions() {
   static const cli::OptionTable<Common> table = [] {
-    cli::OptionTable<Common> t = {cli::skyOption<Common>()};
+    cli::OptionTable<Common> t = {cli::skyOption<Common>(), cli::lunarOption<Common>()};
     for (auto &o : cli::readingChoiceOptions<Common>()) t.push_back(o);
     t.push_back({"--format", "text|json", "", "text (default) or json",
                  [](Common &o, std::string_view v, std::string_view) {
@@ -64,7 +65,7 @@ ChartRequest savedRequest(int64_t seq, cli::Context &ctx) {
 
 const std::string kMatchUsage =
     "daon match (--birth A [options] | --seq N) (--with-birth B [--with-… options] | --with-seq M)"
-    " [--sky mean|precise] [--stem-clash chart|opposite] [--format text|json]";
+    " [--sky mean|precise] [--lunar table|official] [--stem-clash chart|opposite] [--format text|json]";
 
 const std::string kMatchHelp =
     "궁합 of two charts: their natal pillars side by side, every relation between them (천간합\n"
@@ -105,6 +106,7 @@ int cmdMatch(cli::Args args, cli::Context &ctx) {
   if (!pa.has("--birth") && !pa.has("--seq")) throw UsageError("--birth or --seq is required");
   if (!pb.has("--birth") && !pb.has("--seq"))
     throw UsageError("--with-birth or --with-seq is required");
+  ctx.chosenLunar = c.lunar;
   const Sky &sky = ctx.sky(c.sky);
   auto chartOf = [&](Side &s) {
     if (s.seq >= 0) s.request = savedRequest(s.seq, ctx);

@@ -204,6 +204,15 @@ template <class Target> Option<Target> skyOption() {
           [](Target &o, std::string_view v, std::string_view) { o.sky = parseSky(v); }};
 }
 
+// The lunar months of every conversion: Target has a std::optional<LunarMonths> `lunar`.
+template <class Target> Option<Target> lunarOption() {
+  return {"--lunar", "table|official", "",
+          "the lunar months: the built-in month table (default under the mean sky) or the\n"
+          "official calendar's months from the true new moons (years 1600..2400; the default\n"
+          "under the precise sky)",
+          [](Target &o, std::string_view v, std::string_view) { o.lunar = parseLunar(v); }};
+}
+
 // Where schools differ on the readings beside the chart: Target has a ReadingOptions `readings`.
 template <class Target> OptionTable<Target> readingChoiceOptions() {
   return {

@@ -108,6 +108,7 @@ cli::Parsed parse(const cli::OptionTable<Values> &table, Args args, Values &valu
 struct AddOptions {
   ChartRequest request;
   SkyKind sky = SkyKind::Mean;
+  std::optional<LunarMonths> lunar;
   std::string placeQuery;
   std::optional<QString> memo;
   std::optional<QStringList> tags;
@@ -117,6 +118,7 @@ cli::OptionTable<AddOptions> addOptions() {
   auto table = cli::requestOptions<AddOptions>();
   for (auto &o : cli::placeOptions<AddOptions>()) table.push_back(o);
   table.push_back(cli::skyOption<AddOptions>());
+  table.push_back(cli::lunarOption<AddOptions>());
   table.push_back({"--memo", "TEXT", "", "the chart's memo (any text; \\n for a line break)",
                    [](AddOptions &o, std::string_view v, std::string_view) {
                      o.memo = QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()))
@@ -213,6 +215,7 @@ const ChartRequest &readyToSave(AddOptions &o, Context &ctx) {
   if (firstUnstorableNameChar(name) >= 0)
     throw UsageError("--name must not contain control characters");
   cli::resolvePlace(o, ctx);
+  ctx.chosenLunar = o.lunar;
   validateRequest(o.request, ctx.sky(o.sky));
   return o.request;
 }

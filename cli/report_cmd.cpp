@@ -29,6 +29,7 @@ struct ReportOptions {
   bool months = false;
   bool json = false;
   SkyKind sky = SkyKind::Mean;
+  std::optional<LunarMonths> lunar;
   int uncertainty = kDefaultUncertainty;
   std::string placeQuery;
   std::optional<std::string> batch;
@@ -44,6 +45,7 @@ OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
   t.push_back({"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
                [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }});
   t.push_back(cli::skyOption<ReportOptions>());
+  t.push_back(cli::lunarOption<ReportOptions>());
   t.push_back({"--uncertainty", "MIN", "MIN",
                "the birth time's uncertainty in minutes (default 30): with json, a pillar\n"
                "that changes within it gets a warning",
@@ -94,7 +96,7 @@ const std::string kReportUsage = "daon report --birth YYYYMMDDHHMM [--name N] " 
                                  cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, 5) +
                                  " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B]"
                                  " [--decade K [--year K [--months]]] [--sky mean|precise] "
-                                 "[--uncertainty MIN] [--format text|json] | "
+                                 "[--lunar table|official] [--uncertainty MIN] [--format text|json] | "
                                  "daon report --batch FILE";
 
 const std::string kReportHelp =
@@ -106,13 +108,14 @@ namespace {
 
 // Appends the report of one request; returns the rejection message, if any.
 std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::string &out) {
+  ctx.chosenLunar = o.lunar;
   const Sky &sky = ctx.sky(o.sky);
   std::optional<ValidRequest> valid;
   try {
     cli::resolvePlace(o, ctx);
     valid.emplace(validateRequest(o.request, sky));
   } catch (const RequestError &e) {
-    return std::string(e.what());
+    return e.shown();
   }
   o.request = valid->request(); // with its solar birth, as the JSON shows it
   const Tpalja chart = makePalja(*valid);

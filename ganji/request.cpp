@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/lunar.hpp"
+#include "calendar/lunarmonths.hpp"
 #include "ganji/utf8.hpp"
 
 namespace daon {
@@ -88,13 +89,14 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
     if (!isValidCivilDate(year, month, day)) throw RequestError(kSolarMessage);
   } else {
     const bool leap = kind == CalendarKind::LunarLeap;
-    const char *message = leap ? kLeapMessage : kLunarMessage;
-    const auto s =
-        sky.lunarToSolar(year, static_cast<uint16_t>(month), static_cast<uint16_t>(day), leap);
-    if (!s) throw RequestError(message);
-    if (!sky.covers(s->year)) throw RequestError(message);
-    const LunarDate back = sky.solarToLunar(s->year, s->month, s->day);
-    if (back.year != year || back.month != month || back.day != day) throw RequestError(message);
+    const auto m = static_cast<uint16_t>(month), d = static_cast<uint16_t>(day);
+    // Converted and back: the same year, month and day must return (the leap flag is not
+    // compared, so that years outside the table take a leap flag on a month without one as the
+    // regular month, as stored requests of those years always have).
+    const auto s = solarOfTypedLunar(sky, year, m, d, leap, false);
+    if (!s)
+      throw RequestError(leap ? kLeapMessage : kLunarMessage,
+                         missingLunarSentence(sky, year, m, d, leap));
     solar = {s->year, s->month, s->day, solar.hour, solar.minute};
   }
   // A place: a zone the database knows, a longitude for the solar bases, a clock time the zone
@@ -126,6 +128,24 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
                  ? r.Birth
                  : formatBirth(solar);
   return ValidRequest(std::move(r), sky);
+}
+
+std::string missingLunarSentence(const Sky &sky, int32_t year, uint16_t month, uint16_t day,
+                                 bool leap) {
+  if (!sky.covers(year)) return {};
+  const MissingLunarDate why = whyNoLunarDate(sky, year, month, day, leap);
+  const std::string y = "음력 " + std::to_string(year) + "년";
+  const std::string m = std::to_string(month) + "월";
+  if (why.monthDays)
+    return y + " " + (leap ? "윤" : "") + m + "은 " + std::to_string(why.monthDays) +
+           "일까지입니다.";
+  if (!leap) return {};
+  if (why.leapMonth)
+    return y + "에는 윤" + m + "이 없고 윤" + std::to_string(why.leapMonth) + "월이 있습니다.";
+  if (why.nearestMonth)
+    return y + "에는 윤달이 없고, 가장 가까운 윤달은 " + std::to_string(why.nearestYear) +
+           "년 윤" + std::to_string(why.nearestMonth) + "월입니다.";
+  return y + "에는 윤달이 없습니다.";
 }
 
 void chkBirth(ChartRequest &r, const Sky &sky) {

@@ -43,11 +43,25 @@ struct ChartRequest {
   }
 };
 
-// A rejected request; what() is the Korean message shown to the user.
+// A rejected request; what() is the Korean message shown to the user, and detail() a sentence
+// that says why where the message alone does not (the leap month a lunar year has).
 class RequestError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+  RequestError(const std::string &message, std::string detail)
+      : std::runtime_error(message), detail_(std::move(detail)) {}
+  const std::string &detail() const { return detail_; }
+  // The message and its detail, a line each, as a window or a page shows them.
+  std::string shown() const { return detail_.empty() ? what() : what() + ("\n" + detail_); }
+
+private:
+  std::string detail_;
 };
+
+// Why a typed lunar date does not exist under a sky, in one Korean sentence: the month's length,
+// the year's leap month, or the nearest year's.
+std::string missingLunarSentence(const Sky &sky, int32_t year, uint16_t month, uint16_t day,
+                                 bool leap);
 
 // A request that passed the validation under a sky, with its SBirth set: the only kind the chart
 // is built from. It refers to the sky, which must outlive it.

@@ -346,7 +346,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
       r.Basis = placed.Basis;
       r.ClockFold = placed.ClockFold;
     } catch (const RequestError &e) {
-      return reject(QString::fromUtf8(e.what()));
+      return reject(QString::fromStdString(e.shown()));
     }
   }
   // Validated under the sky the client names ("sky": "precise"), else the program's choice,
@@ -359,7 +359,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   try {
     r = validateRequest(r, *sky).request(); // a longitude alone is read in Asia/Seoul
   } catch (const RequestError &e) {
-    return reject(QString::fromUtf8(e.what()));
+    return reject(QString::fromStdString(e.shown()));
   }
   // The client book's memo and tags, when given; the one check of every stored row.
   out.memo = o.value("memo").toString();
@@ -474,7 +474,7 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
                         chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_)),
                         readingsOf(query, sky_));
     } catch (const RequestError &e) {
-      return Reply::error(422, QString::fromUtf8(e.what()));
+      return Reply::error(422, QString::fromStdString(e.shown()));
     }
   }
   return Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}};
@@ -628,7 +628,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
           matchJson(va.request(), ca, vb.request(), cb, matchOf(ca, cb, readingsOf(query, sky_)));
       return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
     } catch (const RequestError &e) {
-      return Reply::error(422, QString::fromUtf8(e.what()));
+      return Reply::error(422, QString::fromStdString(e.shown()));
     }
   }
   if ((path == QLatin1String("/api/chart") || path == QLatin1String("/api/report")) &&
@@ -649,7 +649,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
                     readingsOf(query, sky_), QDate::currentDate().year());
       return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
     } catch (const RequestError &e) {
-      return Reply::error(422, QString::fromUtf8(e.what()));
+      return Reply::error(422, QString::fromStdString(e.shown()));
     }
   }
   return Reply::error(404, QStringLiteral("없는 주소입니다."));

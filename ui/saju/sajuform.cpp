@@ -110,6 +110,9 @@ void TFrmSaju::resizeEvent(QResizeEvent *e) {
 std::optional<ValidRequest> TFrmSaju::chkBirth() {
   try {
     return validateRequest(request, skyChoice_ ? skyChoice_->sky() : meanSky());
+  } catch (const RequestError &e) { // the message, and why where it says no more
+    seam_.message(this, QString::fromStdString(e.shown()));
+    return std::nullopt;
   } catch (const std::exception &e) { // a rejection, or a failure inside the conversions
     seam_.message(this, QString::fromUtf8(e.what()));
     return std::nullopt;
