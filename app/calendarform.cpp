@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -182,6 +183,26 @@ TFrmCalendar::TFrmCalendar(UiSeam &seam, SkyChoice &sky, QWidget *parent)
     seam_.guard(this, [this] { showMonth(year_, month_); });
   });
   jump->addWidget(skyBox_);
+  // The lunar months: the combo shows those in use (the sky's own until one is chosen); only a
+  // choice the user makes is kept.
+  jump->addWidget(new QLabel(QString::fromUtf8(kLunarLabel) + ":", this));
+  lunarBox_ = new QComboBox(this);
+  lunarBox_->setObjectName(QStringLiteral("CBLunar"));
+  for (const char *name : kLunarNames) lunarBox_->addItem(QString::fromUtf8(name));
+  auto showLunar = [this] {
+    const QSignalBlocker block(lunarBox_);
+    lunarBox_->setCurrentIndex(static_cast<int>(sky_.lunarMonths()));
+  };
+  showLunar();
+  connect(lunarBox_, &QComboBox::activated, this, [this](int i) {
+    seam_.guard(this, [&] { sky_.setLunarMonths(static_cast<LunarMonths>(i)); });
+  });
+  connect(&sky_, &SkyChoice::changed, this, showLunar);
+  connect(&sky_, &SkyChoice::lunarMonthsChanged, this, [this, showLunar] {
+    showLunar();
+    seam_.guard(this, [this] { showMonth(year_, month_); });
+  });
+  jump->addWidget(lunarBox_);
   v->addLayout(jump);
 
   auto *grid = new QGridLayout;

@@ -74,6 +74,7 @@ private:
   MonthPage page_;
   QLabel *heading_ = nullptr;
   QComboBox *skyBox_ = nullptr;
+  QComboBox *lunarBox_ = nullptr; // the lunar months ("음력 기준")
   QSpinBox *yearBox_ = nullptr;
   QComboBox *monthBox_ = nullptr;
   std::array<CalendarDay *, 42> days_{};

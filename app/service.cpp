@@ -24,6 +24,10 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   connect(&sky_, &SkyChoice::changed, this, [this](SkyKind kind) {
     keepSetting(kSkySettingsKey, QString::fromUtf8(skyName(kind).data()));
   });
+  sky_.setLunarMonths(lunarMonthsOf(s.value(kLunarSettingsKey).toString().toStdString()));
+  connect(&sky_, &SkyChoice::lunarMonthsChanged, this, [this](std::optional<LunarMonths> months) {
+    if (months) keepSetting(kLunarSettingsKey, QString::fromUtf8(lunarMonthsName(*months).data()));
+  });
   sky_.setUncertainty(s.value(kUncertaintySettingsKey, 30).toInt());
   connect(&sky_, &SkyChoice::uncertaintyChanged, this,
           [this](int minutes) { keepSetting(kUncertaintySettingsKey, minutes); });

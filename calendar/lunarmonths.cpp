@@ -79,7 +79,8 @@ std::optional<LunarDate> officialLunarInSpan(int32_t year, uint16_t month, uint1
   if (!isValidCivilDate(year, month, day)) return std::nullopt;
   const int64_t d = civilDayNumber(year, month, day);
   bool inSpan = false;
-  for (const LunarTableSpan &s : kSpans) inSpan = inSpan || (d >= dayNumber(s.first) && d <= dayNumber(s.last));
+  for (const LunarTableSpan &s : kSpans)
+    inSpan = inSpan || (d >= dayNumber(s.first) && d <= dayNumber(s.last));
   if (!inSpan) return std::nullopt;
   const OfficialMonth *found = nullptr;
   for (const OfficialMonth &m : kOfficialMonths)

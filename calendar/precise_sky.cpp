@@ -566,7 +566,8 @@ const PreciseSky &Skies::precise() {
 const Sky &Skies::sky(SkyKind terms, std::optional<LunarMonths> months) {
   if (terms == SkyKind::Mean) {
     if (months.value_or(LunarMonths::Table) == LunarMonths::Table) return meanSky();
-    if (!meanWithOfficial_) meanWithOfficial_ = std::make_unique<SkyWithMonths>(meanSky(), precise());
+    if (!meanWithOfficial_)
+      meanWithOfficial_ = std::make_unique<SkyWithMonths>(meanSky(), precise());
     return *meanWithOfficial_;
   }
   if (months.value_or(LunarMonths::Official) == LunarMonths::Official) return precise();

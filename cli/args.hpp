@@ -33,8 +33,8 @@ struct Context {
   std::ostream &err;
   std::string dataDir;
   Skies skies{};
-  SkyKind chosenSky = SkyKind::Mean;          // --sky of the calendar commands
-  std::optional<LunarMonths> chosenLunar{};   // --lunar; none: the sky's own months
+  SkyKind chosenSky = SkyKind::Mean;        // --sky of the calendar commands
+  std::optional<LunarMonths> chosenLunar{}; // --lunar; none: the sky's own months
   std::unique_ptr<PlaceIndex> placeIndex = nullptr;
   // The places of birth, read on first use.
   const PlaceIndex &places() {

@@ -99,7 +99,8 @@ std::string json(const MonthPage &page, std::optional<LunarMonths> lunar) {
 std::string text(const MonthPage &page, std::optional<LunarMonths> lunar) {
   std::string out = std::to_string(page.year) + "년 " + std::to_string(page.month) +
                     "월  (절입: " + (page.sky == SkyKind::Precise ? "천문(정밀)" : "평균") +
-                    (lunar ? " · 음력: " + std::string(lunarMonthsLabel(*lunar)) : std::string()) + ")\n";
+                    (lunar ? " · 음력: " + std::string(lunarMonthsLabel(*lunar)) : std::string()) +
+                    ")\n";
   for (int i = 0; i < page.dayCount; ++i) {
     const MonthPageDay &d = page.days[static_cast<size_t>(i)];
     out += dateText(d.date) + " " + kWeekdays[d.weekday] + "  음 " + (d.lunar.leap ? "윤" : "  ") +

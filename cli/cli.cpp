@@ -120,10 +120,11 @@ std::string missingLunarText(const Sky &sky, int32_t y, uint16_t m, uint16_t d, 
   const MissingLunarDate why = whyNoLunarDate(sky, y, m, d, leap);
   const std::string ys = std::to_string(y), ms = std::to_string(m);
   if (why.monthDays)
-    return "lunar " + lunarDateText({y, m, d, leap}) + " does not exist: " +
-           (leap ? "leap month " : "month ") + ms + " of " + ys + " has " +
+    return "lunar " + lunarDateText({y, m, d, leap}) +
+           " does not exist: " + (leap ? "leap month " : "month ") + ms + " of " + ys + " has " +
            std::to_string(why.monthDays) + " days";
-  if (!leap) return "lunar " + lunarDateText({y, m, d, leap}) + " does not exist";
+  // A regular month the new-moon search does not find (far from the table's years).
+  if (!leap) return "no solar date found for lunar " + ys + "-" + ms + "-" + std::to_string(d);
   std::string out = "lunar " + ys + " has no leap month " + ms + " (윤" + ms + "월): ";
   if (why.leapMonth) return out + ys + " has 윤" + std::to_string(why.leapMonth) + "월";
   out += ys + " has none";
@@ -323,7 +324,7 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
     err << "daon: " << cmd->name << ": " << e.what() << '\n';
     return 2;
   } catch (const RequestError &e) {
-    err << e.shown() << '\n'; // the rejection as the chart window shows it
+    err << e.what() << '\n'; // the rejection's message, as it has always read
     return 1;
   } catch (const RecordsError &e) {
     err << e.what() << '\n';

@@ -115,7 +115,7 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
     cli::resolvePlace(o, ctx);
     valid.emplace(validateRequest(o.request, sky));
   } catch (const RequestError &e) {
-    return e.shown();
+    return std::string(e.what());
   }
   o.request = valid->request(); // with its solar birth, as the JSON shows it
   const Tpalja chart = makePalja(*valid);

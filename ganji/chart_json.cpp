@@ -273,6 +273,7 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
   }
   std::vector<std::string> warnings = moment.clockWarnings;
   for (std::string &w : boundaryWarnings(b, uncertainty)) warnings.push_back(std::move(w));
+  if (auto w = lunarMonthsWarning(c)) warnings.push_back(std::move(*w));
   j["warnings"] = warnings;
   j["uncertainty"] = uncertainty; // the minutes the warnings and the boundaries are read within
   chartReadings(j, c, pillars, readings);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <utility>
+#include <cstdio>
 #include <vector>
 
 #include "calendar/lunar.hpp"
@@ -143,9 +144,25 @@ std::string missingLunarSentence(const Sky &sky, int32_t year, uint16_t month, u
   if (why.leapMonth)
     return y + "에는 윤" + m + "이 없고 윤" + std::to_string(why.leapMonth) + "월이 있습니다.";
   if (why.nearestMonth)
-    return y + "에는 윤달이 없고, 가장 가까운 윤달은 " + std::to_string(why.nearestYear) +
-           "년 윤" + std::to_string(why.nearestMonth) + "월입니다.";
+    return y + "에는 윤달이 없고, 가장 가까운 윤달은 " + std::to_string(why.nearestYear) + "년 윤" +
+           std::to_string(why.nearestMonth) + "월입니다.";
   return y + "에는 윤달이 없습니다.";
+}
+
+std::optional<std::string> lunarMonthsWarning(const Tpalja &chart) {
+  const Moment entered = parseBirth(chart.sSolarDate());
+  const auto dates = lunarSpanDates(entered.year, entered.month, entered.day);
+  if (!dates) return std::nullopt;
+  char solar[24];
+  std::snprintf(solar, sizeof solar, "%04d-%02u-%02u", entered.year, unsigned{entered.month},
+                unsigned{entered.day});
+  const std::string table = "내장 월표로 음력 " + lunarDateText(dates->table);
+  const std::string official = "공식 달력으로 음력 " + lunarDateText(dates->official);
+  if (chart.sky().lunarMonths() == LunarMonths::Table)
+    return "양력 " + std::string(solar) + "은(는) " + table + ", " + official +
+           "입니다: 공식 달력의 날짜는 음력 기준 '공식'(--lunar official)이 줍니다.";
+  return "양력 " + std::string(solar) + "은(는) " + official + ", " + table +
+         "입니다: 월표의 날짜는 음력 기준 '월표'(--lunar table)가 줍니다.";
 }
 
 void chkBirth(ChartRequest &r, const Sky &sky) {

@@ -96,6 +96,10 @@ bool givesPlace(const ChartRequest &r);
 // list's own minutes for its cities, else the longitude rounded to whole minutes; 0 without one).
 int16_t koreanLongitudeMinutes(const ChartRequest &r);
 
+// On a birth date where the month table and the official calendar give different lunar dates,
+// the sentence that names both and the choice that gives the other; nothing on any other date.
+std::optional<std::string> lunarMonthsWarning(const Tpalja &chart);
+
 // Builds the chart of a valid request under the sky it was validated under.
 Tpalja makePalja(const ValidRequest &valid);
 

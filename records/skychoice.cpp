@@ -12,6 +12,16 @@ void SkyChoice::setKind(SkyKind kind) {
   emit changed(kind);
 }
 
+LunarMonths SkyChoice::lunarMonths() const {
+  return lunar_.value_or(kind_ == SkyKind::Precise ? LunarMonths::Official : LunarMonths::Table);
+}
+
+void SkyChoice::setLunarMonths(std::optional<LunarMonths> months) {
+  if (months == lunar_) return;
+  lunar_ = months;
+  emit lunarMonthsChanged(months);
+}
+
 const Sky &SkyChoice::sky() {
   return skyOf(kind_);
 }
@@ -21,9 +31,7 @@ const Sky &SkyChoice::other() {
 }
 
 const Sky &SkyChoice::skyOf(SkyKind kind) {
-  if (kind == SkyKind::Mean) return meanSky();
-  if (!precise_) precise_ = std::make_unique<PreciseSky>();
-  return *precise_;
+  return skies_.sky(kind, lunar_);
 }
 
 void SkyChoice::setUncertainty(int minutes) {

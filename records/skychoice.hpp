@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 #include "calendar/precise_sky.hpp"
 #include "ganji/lookups.hpp"
@@ -19,6 +20,12 @@ public:
 
   SkyKind kind() const { return kind_; }
   void setKind(SkyKind kind);
+  // The lunar months ("음력 기준"): chosen, or when not, the sky's own (the month table under the
+  // mean sky, the official months under the precise one).
+  std::optional<LunarMonths> chosenLunarMonths() const { return lunar_; }
+  LunarMonths lunarMonths() const;
+  void setLunarMonths(std::optional<LunarMonths> months);
+  // The sky of the terms with the lunar months chosen.
   const Sky &sky();
   // The sky not chosen, which a chart is compared with.
   const Sky &other();
@@ -37,6 +44,7 @@ public:
 
 signals:
   void changed(SkyKind kind);
+  void lunarMonthsChanged(std::optional<daon::LunarMonths> months);
   void uncertaintyChanged(int minutes);
   void readingsChanged(const daon::ReadingOptions &readings);
   void basisChanged(daon::TimeBasis basis);
@@ -44,10 +52,11 @@ signals:
 private:
   const Sky &skyOf(SkyKind kind);
   SkyKind kind_ = SkyKind::Mean;
+  std::optional<LunarMonths> lunar_;
   int uncertainty_ = 30;
   ReadingOptions readings_;
   TimeBasis basis_ = TimeBasis::Standard;
-  std::unique_ptr<PreciseSky> precise_;
+  Skies skies_;
 };
 
 // The choice as the calendar window names it.
@@ -55,6 +64,11 @@ inline constexpr const char *kSkyLabel = "절입 기준";
 inline constexpr const char *kSkyNames[2] = {"평균(기본)", "천문(정밀)"};
 // Settings key in daon.ini: "mean" or "precise".
 inline constexpr const char *kSkySettingsKey = "Calendar/Sky";
+// Settings key of the lunar months: "table" or "official"; absent, the sky's own.
+inline constexpr const char *kLunarSettingsKey = "Calendar/Lunar";
+// The choice as the windows name it, in the order of LunarMonths.
+inline constexpr const char *kLunarLabel = "음력 기준";
+inline constexpr const char *kLunarNames[2] = {"월표(기본)", "공식(천문)"};
 // Settings key of the birth-time uncertainty in minutes, 0..180.
 inline constexpr const char *kUncertaintySettingsKey = "Chart/Uncertainty";
 inline constexpr int kMaxUncertainty = 180;

@@ -216,6 +216,8 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
                  .arg(m.hour, 2, 10, QChar('0'))
                  .arg(m.minute, 2, 10, QChar('0'));
   }
+  // A birth date where the month table and the official calendar part.
+  if (const auto w = lunarMonthsWarning(c)) clockWarnings_ << qs(*w);
   // The birth's place and the warnings, a line each, in a band under the header; none, no band.
   double y = kHeaderHeight;
   if (const qsizetype lines = info_.size() + clockWarnings_.size() + options.notes.warnings.size();

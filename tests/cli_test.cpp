@@ -152,3 +152,102 @@ TEST(Cli, CalendarMonthPage) {
       << f.out;
   EXPECT_EQ(std::count(f.out.begin(), f.out.end(), '\n'), 29); // heading and 28 days
 }
+
+// A lunar date that does not exist is refused with the reason; on a day where the month table and
+// the official calendar part, a conversion says what the other gives (on stderr, exit 0).
+TEST(Cli, LunarDatesThatDoNotExistAndWhereTheSourcesPart) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"to-solar", "2023", "3", "15", "1"},
+       1,
+       "",
+       "daon: to-solar: lunar 2023 has no leap month 3 (윤3월): 2023 has 윤2월\n"},
+      {{"to-solar", "1975", "8", "15", "1"},
+       1,
+       "",
+       "daon: to-solar: lunar 1975 has no leap month 8 (윤8월): 1975 has none; the nearest is "
+       "1976 윤8월\n"},
+      {{"to-solar", "2023", "6", "30", "0"},
+       1,
+       "",
+       "daon: to-solar: lunar 2023-06-30 does not exist: month 6 of 2023 has 29 days\n"},
+      {{"to-solar", "1975", "8", "15", "1", "--lunar", "official"},
+       1,
+       "",
+       "daon: to-solar: lunar 1975 has no leap month 8 (윤8월): 1975 has none; the nearest is "
+       "1976 윤8월\n"},
+      {{"to-solar", "1976", "8", "15", "1"}, 0, "1976 10 8\n", ""},
+      {{"to-solar", "1990", "9", "2", "0"},
+       0,
+       "1990 10 19\n",
+       "daon: to-solar: the official calendar puts lunar 1990-09-02 on 1990-10-20 and makes "
+       "1990-10-19 lunar 1990-09-01 (--lunar official)\n"},
+      {{"to-solar", "1990", "9", "2", "0", "--lunar", "official"},
+       0,
+       "1990 10 20\n",
+       "daon: to-solar: the month table puts lunar 1990-09-02 on 1990-10-19 and makes 1990-10-20 "
+       "lunar 1990-09-03 (--lunar table)\n"},
+      {{"to-solar", "2033", "7", "1", "1"},
+       0,
+       "2033 8 25\n",
+       "daon: to-solar: the official calendar has no lunar 윤2033-07-01 and makes 2033-08-25 lunar "
+       "2033-08-01 (--lunar official)\n"},
+      {{"to-solar", "2033", "11", "1", "1", "--lunar=official"},
+       0,
+       "2033 12 22\n",
+       "daon: to-solar: the month table has no lunar 윤2033-11-01 and makes 2033-12-22 lunar "
+       "2033-11-01 (--lunar table)\n"},
+      {{"to-lunar", "1990", "10", "17"}, 0, "1990 8 29 0\n", ""},
+      {{"to-lunar", "1990", "10", "18"},
+       0,
+       "1990 9 1 0\n",
+       "daon: to-lunar: the official calendar makes 1990-10-18 lunar 1990-08-30 (--lunar "
+       "official)\n"},
+      {{"to-lunar", "1990", "10", "20", "--lunar", "official"},
+       0,
+       "1990 9 2 0\n",
+       "daon: to-lunar: the month table makes 1990-10-20 lunar 1990-09-03 (--lunar table)\n"},
+      {{"to-lunar", "2034", "1", "19", "--lunar", "official"},
+       0,
+       "2033 11 29 1\n",
+       "daon: to-lunar: the month table makes 2034-01-19 lunar 2033-11-29 (--lunar table)\n"},
+      {{"to-lunar", "2034", "1", "20", "--lunar", "official"}, 0, "2033 12 1 0\n", ""},
+      {{"to-lunar", "2036", "12", "17", "--sky", "precise", "--lunar", "table"},
+       0,
+       "2036 11 1 0\n",
+       "daon: to-lunar: the official calendar makes 2036-12-17 lunar 2036-10-30 (--lunar "
+       "official)\n"},
+      {{"to-lunar", "2043", "1", "10", "--sky", "precise"},
+       0,
+       "2042 11 30 0\n",
+       "daon: to-lunar: the month table makes 2043-01-10 lunar 2042-11-29 (--lunar table)\n"},
+      {{"to-lunar", "1500", "1", "1", "--lunar", "official"},
+       2,
+       "",
+       "daon: to-lunar: year must be 1600..2400 under --sky mean --lunar official\n"},
+      {{"to-lunar", "2000", "1", "1", "--lunar", "kasi"},
+       2,
+       "",
+       "daon: to-lunar: --lunar must be table or official\n"},
+  };
+  for (const auto &c : cases) {
+    const CliRun r = run(c.args);
+    std::string line;
+    for (const auto &a : c.args) line += a + ' ';
+    EXPECT_EQ(r.code, c.code) << line;
+    EXPECT_EQ(r.out, c.out) << line;
+    EXPECT_EQ(r.err, c.err) << line;
+  }
+  // The month page under the official months names them.
+  const CliRun page = run({"calendar", "1990", "10", "--lunar", "official", "--format", "json"});
+  EXPECT_EQ(page.code, 0);
+  EXPECT_NE(page.out.find("\"lunarMonths\":\"official\""), std::string::npos);
+  EXPECT_NE(page.out.find("\"date\":\"1990-10-20\",\"weekday\":6,\"lunar\":{\"year\":1990,"
+                          "\"month\":9,\"day\":2"),
+            std::string::npos);
+}

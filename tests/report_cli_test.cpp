@@ -249,6 +249,8 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
       args.push_back("json");
     else if (name == "--sky")
       args.push_back("precise");
+    else if (name == "--lunar")
+      args.push_back("official");
     else if (name == "--place")
       args.push_back("서울");
     else if (name == "--zone")
@@ -268,11 +270,66 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
-  EXPECT_EQ(listed, 22);
+  EXPECT_EQ(listed, 23);
   const std::string records = runDaon({"records", "--help"}).out;
   for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--yaja 0|1]", "[--method 0|1]",
                            "[--region 0..14]"}) {
     EXPECT_NE(help.find(code), std::string::npos) << code;
     EXPECT_NE(records.find(code), std::string::npos) << code;
   }
+}
+
+// A birth on a day where the month table and the official calendar part: the JSON says so in one
+// warning (the text report stays as it is), and --lunar official takes the official date, for a
+// solar birth and for a lunar one typed from the official calendar.
+TEST(ReportCommand, LunarMonthsWhereTableAndOfficialPart) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string lunarDate;
+    std::string solarBirth;
+    std::string warning; // empty: none about the lunar months
+  };
+  const std::string table =
+      "양력 1990-10-20은(는) 내장 월표로 음력 1990-09-03, 공식 달력으로 음력 1990-09-02입니다: "
+      "공식 달력의 날짜는 음력 기준 '공식'(--lunar official)이 줍니다.";
+  const Case cases[] = {
+      {{"--birth", "199010201200"}, "199009031200", "199010201200", table},
+      {{"--birth", "199010201200", "--lunar", "official"},
+       "199009021200",
+       "199010201200",
+       "양력 1990-10-20은(는) 공식 달력으로 음력 1990-09-02, 내장 월표로 음력 1990-09-03입니다: "
+       "월표의 날짜는 음력 기준 '월표'(--lunar table)가 줍니다."},
+      {{"--birth", "199009021200", "--calendar", "1"},
+       "199009021200",
+       "199010191200",
+       "양력 1990-10-19은(는) 내장 월표로 음력 1990-09-02, 공식 달력으로 음력 1990-09-01입니다: "
+       "공식 달력의 날짜는 음력 기준 '공식'(--lunar official)이 줍니다."},
+      {{"--birth", "199009021200", "--calendar", "1", "--lunar", "official"},
+       "199009021200",
+       "199010201200",
+       "양력 1990-10-20은(는) 공식 달력으로 음력 1990-09-02, 내장 월표로 음력 1990-09-03입니다: "
+       "월표의 날짜는 음력 기준 '월표'(--lunar table)가 줍니다."},
+      {{"--birth", "199010171200"}, "199008291200", "199010171200", ""},
+      {{"--birth", "199011171200", "--lunar", "official"}, "199010011200", "199011171200", ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--sex", "1", "--format", "json"});
+    const CliRun r = report(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["lunarDate"], c.lunarDate) << c.args[1];
+    EXPECT_EQ(j["request"]["solarBirth"], c.solarBirth) << c.args[1];
+    int about = 0;
+    for (const auto &w : j["warnings"])
+      if (w.get<std::string>().find("음력 기준") != std::string::npos) {
+        ++about;
+        EXPECT_EQ(w, c.warning);
+      }
+    EXPECT_EQ(about, c.warning.empty() ? 0 : 1) << c.args[1];
+  }
+  // The text report has no warnings: it reads as it always has.
+  const CliRun text = report({"--birth", "199010201200", "--sex", "1"});
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out.find("공식"), std::string::npos);
 }

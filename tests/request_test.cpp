@@ -189,3 +189,48 @@ TEST(Request, EveryCodeIsCheckedAgainstItsList) {
   EXPECT_EQ(valid.request().SBirth, "202303221530");
   EXPECT_EQ(valid.sky().kind(), SkyKind::Mean);
 }
+
+// A lunar date that does not exist keeps the form's message and says why in its detail, as the
+// windows and the pages show it on a second line.
+TEST(Request, MissingLunarDateSaysWhy) {
+  struct Case {
+    std::string birth;
+    int yangum;
+    std::string message;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"197508151200", 2, kLeap,
+       "음력 1975년에는 윤달이 없고, 가장 가까운 윤달은 1976년 윤8월입니다."},
+      {"202303151200", 2, kLeap, "음력 2023년에는 윤3월이 없고 윤2월이 있습니다."},
+      {"202306301200", 1, kLunar, "음력 2023년 6월은 29일까지입니다."},
+      {"202302301200", 2, kLeap, "음력 2023년 윤2월은 29일까지입니다."},
+      {"202401311200", 1, kLunar, "음력 2024년 1월은 29일까지입니다."},
+  };
+  for (const Case &c : cases) {
+    ChartRequest r;
+    r.Birth = c.birth;
+    r.Yangum = static_cast<int16_t>(c.yangum);
+    try {
+      validateRequest(r);
+      ADD_FAILURE() << c.birth << " was accepted";
+    } catch (const RequestError &e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.birth;
+      EXPECT_EQ(e.detail(), c.detail) << c.birth;
+      EXPECT_EQ(e.shown(), c.message + "\n" + c.detail) << c.birth;
+    }
+  }
+  // An existing leap month converts; the message of any other rejection has no detail.
+  ChartRequest r;
+  r.Birth = "197608151200";
+  r.Yangum = 2;
+  EXPECT_EQ(validateRequest(r).request().SBirth, "197610081200");
+  r.Birth = "198004310000";
+  r.Yangum = 0;
+  try {
+    validateRequest(r);
+  } catch (const RequestError &e) {
+    EXPECT_EQ(e.detail(), "");
+    EXPECT_EQ(e.shown(), kSolar);
+  }
+}

@@ -256,13 +256,14 @@ const Sky *WebServer::otherSkyOf(const Tpalja &chart) {
                                                    : QStringLiteral("mean"));
 }
 
-const Sky *WebServer::skyOf(const QString &name) {
-  if (name.isEmpty()) return sky_ ? &sky_->sky() : &meanSky();
-  const auto kind = skyKindOf(name.toStdString());
-  if (!kind) return nullptr;
-  if (*kind == SkyKind::Mean) return &meanSky();
-  if (!precise_) precise_ = std::make_unique<PreciseSky>();
-  return precise_.get();
+const Sky *WebServer::skyOf(const QString &name, const QString &lunar) {
+  if (name.isEmpty() && lunar.isEmpty()) return sky_ ? &sky_->sky() : &meanSky();
+  const auto kind = name.isEmpty() ? std::optional(sky_ ? sky_->kind() : SkyKind::Mean)
+                                   : skyKindOf(name.toStdString());
+  const auto months = lunar.isEmpty() ? (sky_ ? sky_->chosenLunarMonths() : std::nullopt)
+                                      : lunarMonthsOf(lunar.toStdString());
+  if (!kind || (!lunar.isEmpty() && !months)) return nullptr;
+  return &skies_.sky(*kind, months);
 }
 
 // The chart of a query's request under its sky (`sky=mean|precise`, else the program's choice);
@@ -281,7 +282,9 @@ Tpalja WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
   // As before the program's choice existed: any name but "precise" is the mean sky.
   const QString name = query.queryItemValue("sky");
   const Sky *sky =
-      skyOf(name.isEmpty() || name == QLatin1String("precise") ? name : QStringLiteral("mean"));
+      skyOf(name.isEmpty() || name == QLatin1String("precise") ? name : QStringLiteral("mean"),
+            query.queryItemValue("lunar"));
+  if (!sky) throw RequestError("lunar는 table 또는 official입니다.");
   const ValidRequest valid = validateRequest(request, *sky);
   request = valid.request();
   return makePalja(valid);
@@ -294,6 +297,7 @@ struct BodyRecord {
   QString memo;
   QStringList tags;
   std::optional<WebServer::Reply> refused;
+  const Sky *sky = nullptr; // the sky it was validated under
 };
 
 BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
@@ -352,12 +356,18 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   // Validated under the sky the client names ("sky": "precise"), else the program's choice,
   // as its chart is drawn.
   const QJsonValue skyValue = o.value("sky");
-  const Sky *sky = skyValue.isUndefined() ? skyOf(QString())
-                   : skyValue.isString()  ? skyOf(skyValue.toString())
+  const QJsonValue lunarValue = o.value("lunar");
+  if (!lunarValue.isUndefined() &&
+      !(lunarValue.isString() && lunarMonthsOf(lunarValue.toString().toStdString())))
+    return reject(QStringLiteral("lunar는 table 또는 official입니다."));
+  const QString lunar = lunarValue.toString();
+  const Sky *sky = skyValue.isUndefined() ? skyOf(QString(), lunar)
+                   : skyValue.isString()  ? skyOf(skyValue.toString(), lunar)
                                           : nullptr;
   if (!sky) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
   try {
     r = validateRequest(r, *sky).request(); // a longitude alone is read in Asia/Seoul
+    out.sky = sky;
   } catch (const RequestError &e) {
     return reject(QString::fromStdString(e.shown()));
   }
@@ -543,7 +553,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
   if (path == QLatin1String("/api/chart") && method == QHttpServerRequest::Method::Post) {
     const BodyRecord b = recordOfBody(request);
     if (b.refused) return *b.refused;
-    const Tpalja chart = makePalja(validateRequest(b.request, sky_ ? sky_->sky() : meanSky()));
+    const Tpalja chart = makePalja(validateRequest(b.request, *b.sky));
     const std::string json =
         chartJson(b.request, chart, {}, otherSkyOf(chart), uncertaintyOf(query, sky_),
                   readingsOf(query, sky_), QDate::currentDate().year());
@@ -573,8 +583,10 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     const int month = query.queryItemValue("month").toInt(&okM);
     if (!okY || !okM || month < 1 || month > 12 || year < 1 || year > 9999)
       return Reply::error(422, QStringLiteral("연도와 월이 필요합니다."));
-    const Sky *sky = skyOf(query.queryItemValue("sky"));
-    if (!sky) return Reply::error(422, QStringLiteral("sky는 mean 또는 precise입니다."));
+    const Sky *sky = skyOf(query.queryItemValue("sky"), query.queryItemValue("lunar"));
+    if (!sky)
+      return Reply::error(422, QStringLiteral("sky는 mean 또는 precise, lunar는 table 또는 "
+                                              "official입니다."));
     try {
       const MonthPage page = buildMonthPage(*sky, year, static_cast<uint16_t>(month));
       QJsonArray days;

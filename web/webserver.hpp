@@ -71,12 +71,13 @@ private:
   std::deque<QString> requestLog_;
   HttpGate *gate_ = nullptr;
   QString error_;
-  std::unique_ptr<PreciseSky> precise_;
+  Skies skies_;
   SkyChoice *sky_ = nullptr;
   std::function<const PlaceIndex &()> places_;
-  // The sky a request names ("mean" or "precise"), else the program's choice; nothing for an
-  // unknown name.
-  const Sky *skyOf(const QString &name);
+  // The sky a page asks for by name ("mean", "precise"; empty: the program's) with the lunar
+  // months it asks for ("table", "official"; empty: the program's choice); nothing for another
+  // name.
+  const Sky *skyOf(const QString &name, const QString &lunar = {});
   // The sky a chart is compared with: the one it does not follow.
   const Sky *otherSkyOf(const Tpalja &chart);
 };

@@ -294,6 +294,7 @@ function addPage() {
     }
     if (f.get("basis") !== "standard") b.basis = f.get("basis");
     if (f.get("sky")) b.sky = f.get("sky");
+    if (f.get("lunar")) b.lunar = f.get("lunar");
     b.memo = f.get("memo") || "";
     b.tags = (f.get("tags") || "").split(",").map((t) => t.trim()).filter(Boolean);
     if (!String(b.name || "").trim()) return "성명을 입력해 주세요.";
@@ -408,12 +409,14 @@ async function calendarPage() {
   const status = document.getElementById("status");
   const monthBox = document.getElementById("month");
   const sky = document.getElementById("sky");
+  const lunar = document.getElementById("lunar");
   const now = new Date();
   let year = now.getFullYear();
   let month = now.getMonth() + 1;
   async function draw() {
     monthBox.value = `${String(year).padStart(4, "0")}-${String(month).padStart(2, "0")}`;
-    const q = `year=${year}&month=${month}` + (sky.value ? `&sky=${sky.value}` : "");
+    const q = `year=${year}&month=${month}` + (sky.value ? `&sky=${sky.value}` : "") +
+      (lunar.value ? `&lunar=${lunar.value}` : "");
     const res = await fetch("/api/calendar?" + q);
     const doc = await res.json();
     if (!res.ok) {
@@ -459,6 +462,7 @@ async function calendarPage() {
     if (y && m) { year = y; month = m; draw(); }
   });
   sky.addEventListener("change", draw);
+  lunar.addEventListener("change", draw);
   let startX = null;
   grid.addEventListener("touchstart", (e) => { startX = e.touches[0].clientX; });
   grid.addEventListener("touchend", (e) => {
