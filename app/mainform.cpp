@@ -191,6 +191,8 @@ void TMainForm::ActionSelectListExecute(const RecordRow &r) {
       service_.store() ? service_.store()->record(r.SEQ) : std::nullopt;
   input_->setNote(saved ? saved->memo : QString(), saved ? saved->tags : QStringList());
   input_->setEditing(r.SEQ, r.NAME);
+  // The revision the form was filled from: "고쳐 저장" is refused once it is not the newest.
+  editingTag_ = service_.store() ? service_.store()->tag(r.SEQ).value_or(QString()) : QString();
   pages->setCurrentIndex(0);
   ActionShowSajuExecute();
 }
@@ -225,11 +227,18 @@ void TMainForm::updateSaved(qint64 seq) {
     return;
   }
   try {
-    service_.update(seq, r, input_->memo(), input_->tags());
+    service_.update(seq, r, input_->memo(), input_->tags(), editingTag_);
+  } catch (const StaleRecordError &e) {
+    // Saved elsewhere (the phone, another program) since the form was filled: nothing is
+    // written, and the chart as it stands can be loaded instead.
+    if (seam_.confirm(this, QString::fromUtf8(kChangedElsewhere)))
+      ActionSelectListExecute(e.current);
+    return;
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
     return;
   }
+  editingTag_ = service_.store()->tag(seq).value_or(QString());
   seam_.message(this, QStringLiteral("고쳐 저장하였습니다."));
 }
 

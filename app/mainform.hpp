@@ -90,6 +90,7 @@ private:
   bool settingsRestored_ = false;
   bool returningFromDialog_ = false;
   QString dbError_;
+  QString editingTag_; // the tag of the saved chart the form was filled from
 
   // The top bar's buttons and the pages, one class each.
   QPushButton *BtnCapture = nullptr;
@@ -103,6 +104,11 @@ private:
   TPhonePage *phone_ = nullptr;
   std::unique_ptr<TFrmMatch> match_;
 };
+
+// Asked when "고쳐 저장" finds the chart saved elsewhere since the form was filled.
+inline constexpr const char *kChangedElsewhere =
+    "이 명식은 다른 곳에서 고쳐졌습니다. 고친 내용은 저장하지 않았습니다.\n"
+    "지금 저장된 내용을 다시 불러올까요?";
 
 // Settings key of the address the about and update windows' links open.
 inline constexpr const char *kGuideUrlKey = "Links/GuideUrl";

@@ -568,6 +568,13 @@ void TPhonePage::startWeb(const ServerConfig &config) {
   BtnNewKey->setEnabled(true);
   showPairing();
   showSessions();
+  // A key made by another process on this folder (`daon key --renew`) is the one to scan now.
+  connect(service_.key(), &PairingKey::keyChanged, this, [this] {
+    seam_.guard(this, [this] {
+      showPairing();
+      showSessions();
+    });
+  });
 }
 
 void TPhonePage::showSessions() {

@@ -20,8 +20,11 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   const QSettings s(settingsPath(), QSettings::IniFormat);
   sky_.setKind(
       skyKindOf(s.value(kSkySettingsKey).toString().toStdString()).value_or(SkyKind::Mean));
+  // The search index follows the sky the program charts under.
+  if (store_) store_->setSky(sky_.sky());
   // The sky is one setting: kept the moment it changes, for every surface and the next start.
   connect(&sky_, &SkyChoice::changed, this, [this](SkyKind kind) {
+    if (store_) store_->setSky(sky_.sky());
     keepSetting(kSkySettingsKey, QString::fromUtf8(skyName(kind).data()));
   });
   sky_.setLunarMonths(lunarMonthsOf(s.value(kLunarSettingsKey).toString().toStdString()));
@@ -79,6 +82,7 @@ bool Service::ensureKey(QString &error) {
   if (key_) return true;
   try {
     key_ = std::make_unique<PairingKey>(dataDir_); // one key for the link and the pages
+    key_->watch(); // a new key made by another process ends this one's sessions and links too
     return true;
   } catch (const std::exception &e) {
     error = QString::fromUtf8(e.what()); // the key file cannot be written
@@ -138,10 +142,10 @@ qint64 Service::save(const ChartRequest &request, const QString &memo, const QSt
 }
 
 void Service::update(qint64 seq, const ChartRequest &request, const QString &memo,
-                     const QStringList &tags) {
+                     const QStringList &tags, const QString &expectedTag) {
   if (!store_)
     throw RecordsError(QStringLiteral("데이터베이스가 열려 있지 않아 고칠 수 없습니다."));
-  store_->updateRequest(seq, request, memo, tags);
+  store_->updateRequest(seq, request, memo, tags, expectedTag);
   emit recordsChanged();
 }
 

@@ -68,9 +68,10 @@ public:
   // Saves a request as a new row; returns its SEQ. Throws RecordsError (no database, a row that
   // may not be stored, a database failure).
   qint64 save(const ChartRequest &request, const QString &memo = {}, const QStringList &tags = {});
-  // Edits a saved chart in place (its SEQ stays); throws RecordsError.
-  void update(qint64 seq, const ChartRequest &request, const QString &memo,
-              const QStringList &tags);
+  // Edits a saved chart in place (its SEQ stays); throws RecordsError, and StaleRecordError when
+  // `expectedTag` no longer names the chart as it stands.
+  void update(qint64 seq, const ChartRequest &request, const QString &memo, const QStringList &tags,
+              const QString &expectedTag = {});
 
 signals:
   // Rows were added or removed (a save here, a phone push, a web page).

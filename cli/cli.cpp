@@ -223,6 +223,7 @@ const std::vector<Command> &commands() {
       {"records", kRecordsUsage, kRecordsHelp, SIZE_MAX, cmdRecords},
       {"serve", kServeUsage, kServeHelp, SIZE_MAX, cmdServe},
       {"sync", kSyncUsage, kSyncHelp, SIZE_MAX, cmdSync},
+      {"key", kKeyUsage, kKeyHelp, SIZE_MAX, cmdKey},
   };
   return list;
 }

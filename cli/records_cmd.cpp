@@ -1,10 +1,12 @@
 #include "cli/records_cmd.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <csignal>
 #include <optional>
@@ -51,6 +53,13 @@ const char *const kServeHelp =
     "127.0.0.1: this computer only). Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address\n"
     "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
     "See docs/phone-link.md and docs/web.md.";
+const char *const kKeyUsage = "daon key [--renew] [--data-dir DIR]";
+const char *const kKeyHelp =
+    "Prints the pairing key of DATA_DIR (daon-web.key, made when there is none): the key the\n"
+    "phone link and the web pages of the desktop program and of `daon serve` on that folder ask\n"
+    "for. --renew makes a new key and prints it, as the phone page's \"새 키 만들기\" does: the\n"
+    "old key stops working at once, and every paired browser and phone link connection of every\n"
+    "program serving the folder is ended within a second; phones pair again with the new key.";
 const char *const kSyncUsage =
     "daon sync fetch HOST[:PORT] --key KEY [FILE] | daon sync push HOST[:PORT] --key KEY FILE";
 const char *const kSyncHelp =
@@ -68,10 +77,15 @@ using cli::parseInt;
 using cli::qtApp;
 using cli::UsageError;
 
-// Qt's database drivers and sockets want an application object.
-RecordStore openData(const Context &ctx) {
+// Qt's database drivers and sockets want an application object. The search index follows the
+// sky the windows chart under (daon.ini), as the desktop and `daon serve` keep it.
+RecordStore openData(Context &ctx) {
   qtApp();
-  return RecordStore(resolveDataDir(QString::fromStdString(ctx.dataDir)));
+  const QString dir = resolveDataDir(QString::fromStdString(ctx.dataDir));
+  const QSettings settings(QDir(dir).filePath(QStringLiteral("daon.ini")), QSettings::IniFormat);
+  return RecordStore(dir,
+                     ctx.sky(skyKindOf(settings.value(kSkySettingsKey).toString().toStdString())
+                                 .value_or(SkyKind::Mean)));
 }
 
 std::string u8(const QString &s) {
@@ -96,6 +110,7 @@ const cli::OptionTable<Values> kListOptions = {{"--order", "NAME|BIRTH|YANGUM", 
 const cli::OptionTable<Values> kNoOptions = {};
 const cli::OptionTable<Values> kDeleteAllOptions = {{"--yes", "", "", "", store}};
 const cli::OptionTable<Values> kSyncOptions = {{"--key", "KEY", "", "", store}};
+const cli::OptionTable<Values> kKeyOptions = {{"--renew", "", "", "", store}};
 const cli::OptionTable<Values> kServeOptions = {{"--port", "6029", "", "", store},
                                                 {"--http-port", "6030", "", "", store},
                                                 {"--listen", "ADDRESS", "", "", store}};
@@ -240,7 +255,9 @@ int edit(Args args, Context &ctx) {
   if (args.empty()) throw UsageError("edit takes a SEQ and options");
   const int64_t seq = parseInt(args[0], "SEQ", 0, INT64_MAX);
   RecordStore dm = openData(ctx);
+  // Read, then written over only if nobody saved it in between.
   const std::optional<RecordRow> stored = dm.record(seq);
+  const QString readTag = dm.tag(seq).value_or(QString());
   if (!stored) {
     ctx.err << "daon: records: no record with SEQ " << seq << '\n';
     return 1;
@@ -266,7 +283,13 @@ int edit(Args args, Context &ctx) {
     if (!p.has("--fold")) r.ClockFold = fresh.ClockFold;
   }
   readyToSave(o, ctx);
-  dm.updateRequest(seq, r, o.memo.value_or(stored->memo), o.tags.value_or(stored->tags));
+  try {
+    dm.updateRequest(seq, r, o.memo.value_or(stored->memo), o.tags.value_or(stored->tags), readTag);
+  } catch (const StaleRecordError &) {
+    ctx.err << "daon: records: SEQ " << seq
+            << " was changed elsewhere while it was being edited; nothing was saved\n";
+    return 1;
+  }
   ctx.out << "edited SEQ " << seq << '\n';
   return 0;
 }
@@ -421,6 +444,17 @@ int cmdServe(Args args, Context &ctx) {
   ::close(gSignalFd[0]);
   ::close(gSignalFd[1]);
   ctx.out << "phone link stopped" << std::endl;
+  return 0;
+}
+
+int cmdKey(Args args, Context &ctx) {
+  Values o;
+  const cli::Parsed p = parse(kKeyOptions, args, o);
+  if (!p.positional.empty()) throw UsageError("key takes no arguments");
+  qtApp();
+  PairingKey key(resolveDataDir(QString::fromStdString(ctx.dataDir)));
+  if (p.has("--renew")) key.renew();
+  ctx.out << u8(key.key()) << '\n';
   return 0;
 }
 

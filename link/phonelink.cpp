@@ -110,6 +110,11 @@ private:
 PhoneLinkServer::PhoneLinkServer(RecordStore &dm, PairingKey &key, QObject *parent)
     : QObject(parent), dm_(dm), key_(key) {
   connect(&server_, &QTcpServer::newConnection, this, &PhoneLinkServer::accept);
+  // A new key, made here or by another process on the folder, ends every paired connection.
+  connect(&key_, &PairingKey::keyChanged, this, [this] {
+    for (auto *c : live())
+      if (c->authenticated) c->close();
+  });
 }
 
 PhoneLinkServer::~PhoneLinkServer() {

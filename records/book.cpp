@@ -9,12 +9,12 @@
 
 namespace daon {
 
-BookIndexRow bookIndexOf(const RecordRow &row) {
+BookIndexRow bookIndexOf(const RecordRow &row, const Sky &sky) {
   BookIndexRow out;
   if (!rowProblem(row).isEmpty()) return out;
   const ChartRequest r = requestOfRecord(row);
   try {
-    const ValidRequest valid = validateRequest(r);
+    const ValidRequest valid = validateRequest(r, sky);
     const Tpalja chart = makePalja(valid);
     out.pillars = chart.pillarIndexes();
     out.luckYear = chart.birthYear() + chart.DaeunNo() - 1;

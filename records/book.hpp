@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "calendar/sky.hpp"
 #include "records/record.hpp"
 
 namespace daon {
@@ -23,13 +24,14 @@ struct BookEntry {
   int32_t luckYear = 0; // the first decade's calendar year by the whole-number age
 };
 
-// What the chart of a row gives the book. A row whose request no longer validates gives none.
+// What the chart of a row gives the book, under the sky the program charts under. A row whose
+// request no longer validates gives none.
 struct BookIndexRow {
   std::array<int, 4> pillars{-1, -1, -1, -1};
   QDate luckStart;
   int32_t luckYear = 0;
 };
-BookIndexRow bookIndexOf(const RecordRow &row);
+BookIndexRow bookIndexOf(const RecordRow &row, const Sky &sky);
 
 // The search language: words separated by blanks, every one must match.
 //   "#단골"           a tag (whole, ignoring case)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "records/safefile.hpp"
 
@@ -36,9 +37,11 @@ qint64 nowOr(qint64 now) {
 
 } // namespace
 
-PairingKey::PairingKey(QString dataDir)
-    : path_(QDir(dataDir).filePath(QLatin1String(kFileName))),
+PairingKey::PairingKey(QString dataDir, QObject *parent)
+    : QObject(parent), path_(QDir(dataDir).filePath(QLatin1String(kFileName))),
       sessionsPath_(QDir(dataDir).filePath(QLatin1String(kSessionsFileName))) {
+  connect(&watch_, &QTimer::timeout, this, [this] { refresh(); });
+  keyStamp_ = stampOf(path_);
   QFile f(path_);
   if (f.open(QIODevice::ReadOnly)) {
     const QByteArray stored = f.readAll().trimmed();
@@ -50,17 +53,56 @@ PairingKey::PairingKey(QString dataDir)
   renew();
 }
 
+PairingKey::Stamp PairingKey::stampOf(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
+          static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+QByteArray PairingKey::keyTag() const {
+  return QCryptographicHash::hash(key_.toLatin1(), QCryptographicHash::Sha256).toHex().left(16);
+}
+
+QString PairingKey::key() {
+  refresh();
+  return key_;
+}
+
 void PairingKey::renew() {
   // The new key takes effect only once it is on disk.
   const QString fresh = QString::fromLatin1(randomHex(16)); // 128 bits
   writeFileSafely(path_, fresh.toLatin1() + '\n');
   key_ = fresh;
-  // Every session opened with the old key ends with it.
+  keyStamp_ = stampOf(path_);
+  // Every session opened with the old key ends with it (they carry its digest, so they end even
+  // where the sessions file is read before it is written again below).
   sessions_.clear();
   save();
+  emit keyChanged();
 }
 
-bool PairingKey::matches(const QByteArray &candidate) const {
+bool PairingKey::refresh() {
+  const Stamp stamp = stampOf(path_);
+  if (stamp == keyStamp_) return false;
+  keyStamp_ = stamp;
+  QFile f(path_);
+  if (!f.open(QIODevice::ReadOnly)) return false; // gone: the key known stays until a new one
+  const QByteArray stored = f.readAll().trimmed();
+  if (!isKey(stored) || QString::fromLatin1(stored) == key_) return false;
+  key_ = QString::fromLatin1(stored);
+  sessionsStamp_ = {}; // read again: the sessions of the old key have ended
+  emit keyChanged();
+  return true;
+}
+
+void PairingKey::watch() {
+  watch_.start(kWatchIntervalMs);
+}
+
+bool PairingKey::matches(const QByteArray &candidate) {
+  refresh();
   const QByteArray key = key_.toLatin1();
   if (candidate.size() != key.size()) return false;
   unsigned char diff = 0; // the same time for every wrong key of the right length
@@ -70,15 +112,17 @@ bool PairingKey::matches(const QByteArray &candidate) const {
 }
 
 void PairingKey::reload() {
-  const QFileInfo info(sessionsPath_);
-  const qint64 stamp =
-      info.exists() ? info.lastModified().toMSecsSinceEpoch() * 1000 + info.size() : 0;
-  if (stamp == sessionsStamp_) return;
+  refresh();
+  const Stamp stamp = stampOf(sessionsPath_);
+  if (stamp == sessionsStamp_ && stamp.inode >= 0) return;
   sessionsStamp_ = stamp;
   sessions_.clear();
   QFile f(sessionsPath_);
   if (!f.open(QIODevice::ReadOnly)) return;
-  // One session a line: hash, created, last used, the browser's own words.
+  const QByteArray current = keyTag();
+  // One session a line: hash, created, last used, the browser's own words, the key's digest. A
+  // line written before sessions carried the digest belongs to the key of its time, which is the
+  // key in the file now unless a new one was made since (which emptied the file).
   for (const QByteArray &line : f.readAll().split('\n')) {
     const QList<QByteArray> parts = line.split('\t');
     if (parts.size() < 3 || parts[0].size() != 64) continue;
@@ -86,20 +130,24 @@ void PairingKey::reload() {
     s.created = parts[1].toLongLong();
     s.lastUsed = parts[2].toLongLong();
     if (parts.size() > 3) s.agent = QString::fromUtf8(parts[3]);
+    s.keyTag = parts.size() > 4 ? parts[4].trimmed() : current;
+    if (s.keyTag != current) continue; // opened with a key that is no longer
     sessions_.insert(parts[0], s);
   }
 }
 
 void PairingKey::save() {
   QByteArray out;
+  const QByteArray current = keyTag();
   for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
+    if (it->keyTag != current) continue;
     QString agent = it->agent.left(200);
     agent.replace('\t', ' ').replace('\n', ' ').replace('\r', ' ');
     out += it.key() + '\t' + QByteArray::number(it->created) + '\t' +
-           QByteArray::number(it->lastUsed) + '\t' + agent.toUtf8() + '\n';
+           QByteArray::number(it->lastUsed) + '\t' + agent.toUtf8() + '\t' + current + '\n';
   }
   writeFileSafely(sessionsPath_, out);
-  sessionsStamp_ = -1; // read back what was written, with its new time
+  sessionsStamp_ = {}; // read back what was written, with its new time
   reload();
 }
 
@@ -110,7 +158,7 @@ QByteArray PairingKey::openSession(const QString &agent, qint64 now) {
   // Sessions long unused go when a new one is kept.
   for (auto it = sessions_.begin(); it != sessions_.end();)
     it = now - it->lastUsed > kSessionLifetimeMs ? sessions_.erase(it) : std::next(it);
-  sessions_.insert(hashOf(s), Stored{agent, now, now});
+  sessions_.insert(hashOf(s), Stored{agent, now, now, keyTag()});
   save();
   return s;
 }

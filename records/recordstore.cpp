@@ -1,17 +1,19 @@
 #include "records/recordstore.hpp"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include "ganji/request.hpp"
-#include "ganji/revision.hpp"
 #include "records/book.hpp"
+#include "records/engine_digest.hpp"
 #include "records/recordfile.hpp"
 #include "records/safefile.hpp"
 
@@ -25,8 +27,7 @@ constexpr const char *kCreateTable =
     "REG_DATE datetime DEFAULT (datetime('now', 'localtime')))";
 
 // The place and basis of a saved chart, in a table of their own keyed by SEQ: the MyungSik table
-// is shared with other installations and keeps its columns. SEQ is never reused (AUTOINCREMENT),
-// so a row left behind by a program that does not know this table is never taken for another.
+// is shared with other installations and keeps its columns.
 constexpr const char *kCreatePlaceTable =
     "CREATE TABLE IF NOT EXISTS MyungSikPlace (SEQ integer PRIMARY KEY, PLACE text, ZONE text, "
     "LONGITUDE real, LATITUDE real, BASIS integer, FOLD integer)";
@@ -35,14 +36,33 @@ constexpr const char *kCreatePlaceTable =
 // blank, which no tag holds).
 constexpr const char *kCreateNoteTable =
     "CREATE TABLE IF NOT EXISTS MyungSikNote (SEQ integer PRIMARY KEY, MEMO text, TAGS text)";
+// The revision of a saved chart and the row as 다온 last wrote or indexed it. The programs that
+// share MyungSik may have made it without AUTOINCREMENT, so a SEQ can come back for another
+// person after a delete: what stands beside a row (place, memo, tags, index) belongs to the
+// person named here, and is shown only while the row at that SEQ still has this NAME and BIRTH;
+// a row whose other columns differ from these was changed in place and is indexed again.
+constexpr const char *kCreateRevisionTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikRevision (SEQ integer PRIMARY KEY, REV integer NOT NULL "
+    "DEFAULT 0, NAME text, BIRTH text, YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI "
+    "integer)";
 // What the book searches by, computed from each row's chart: the four pillars and the start of
-// the decades. Rebuilt whole when the chart engine's revision differs from the one it was built
-// with (MyungSikIndexInfo), and filled in for rows another program added.
+// the decades. Rebuilt whole when the key it was built under (MyungSikIndexInfo: the chart
+// engine's digest and the sky) differs, and filled in for rows another program added or changed.
 constexpr const char *kCreateIndexTable =
     "CREATE TABLE IF NOT EXISTS MyungSikIndex (SEQ integer PRIMARY KEY, HOUR integer, DAY "
     "integer, MONTH integer, YEAR integer, LUCKDATE text, LUCKYEAR integer)";
 constexpr const char *kCreateIndexInfoTable =
     "CREATE TABLE IF NOT EXISTS MyungSikIndexInfo (NAME text PRIMARY KEY, VALUE text)";
+
+// The tables that hold what stands beside a row, keyed by its SEQ.
+constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote", "MyungSikIndex",
+                                         "MyungSikRevision"};
+
+// A side row of table alias `t` counts only while the row at its SEQ is the person it was
+// written for (or, for one written before the revision table bound it, while that row exists).
+constexpr const char *kBoundJoin =
+    " join MyungSik m on m.SEQ = t.SEQ left join MyungSikRevision r on r.SEQ = t.SEQ where "
+    "(r.SEQ is null or (r.NAME is m.NAME and r.BIRTH is m.BIRTH))";
 
 constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
                                 "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
@@ -139,10 +159,13 @@ void execute(sqlite3 *db, const QString &sql, const QString &what) {
 
 // A transaction that rolls back unless committed, so that a write of several tables is whole or
 // absent whatever throws on the way (a full disk at COMMIT too).
+// An immediate one takes the write lock at once: what it reads stays as read until it commits.
 class Transaction {
 public:
-  Transaction(sqlite3 *db, const QString &what) : db_(db) {
-    execute(db, QStringLiteral("BEGIN"), what);
+  enum Kind { Deferred, Immediate };
+  Transaction(sqlite3 *db, const QString &what, Kind kind = Deferred) : db_(db) {
+    execute(db, kind == Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"),
+            what);
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
@@ -163,6 +186,8 @@ qint64 integerOf(sqlite3 *db, const QString &sql, const QString &what) {
   if (sqlite3_step(q.get()) != SQLITE_ROW) q.fail(what);
   return sqlite3_column_int64(q.get(), 0);
 }
+
+void dropStrays(sqlite3 *db, const QString &what);
 
 } // namespace
 
@@ -239,7 +264,7 @@ QString defaultExportName() {
   return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".daon");
 }
 
-RecordStore::RecordStore(const QString &dataDir) : dataDir_(dataDir) {
+RecordStore::RecordStore(const QString &dataDir, const Sky &sky) : dataDir_(dataDir), sky_(&sky) {
   if (!QDir().mkpath(dataDir_))
     throw RecordsError(QStringLiteral("데이터 폴더를 만들 수 없습니다: %1").arg(dataDir_));
   // People's birth data: a new database is readable by its owner only (SQLite gives its journal
@@ -263,8 +288,23 @@ RecordStore::RecordStore(const QString &dataDir) : dataDir_(dataDir) {
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
   execute(db, QString::fromLatin1(kCreatePlaceTable),
           QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
-  for (const char *sql : {kCreateNoteTable, kCreateIndexTable, kCreateIndexInfoTable})
-    execute(db, QString::fromLatin1(sql), QStringLiteral("명식 부속 테이블을 준비할 수 없습니다"));
+  const QString what = QStringLiteral("명식 부속 테이블을 준비할 수 없습니다");
+  for (const char *sql :
+       {kCreateNoteTable, kCreateIndexTable, kCreateIndexInfoTable, kCreateRevisionTable})
+    execute(db, QString::fromLatin1(sql), what);
+  // A place or note written without a revision row (by an earlier version, or before this table
+  // existed) is bound now to the row that holds its SEQ, so that it cannot pass to the next
+  // person who gets that SEQ. Looked for in the few side rows, not the whole table.
+  if (integerOf(db,
+                QStringLiteral("select exists (select 1 from MyungSikPlace t where not exists "
+                               "(select 1 from MyungSikRevision r where r.SEQ = t.SEQ)) or exists "
+                               "(select 1 from MyungSikNote t where not exists (select 1 from "
+                               "MyungSikRevision r where r.SEQ = t.SEQ))"),
+                what) == 1) {
+    Transaction transaction(db, what, Transaction::Immediate);
+    dropStrays(db, what);
+    transaction.commit(what);
+  }
 }
 
 RecordStore::~RecordStore() = default;
@@ -370,11 +410,60 @@ void insertIndex(sqlite3 *db, qint64 seq, const BookIndexRow &x, const QString &
   p.run(what);
 }
 
-// What stands beside a saved row in the tables keyed by its SEQ: its place, note and index row.
-void insertBesideRow(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &what) {
+// Removes whatever stands beside SEQ: before a row takes a SEQ (which may have been another
+// person's) and when its row goes.
+void clearBeside(sqlite3 *db, qint64 seq, const QString &what) {
+  for (const char *table : kBesideTables) {
+    Statement d(db, QStringLiteral("delete from %1 where SEQ = ?").arg(QLatin1String(table)), what);
+    d.bind(1, seq);
+    d.run(what);
+  }
+}
+
+// Binds SEQ's side rows to `row` at revision `rev`.
+void writeRevision(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev, const QString &what) {
+  Statement q(db,
+              QStringLiteral("insert or replace into MyungSikRevision (NAME, BIRTH, YANGUM, SEX, "
+                             "YAJA, JUNGJONG, DOSI, SEQ, REV) values (?,?,?,?,?,?,?,?,?)"),
+              what);
+  bindRow(q, row);
+  q.bind(8, seq);
+  q.bind(9, rev);
+  q.run(what);
+}
+
+// What stands beside a saved row in the tables keyed by its SEQ: its place, note, index row and
+// revision, written for this row (anything left there by a row that held the SEQ before goes).
+void insertBesideRow(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev,
+                     const BookIndexRow &index, const QString &what) {
+  clearBeside(db, seq, what);
   if (row.place) insertPlace(db, seq, *row.place, what);
   insertNote(db, seq, row, what);
-  insertIndex(db, seq, bookIndexOf(row), what);
+  insertIndex(db, seq, index, what);
+  writeRevision(db, seq, row, rev, what);
+}
+
+// Side rows left by rows that are gone, or written for a person whose SEQ another program has
+// since given to someone else (its NAME or BIRTH differ), are removed; side rows written before
+// the revision table existed are bound to the row that holds their SEQ now.
+void dropStrays(sqlite3 *db, const QString &what) {
+  static const QString strays = QStringLiteral(
+      "select r.SEQ from MyungSikRevision r where not exists (select 1 from MyungSik m where "
+      "m.SEQ = r.SEQ and m.NAME is r.NAME and m.BIRTH is r.BIRTH)");
+  for (const char *table : kBesideTables)
+    execute(db,
+            QStringLiteral("delete from %1 where SEQ in (%2) or SEQ not in (select SEQ from "
+                           "MyungSik)")
+                .arg(QLatin1String(table), strays),
+            what);
+  for (const char *table : {"MyungSikPlace", "MyungSikNote"})
+    execute(db,
+            QStringLiteral("insert into MyungSikRevision (SEQ, REV, NAME, BIRTH, YANGUM, SEX, "
+                           "YAJA, JUNGJONG, DOSI) select m.SEQ, 0, m.NAME, m.BIRTH, m.YANGUM, "
+                           "m.SEX, m.YAJA, m.JUNGJONG, m.DOSI from %1 t join MyungSik m on m.SEQ "
+                           "= t.SEQ where t.SEQ not in (select SEQ from MyungSikRevision)")
+                .arg(QLatin1String(table)),
+            what);
 }
 
 // The row a request is saved as; throws with WHAT and the reason when it may not be stored.
@@ -386,12 +475,19 @@ RecordRow storableRow(const ChartRequest &r, const QString &memo, const QStringL
   return row;
 }
 
-// The revision of the chart engine an index row was computed with.
-QString indexRevision() {
-  return QStringLiteral("engine %1").arg(kChartEngineRevision);
+// What the index rows were computed under: the digest of the sources that decide a chart's
+// pillars and luck (made by the build from those files, so a changed engine re-indexes by
+// itself) and the sky the program charts under.
+QString indexKey(const Sky &sky) {
+  return QStringLiteral("engine %1 sky %2")
+      .arg(QLatin1String(kChartEngineDigest), QString::fromUtf8(skyName(sky.kind()).data()));
 }
 
 } // namespace
+
+void RecordStore::setSky(const Sky &sky) {
+  sky_ = &sky;
+}
 
 qint64 RecordStore::insertRequest(const ChartRequest &r) {
   return insertRequest(r, {}, {});
@@ -401,6 +497,7 @@ qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
                                   const QStringList &tags) {
   const QString what = QStringLiteral("저장할 수 없습니다");
   const RecordRow row = storableRow(r, memo, tags, what);
+  const BookIndexRow index = bookIndexOf(row, *sky_);
   sqlite3 *db = db_.get();
   // The row and what stands beside it together, or none of them.
   Transaction transaction(db, what);
@@ -408,7 +505,7 @@ qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
   bindRow(q, row);
   q.run(what);
   const qint64 seq = sqlite3_last_insert_rowid(db);
-  insertBesideRow(db, seq, row, what);
+  insertBesideRow(db, seq, row, 0, index, what);
   transaction.commit(what);
   return seq;
 }
@@ -440,8 +537,9 @@ RecordPlace readPlace(sqlite3_stmt *st, int first) {
 bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
   const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
   Statement q(db_.get(),
-              QStringLiteral("select PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from "
-                             "MyungSikPlace where SEQ = ?"),
+              QStringLiteral("select t.PLACE, t.ZONE, t.LONGITUDE, t.LATITUDE, t.BASIS, t.FOLD "
+                             "from MyungSikPlace t%1 and t.SEQ = ?")
+                  .arg(QLatin1String(kBoundJoin)),
               what);
   q.bind(1, seq);
   const int rc = sqlite3_step(q.get());
@@ -454,8 +552,9 @@ bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
 std::unordered_map<qint64, RecordPlace> RecordStore::placeRows() const {
   const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
   Statement q(db_.get(),
-              QStringLiteral("select SEQ, PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from "
-                             "MyungSikPlace"),
+              QStringLiteral("select t.SEQ, t.PLACE, t.ZONE, t.LONGITUDE, t.LATITUDE, t.BASIS, "
+                             "t.FOLD from MyungSikPlace t%1")
+                  .arg(QLatin1String(kBoundJoin)),
               what);
   std::unordered_map<qint64, RecordPlace> out;
   int rc;
@@ -471,19 +570,29 @@ std::unordered_map<qint64, ChartRequest> RecordStore::places() const {
   return out;
 }
 
+namespace {
+
+// MEMO and TAGS of a MyungSikNote row from column `first` on.
+std::pair<QString, QStringList> readNote(sqlite3_stmt *st, int first) {
+  auto text = [&](int i) {
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
+  };
+  return {text(first), text(first + 1).split(QChar(' '), Qt::SkipEmptyParts)};
+}
+
+} // namespace
+
 std::unordered_map<qint64, std::pair<QString, QStringList>> RecordStore::notes() const {
   const QString what = QStringLiteral("메모를 읽을 수 없습니다");
-  Statement q(db_.get(), QStringLiteral("select SEQ, MEMO, TAGS from MyungSikNote"), what);
+  Statement q(db_.get(),
+              QStringLiteral("select t.SEQ, t.MEMO, t.TAGS from MyungSikNote t%1")
+                  .arg(QLatin1String(kBoundJoin)),
+              what);
   std::unordered_map<qint64, std::pair<QString, QStringList>> out;
   int rc;
-  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
-    auto text = [&](int i) {
-      const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), i));
-      return t ? QString::fromUtf8(t, sqlite3_column_bytes(q.get(), i)) : QString();
-    };
-    out.emplace(sqlite3_column_int64(q.get(), 0),
-                std::pair{text(1), text(2).split(QChar(' '), Qt::SkipEmptyParts)});
-  }
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+    out.emplace(sqlite3_column_int64(q.get(), 0), readNote(q.get(), 1));
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
 }
@@ -513,26 +622,59 @@ std::optional<RecordRow> RecordStore::record(qint64 seq) const {
   if (rc != SQLITE_ROW) q.fail(what);
   RecordRow r = readRow(q.get());
   if (ChartRequest placed; loadPlace(seq, placed)) r.place = placeOfRequest(placed);
-  Statement n(db_.get(), QStringLiteral("select MEMO, TAGS from MyungSikNote where SEQ = ?"), what);
+  Statement n(db_.get(),
+              QStringLiteral("select t.MEMO, t.TAGS from MyungSikNote t%1 and t.SEQ = ?")
+                  .arg(QLatin1String(kBoundJoin)),
+              what);
   n.bind(1, seq);
-  if (sqlite3_step(n.get()) == SQLITE_ROW) {
-    auto text = [&](int i) {
-      const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(n.get(), i));
-      return t ? QString::fromUtf8(t, sqlite3_column_bytes(n.get(), i)) : QString();
-    };
-    r.memo = text(0);
-    r.tags = text(1).split(QChar(' '), Qt::SkipEmptyParts);
-  }
+  if (sqlite3_step(n.get()) == SQLITE_ROW) std::tie(r.memo, r.tags) = readNote(n.get(), 0);
   return r;
 }
 
+qint64 RecordStore::revision(qint64 seq) const {
+  Statement q(db_.get(),
+              QStringLiteral("select r.REV from MyungSikRevision r join MyungSik m on m.SEQ = "
+                             "r.SEQ and m.NAME is r.NAME and m.BIRTH is r.BIRTH where r.SEQ = ?"),
+              QStringLiteral("명식을 읽을 수 없습니다"));
+  q.bind(1, seq);
+  return sqlite3_step(q.get()) == SQLITE_ROW ? sqlite3_column_int64(q.get(), 0) : 0;
+}
+
+QString RecordStore::tagOf(const RecordRow &row, qint64 revision) {
+  // Every column and what stands beside the row: a change made by a program that knows nothing
+  // of revisions changes the tag too.
+  const QByteArray content = QJsonDocument(recordObject(row, true)).toJson(QJsonDocument::Compact);
+  return QStringLiteral("%1-%2").arg(revision).arg(QString::fromLatin1(
+      QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().left(16)));
+}
+
+std::optional<QString> RecordStore::tag(qint64 seq) const {
+  const std::optional<RecordRow> row = record(seq);
+  if (!row) return std::nullopt;
+  return tagOf(*row, revision(seq));
+}
+
+// Under the write lock: the chart as it stands, refused with StaleRecordError when it is no
+// longer what `expected` names.
+void RecordStore::checkTag(qint64 seq, const QString &expected, const QString &what) const {
+  const std::optional<RecordRow> current = record(seq);
+  if (!current) throw RecordsError(QStringLiteral("SEQ %1인 명식이 없습니다.").arg(seq));
+  const qint64 rev = revision(seq);
+  if (!expected.isEmpty() && expected != tagOf(*current, rev))
+    throw StaleRecordError(what, *current, rev);
+}
+
 void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString &memo,
-                                const QStringList &tags) {
+                                const QStringList &tags, const QString &expectedTag) {
   const QString what = QStringLiteral("고칠 수 없습니다");
   const RecordRow row = storableRow(r, memo, tags, what);
+  const BookIndexRow index = bookIndexOf(row, *sky_);
   sqlite3 *db = db_.get();
-  // The row, its place, its note and its index together, or none of them.
-  Transaction transaction(db, what);
+  // The row, its place, its note, its index and its revision together, or none of them; what
+  // was read to check the revision stays as read until the commit.
+  Transaction transaction(db, what, Transaction::Immediate);
+  checkTag(seq, expectedTag, what);
+  const qint64 rev = revision(seq);
   Statement q(db,
               QStringLiteral("update MyungSik set NAME=?, BIRTH=?, YANGUM=?, SEX=?, YAJA=?, "
                              "JUNGJONG=?, DOSI=? where SEQ=?"),
@@ -540,18 +682,11 @@ void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString
   bindRow(q, row);
   q.bind(8, seq);
   q.run(what);
-  if (sqlite3_changes(db) == 0)
-    throw RecordsError(QStringLiteral("SEQ %1인 명식이 없습니다.").arg(seq));
-  for (const char *table : {"MyungSikPlace", "MyungSikNote"}) {
-    Statement d(db, QStringLiteral("delete from %1 where SEQ=?").arg(QLatin1String(table)), what);
-    d.bind(1, seq);
-    d.run(what);
-  }
-  insertBesideRow(db, seq, row, what);
+  insertBesideRow(db, seq, row, rev + 1, index, what);
   transaction.commit(what);
 }
 
-int RecordStore::ensureIndex() {
+bool RecordStore::indexInStep(const QString &key) const {
   const QString what = QStringLiteral("검색 색인을 만들 수 없습니다");
   sqlite3 *db = db_.get();
   QString built;
@@ -561,36 +696,53 @@ int RecordStore::ensureIndex() {
     if (sqlite3_step(q.get()) == SQLITE_ROW)
       built = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
   }
-  // In step already: the same revision, as many index rows as rows and the same last SEQ (SEQs
-  // are never reused, so a row deleted and another added still shows). Nothing to write.
-  if (built == indexRevision() &&
-      integerOf(db,
-                QStringLiteral("select (select count(*) from MyungSik) = (select count(*) from "
-                               "MyungSikIndex) and (select coalesce(max(SEQ), 0) from MyungSik) = "
-                               "(select coalesce(max(SEQ), 0) from MyungSikIndex)"),
-                what) == 1)
-    return 0;
-  // Rows without an index row: all of them after a new engine revision, else those another
-  // program (or a merge) added.
-  Transaction transaction(db, what);
-  int computed = 0;
-  if (built != indexRevision()) {
-    execute(db, QStringLiteral("delete from MyungSikIndex"), what);
-    Statement v(db,
-                QStringLiteral("insert or replace into MyungSikIndexInfo values ('revision', ?)"),
+  if (built != key) return false;
+  // Every row has an index row computed from it as it stands: its revision row holds the same
+  // columns. One pass over the table by its key; no row is decoded.
+  return integerOf(db,
+                   QStringLiteral("select not exists (select 1 from MyungSik m left join "
+                                  "MyungSikRevision r on r.SEQ = m.SEQ where r.SEQ is null or "
+                                  "r.NAME is not m.NAME or r.BIRTH is not m.BIRTH or r.YANGUM is "
+                                  "not m.YANGUM or r.SEX is not m.SEX or r.YAJA is not m.YAJA or "
+                                  "r.JUNGJONG is not m.JUNGJONG or r.DOSI is not m.DOSI or not "
+                                  "exists (select 1 from MyungSikIndex i where i.SEQ = m.SEQ))"),
+                   what) == 1;
+}
+
+int RecordStore::ensureIndex() {
+  const QString what = QStringLiteral("검색 색인을 만들 수 없습니다");
+  sqlite3 *db = db_.get();
+  const QString key = indexKey(*sky_);
+  if (indexInStep(key)) return 0;
+  // Rows without an index row computed from them as they stand: all of them under a new engine
+  // or sky, else those another program added or changed in place (or a merge added).
+  Transaction transaction(db, what, Transaction::Immediate);
+  {
+    Statement v(db, QStringLiteral("select VALUE from MyungSikIndexInfo where NAME='revision'"),
                 what);
-    v.bind(1, indexRevision());
-    v.run(what);
+    if (sqlite3_step(v.get()) != SQLITE_ROW ||
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(v.get(), 0))) != key) {
+      sqlite3_reset(v.get());
+      execute(db, QStringLiteral("delete from MyungSikIndex"), what);
+      Statement w(db,
+                  QStringLiteral("insert or replace into MyungSikIndexInfo values ('revision', ?)"),
+                  what);
+      w.bind(1, key);
+      w.run(what);
+    }
   }
-  execute(db,
-          QStringLiteral("delete from MyungSikIndex where SEQ not in (select SEQ from MyungSik)"),
-          what);
+  dropStrays(db, what);
   RecordRows missing;
   {
     const auto placed = placeRows();
     Statement q(db,
-                QString::fromLatin1(kSelectColumns) +
-                    QStringLiteral(" where SEQ not in (select SEQ from MyungSikIndex)"),
+                QStringLiteral("select m.NAME,m.BIRTH,m.SEQ,m.YANGUM,m.SEX,m.YAJA,m.JUNGJONG,"
+                               "m.DOSI,m.REG_DATE from MyungSik m left join MyungSikRevision r on "
+                               "r.SEQ = m.SEQ where r.SEQ is null or r.NAME is not m.NAME or "
+                               "r.BIRTH is not m.BIRTH or r.YANGUM is not m.YANGUM or r.SEX is "
+                               "not m.SEX or r.YAJA is not m.YAJA or r.JUNGJONG is not m.JUNGJONG "
+                               "or r.DOSI is not m.DOSI or m.SEQ not in (select SEQ from "
+                               "MyungSikIndex)"),
                 what);
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) missing.push_back(readRow(q.get()));
@@ -598,10 +750,24 @@ int RecordStore::ensureIndex() {
     for (RecordRow &r : missing)
       if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
   }
-  for (const RecordRow &r : missing) insertIndex(db, r.SEQ, bookIndexOf(r), what);
-  computed = static_cast<int>(missing.size());
+  {
+    // The row as indexed, with the revision it had (a row another program added starts at 0).
+    Statement rev(db,
+                  QStringLiteral("insert into MyungSikRevision (NAME, BIRTH, YANGUM, SEX, YAJA, "
+                                 "JUNGJONG, DOSI, SEQ, REV) values (?,?,?,?,?,?,?,?,0) on "
+                                 "conflict(SEQ) do update set YANGUM=excluded.YANGUM, "
+                                 "SEX=excluded.SEX, YAJA=excluded.YAJA, "
+                                 "JUNGJONG=excluded.JUNGJONG, DOSI=excluded.DOSI"),
+                  what);
+    for (const RecordRow &r : missing) {
+      insertIndex(db, r.SEQ, bookIndexOf(r, *sky_), what);
+      bindRow(rev, r);
+      rev.bind(8, r.SEQ);
+      rev.run(what);
+    }
+  }
   transaction.commit(what);
-  return computed;
+  return static_cast<int>(missing.size());
 }
 
 std::vector<BookEntry> RecordStore::book(RecordOrder order) {
@@ -699,27 +865,34 @@ qint64 RecordStore::rowCount() const {
                    QStringLiteral("목록을 읽을 수 없습니다"));
 }
 
-bool RecordStore::deleteRow(qint64 seq) {
+bool RecordStore::deleteRow(qint64 seq, const QString &expectedTag) {
   const QString what = QStringLiteral("삭제할 수 없습니다");
-  Statement q(db_.get(), QStringLiteral("delete from MyungSik where SEQ = ?"), what);
+  sqlite3 *db = db_.get();
+  // The row and everything beside it, or nothing: a SEQ that comes back for someone else finds
+  // nothing of this person.
+  Transaction transaction(db, what, Transaction::Immediate);
+  if (!expectedTag.isEmpty()) {
+    if (!record(seq)) return false;
+    checkTag(seq, expectedTag, what);
+  }
+  Statement q(db, QStringLiteral("delete from MyungSik where SEQ = ?"), what);
   q.bind(1, seq);
   q.run(what);
-  const bool deleted = sqlite3_changes(db_.get()) > 0;
-  for (const char *table : {"MyungSikPlace", "MyungSikNote", "MyungSikIndex"}) {
-    Statement extra(db_.get(),
-                    QStringLiteral("delete from %1 where SEQ = ?").arg(QLatin1String(table)), what);
-    extra.bind(1, seq);
-    extra.run(what);
-  }
+  const bool deleted = sqlite3_changes(db) > 0;
+  clearBeside(db, seq, what);
+  transaction.commit(what);
   return deleted;
 }
 
 int RecordStore::deleteAll() {
   const QString what = QStringLiteral("삭제할 수 없습니다");
-  execute(db_.get(), QStringLiteral("delete from Myungsik"), what);
-  const int deleted = sqlite3_changes(db_.get());
-  for (const char *table : {"MyungSikPlace", "MyungSikNote", "MyungSikIndex"})
-    execute(db_.get(), QStringLiteral("delete from %1").arg(QLatin1String(table)), what);
+  sqlite3 *db = db_.get();
+  Transaction transaction(db, what, Transaction::Immediate);
+  execute(db, QStringLiteral("delete from Myungsik"), what);
+  const int deleted = sqlite3_changes(db);
+  for (const char *table : kBesideTables)
+    execute(db, QStringLiteral("delete from %1").arg(QLatin1String(table)), what);
+  transaction.commit(what);
   return deleted;
 }
 
@@ -742,6 +915,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   sqlite3 *db = db_.get();
   const QString what = QStringLiteral("병합할 수 없습니다");
   Transaction transaction(db, QStringLiteral("병합을 시작할 수 없습니다"));
+  dropStrays(db, what); // the SEQs the rows get may have been someone else's
   execute(db,
           QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
                          "YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI integer, "
@@ -784,8 +958,11 @@ MergeResult RecordStore::merge(const RecordRows &given) {
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW && n < addedRows.size()) {
       const RecordRow &r = accepted[static_cast<size_t>(addedRows[n++])];
       const qint64 seq = sqlite3_column_int64(q.get(), 0);
+      // Bound to the row it came with; whatever a former holder of the SEQ left goes.
+      clearBeside(db, seq, what);
       if (r.place) insertPlace(db, seq, *r.place, what);
       insertNote(db, seq, r, what);
+      writeRevision(db, seq, r, 0, what);
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);
     if (n != addedRows.size() || n != static_cast<size_t>(result.added))

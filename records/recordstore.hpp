@@ -37,8 +37,8 @@ public:
   static constexpr const char *kDatabaseFile = "DAON.s3db";
   static constexpr int kProblemsListed = 20; // refused rows named in a MergeResult
 
-  // Opens (and if need be creates) DATA_DIR/DAON.s3db; throws RecordsError.
-  explicit RecordStore(const QString &dataDir);
+  // Opens (and if need be creates) DATA_DIR/DAON.s3db; throws RecordsError. `sky`: as setSky.
+  explicit RecordStore(const QString &dataDir, const Sky &sky = meanSky());
   ~RecordStore();
   RecordStore(const RecordStore &) = delete;
   RecordStore &operator=(const RecordStore &) = delete;
@@ -52,9 +52,22 @@ public:
   // The same with a memo and tags (kept in a table of their own keyed by SEQ).
   qint64 insertRequest(const ChartRequest &request, const QString &memo, const QStringList &tags);
   // Edits a saved chart in place: its SEQ and REG_DATE stay; its fields, place, memo and tags
-  // become the request's. Throws RecordsError when the row may not be stored or no row has SEQ.
+  // become the request's, and its revision goes up by one. Throws RecordsError when the row may
+  // not be stored or no row has SEQ, and StaleRecordError when `expectedTag` is given and the
+  // chart is no longer what it names (saved elsewhere since it was read).
   void updateRequest(qint64 seq, const ChartRequest &request, const QString &memo,
-                     const QStringList &tags);
+                     const QStringList &tags, const QString &expectedTag = {});
+  // The revision of a saved chart: 0 until it is first edited (and for rows other programs add),
+  // one more with every save of it.
+  qint64 revision(qint64 seq) const;
+  // The tag of a saved chart as it stands: "REV-DIGEST", the revision and a digest of the row with
+  // its place, memo and tags (so that an edit by a program that knows nothing of revisions changes
+  // it too). Nothing when no row has SEQ.
+  std::optional<QString> tag(qint64 seq) const;
+  static QString tagOf(const RecordRow &row, qint64 revision);
+  // The sky the search index is computed under: the one the program charts under (the mean sky
+  // unless set). It must outlive the store.
+  void setSky(const Sky &sky);
   // One saved chart with its place, memo and tags; nothing when no row has that SEQ.
   std::optional<RecordRow> record(qint64 seq) const;
   RecordRows rows(RecordOrder order = RecordOrder::Name) const;
@@ -71,13 +84,15 @@ public:
   // The client book: every row with what its chart gives the search (pillars, decade start).
   // Brings the search index up to date first.
   std::vector<BookEntry> book(RecordOrder order = RecordOrder::Name);
-  // Computes the index rows that are missing (all of them when the chart engine's revision
-  // changed since it was built); returns how many it computed.
+  // Computes the index rows that are missing or were computed from a row since changed in place
+  // (all of them when the chart engine or the sky differ from those it was built under), after
+  // removing what stands beside SEQs that now hold someone else; returns how many it computed.
   int ensureIndex();
   qint64 rowCount() const;
-  // false when no row has that SEQ.
-  bool deleteRow(qint64 seq);
-  // "delete from Myungsik"; returns the number of rows removed.
+  // Deletes the row and everything kept beside it in one transaction; false when no row has that
+  // SEQ. With `expectedTag`, refused (StaleRecordError) when the chart was saved since.
+  bool deleteRow(qint64 seq, const QString &expectedTag = {});
+  // "delete from Myungsik" and everything kept beside the rows; returns the number removed.
   int deleteAll();
 
   // Adds each row unless a row equal in NAME, BIRTH and every code is already stored (in the table
@@ -102,6 +117,9 @@ private:
     bool operator==(const TableState &) const = default;
   };
   TableState tableState() const;
+  bool indexInStep(const QString &key) const;
+  void checkTag(qint64 seq, const QString &expected, const QString &what) const;
+  const Sky *sky_ = &meanSky();
 
   QString dataDir_;
   mutable QByteArray exportCache_;
@@ -110,6 +128,17 @@ private:
     void operator()(sqlite3 *db) const;
   };
   std::unique_ptr<sqlite3, Close> db_;
+};
+
+// A save or delete made from a revision of a chart that is no longer the newest: nothing was
+// written; `current` is the chart as it stands.
+class StaleRecordError : public RecordsError {
+public:
+  StaleRecordError(const QString &what, RecordRow current, qint64 revision)
+      : RecordsError(what + QStringLiteral(": 이 명식은 다른 곳에서 고쳐졌습니다.")),
+        current(std::move(current)), revision(revision) {}
+  RecordRow current;
+  qint64 revision;
 };
 
 // The row that saving a request stores (SEQ and REG_DATE are the database's).

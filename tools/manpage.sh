@@ -14,7 +14,7 @@ trap 'rm -f "$include"' EXIT
   echo "[NAME]"
   echo "daon \\- 사주 명리 만세력: charts of the Four Pillars, a month calendar, saved charts"
   echo "[COMMANDS]"
-  for cmd in to-lunar to-solar pillars adjust calendar chart report records serve sync; do
+  for cmd in to-lunar to-solar pillars adjust calendar chart report records serve sync key; do
     echo ".SS $cmd"
     echo ".nf"
     "$daon" "$cmd" --help | sed 's/\\/\\e/g; s/^\./\\\&./'

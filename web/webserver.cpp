@@ -178,6 +178,45 @@ struct WebServer::Reply {
   }
 };
 
+namespace {
+
+// A chart's tag as an entity tag (a quoted string).
+QByteArray etag(const QString &tag) {
+  return '"' + tag.toLatin1() + '"';
+}
+
+// The tag a PUT or DELETE was made from (If-Match), or empty when it names none: a request
+// without If-Match (or with "*") is made from the newest revision. A list names the first tag
+// that is the chart's own, else the first; a tag is compared as sent, without W/.
+QString expectedTag(const QHttpServerRequest &request, const RecordStore &dm, qint64 seq) {
+  const QByteArray header = request.value("If-Match").trimmed();
+  if (header.isEmpty() || header == "*") return {};
+  const QString current = dm.tag(seq).value_or(QString());
+  QString first;
+  for (const QByteArray &part : header.split(',')) {
+    QByteArray t = part.trimmed();
+    if (t.size() >= 2 && t.startsWith('"') && t.endsWith('"')) t = t.mid(1, t.size() - 2);
+    const QString tag = QString::fromLatin1(t);
+    if (tag == current) return tag;
+    if (first.isEmpty()) first = tag.isEmpty() ? QStringLiteral("-") : tag;
+  }
+  return first;
+}
+
+} // namespace
+
+// 412: the save or delete was made from an older revision; the chart as it stands goes back with
+// its tag, so that the page can show it and try again from it.
+WebServer::Reply WebServer::stale(const StaleRecordError &e) {
+  return Reply{
+      412,
+      "application/json",
+      json(QJsonObject{{"error", QStringLiteral("이 명식은 다른 곳에서 고쳐졌습니다. 지금 저장된 "
+                                                "내용을 다시 불러왔습니다.")},
+                       {"record", recordObject(e.current, true)}}),
+      {{"ETag", etag(RecordStore::tagOf(e.current, e.revision))}}};
+}
+
 WebServer::WebServer(RecordStore *dm, PairingKey &key, WebLimits limits, QObject *parent)
     : QAbstractHttpServer(parent), dm_(dm), key_(key) {
   initWebResources();
@@ -533,7 +572,8 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     emit recordsChanged();
     return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
   }
-  // One saved chart (for the edit page), and its edit in place.
+  // One saved chart (for the edit page) with its tag as the ETag, and its edit in place: a PUT
+  // whose If-Match names an older tag is refused with 412 and the chart as it stands.
   if (path.startsWith(QLatin1String("/api/records/")) &&
       (method == QHttpServerRequest::Method::Get || method == QHttpServerRequest::Method::Put)) {
     if (!dm_) return unavailable();
@@ -542,12 +582,22 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     const std::optional<RecordRow> row = ok ? dm_->record(seq) : std::nullopt;
     if (!row) return Reply::error(404, QStringLiteral("없는 명식입니다."));
     if (method == QHttpServerRequest::Method::Get)
-      return Reply{200, "application/json", json(recordObject(*row, true)), {}};
+      return Reply{200,
+                   "application/json",
+                   json(recordObject(*row, true)),
+                   {{"ETag", etag(RecordStore::tagOf(*row, dm_->revision(seq)))}}};
     const BodyRecord b = recordOfBody(request);
     if (b.refused) return *b.refused;
-    dm_->updateRequest(seq, b.request, b.memo, b.tags);
+    try {
+      dm_->updateRequest(seq, b.request, b.memo, b.tags, expectedTag(request, *dm_, seq));
+    } catch (const StaleRecordError &e) {
+      return stale(e);
+    }
     emit recordsChanged();
-    return Reply{200, "application/json", json(QJsonObject{{"seq", seq}}), {}};
+    return Reply{200,
+                 "application/json",
+                 json(QJsonObject{{"seq", seq}}),
+                 {{"ETag", etag(dm_->tag(seq).value_or(QString()))}}};
   }
   // The chart of a request not saved (the add page's preview): nothing personal in an address.
   if (path == QLatin1String("/api/chart") && method == QHttpServerRequest::Method::Post) {
@@ -564,7 +614,12 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     if (!dm_) return unavailable();
     bool ok = false;
     const qint64 seq = path.mid(13).toLongLong(&ok);
-    if (!ok || !dm_->deleteRow(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
+    try {
+      if (!ok || !dm_->deleteRow(seq, expectedTag(request, *dm_, seq)))
+        return Reply::error(404, QStringLiteral("없는 명식입니다."));
+    } catch (const StaleRecordError &e) {
+      return stale(e);
+    }
     emit recordsChanged();
     return Reply{204, "text/plain", {}, {}};
   }

@@ -20,6 +20,7 @@
 namespace daon {
 
 class RecordStore;
+class StaleRecordError;
 
 class WebServer : public QAbstractHttpServer {
   Q_OBJECT
@@ -60,6 +61,7 @@ private:
   struct Reply;
   Reply dispatch(const QHttpServerRequest &request);
   Reply api(const QHttpServerRequest &request, const QString &path);
+  static Reply stale(const StaleRecordError &e);
   void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
   Tpalja chartOf(const QUrlQuery &query, ChartRequest &request);
 
