@@ -22,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "calendar/precise_sky.hpp"
 #include "ganji/request.hpp"
 #include "link/frame.hpp"
 #include "link/phonelink.hpp"
@@ -1256,4 +1257,238 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// Counts the rows of a side table for SEQ, read as another program reads them.
+int sideRows(const QString &databasePath, const char *table, qint64 seq) {
+  int n = -1;
+  {
+    auto db = QSqlDatabase::addDatabase("QSQLITE", "count");
+    db.setDatabaseName(databasePath);
+    if (db.open()) {
+      QSqlQuery q(db);
+      q.exec(QStringLiteral("select count(*) from %1 where SEQ = %2").arg(table).arg(seq));
+      if (q.next()) n = q.value(0).toInt();
+    }
+  }
+  QSqlDatabase::removeDatabase("count");
+  return n;
+}
+
+bool finds(std::vector<BookEntry> book, const char *query, qint64 seq) {
+  const BookQuery q(QString::fromUtf8(query));
+  return std::any_of(book.begin(), book.end(),
+                     [&](const BookEntry &e) { return e.row.SEQ == seq && q.matches(e); });
+}
+
+} // namespace
+
+// The table of another installation, made without AUTOINCREMENT: when that program deletes the
+// last row (or a delete is cut short), the next person gets the same SEQ. Nothing of the deleted
+// client (memo, tags, place, index) is shown with the new one, however the new row is added, and
+// what was left is removed.
+TEST_F(RecordsTest, ASeqThatComesBackForSomeoneElseShowsNothingOfTheFormerClient) {
+  const QString shared = dir.filePath("shared");
+  QDir().mkpath(shared);
+  rawSql(shared + "/DAON.s3db",
+         {"create table MyungSik (NAME nvarchar(20), BIRTH char(12), SEQ integer primary key, "
+          "YANGUM char(1), SEX char(1), YAJA char(1), JUNGJONG char(1), DOSI smallint, REG_DATE "
+          "datetime)"});
+  dm = std::make_unique<RecordStore>(shared);
+  const QString db = dm->databasePath();
+  ChartRequest placed = request("김비밀", "198010210700");
+  placed.Place = "New York";
+  placed.Zone = "America/New_York";
+  placed.Longitude = -74.0;
+  placed.Latitude = 40.7;
+  const qint64 kim = dm->insertRequest(request("먼저", "197001010000"));
+  const auto addSecret = [&] { return dm->insertRequest(placed, "이혼 상담", {"비밀"}); };
+  for (const char *how : {"this program", "another program"}) {
+    SCOPED_TRACE(how);
+    const qint64 secret = addSecret();
+    // Another program deletes the row the way it knows: the table only. The side rows it leaves
+    // are never shown, even before anyone takes the SEQ again.
+    rawSql(db, {QStringLiteral("delete from MyungSik where SEQ = %1").arg(secret)});
+    EXPECT_FALSE(dm->record(secret));
+    qint64 next = 0;
+    if (QLatin1String(how) == QLatin1String("this program")) {
+      next = dm->insertRequest(request("새손님", "199512250930"));
+    } else {
+      rawSql(db, {"insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+                  "('새손님','199512250930','0','0','0','0',0)"});
+      next = secret;
+    }
+    ASSERT_EQ(next, secret) << "the SEQ comes back";
+    const std::optional<RecordRow> shown = dm->record(next);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->NAME, "새손님");
+    EXPECT_TRUE(shown->memo.isEmpty());
+    EXPECT_TRUE(shown->tags.isEmpty());
+    EXPECT_FALSE(shown->place);
+    ChartRequest r;
+    EXPECT_FALSE(dm->loadPlace(next, r));
+    EXPECT_TRUE(dm->notes().empty());
+    EXPECT_TRUE(dm->placeRows().empty());
+    const RecordRows all = dm->rowsWithExtras();
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const RecordRow &row) {
+      return row.memo.isEmpty() && !row.place && row.tags.isEmpty();
+    }));
+    const std::vector<BookEntry> book = dm->book();
+    EXPECT_FALSE(finds(book, "#비밀", next));
+    EXPECT_FALSE(finds(book, "이혼", next));
+    EXPECT_FALSE(finds(book, "York", next));
+    // Its own pillars, not the former client's: 1995-12-25 09:30 is a 壬子 day … the index row
+    // was computed for this row.
+    const BookIndexRow own = bookIndexOf(*shown, meanSky());
+    const auto entry = std::find_if(book.begin(), book.end(),
+                                    [&](const BookEntry &e) { return e.row.SEQ == next; });
+    ASSERT_NE(entry, book.end());
+    EXPECT_EQ(entry->pillars, own.pillars);
+    // What was left behind is gone from the tables, not only hidden.
+    for (const char *table : {"MyungSikNote", "MyungSikPlace"})
+      EXPECT_EQ(sideRows(db, table, next), 0) << table;
+    EXPECT_EQ(dm->revision(next), 0);
+    dm->deleteRow(next);
+  }
+  // The first client was never touched.
+  EXPECT_EQ(dm->record(kim)->NAME, "먼저");
+}
+
+// A delete takes the row and everything beside it in one transaction: one that fails after the
+// row went (here a trigger refuses the last side table's delete, as a kill -9 before the commit
+// would stop it) leaves the row and all beside it as they were; one that commits leaves nothing.
+TEST_F(RecordsTest, ADeleteIsWholeOrNothing) {
+  const qint64 seq = dm->insertRequest(request("메모", "198010210700"), "기록", {"단골"});
+  const QString db = dm->databasePath();
+  rawSql(db, {"create trigger refuse before delete on MyungSikRevision begin select "
+              "raise(abort, 'refused'); end"});
+  EXPECT_THROW(dm->deleteRow(seq), RecordsError);
+  EXPECT_THROW(dm->deleteAll(), RecordsError);
+  const std::optional<RecordRow> still = dm->record(seq);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->memo, "기록");
+  EXPECT_EQ(still->tags, QStringList{"단골"});
+  EXPECT_EQ(sideRows(db, "MyungSikIndex", seq), 1);
+  rawSql(db, {"drop trigger refuse"});
+  EXPECT_TRUE(dm->deleteRow(seq));
+  for (const char *table : {"MyungSikNote", "MyungSikIndex", "MyungSikRevision"})
+    EXPECT_EQ(sideRows(db, table, seq), 0) << table;
+}
+
+// A row another program changed in place is indexed again before the search answers: it is found
+// by the pillars its chart shows now. A change of a code keeps the memo (the same person); a
+// change of the birth makes it another person's row, whose memo is no longer shown.
+TEST_F(RecordsTest, ARowChangedInPlaceIsFoundByItsNewPillars) {
+  const qint64 coded = dm->insertRequest(request("코드", "198010210700"), "코드 메모", {});
+  const qint64 born = dm->insertRequest(request("생일", "198010210700"), "생일 메모", {});
+  std::vector<BookEntry> book = dm->book();
+  ASSERT_TRUE(finds(book, "일주:丁卯", coded));
+  ASSERT_TRUE(finds(book, "일주:丁卯", born));
+  // Solar 1980-10-21 is a 丁卯 day, lunar 1980-10-21 another; 1990-01-01 12:00 has a 甲午 pillar.
+  rawSql(dm->databasePath(),
+         {QStringLiteral("update MyungSik set YANGUM='1' where SEQ=%1").arg(coded),
+          QStringLiteral("update MyungSik set BIRTH='199001011200' where SEQ=%1").arg(born)});
+  book = dm->book();
+  const auto entry = std::find_if(book.begin(), book.end(),
+                                  [&](const BookEntry &e) { return e.row.SEQ == coded; });
+  ASSERT_NE(entry, book.end());
+  EXPECT_FALSE(finds(book, "일주:丁卯", coded));
+  EXPECT_EQ(entry->pillars, bookIndexOf(*dm->record(coded), meanSky()).pillars);
+  EXPECT_TRUE(finds(book, "코드", coded)) << "the memo stays with a changed code";
+  EXPECT_FALSE(finds(book, "일주:丁卯", born));
+  EXPECT_TRUE(finds(book, "甲午", born));
+  EXPECT_FALSE(finds(book, "메모", born)) << "a new birth is another person";
+  EXPECT_EQ(dm->ensureIndex(), 0);
+}
+
+// The index is computed under the sky the program charts under, and computed again by itself
+// when that sky or the chart engine (its digest) is another than the one it was built under.
+TEST_F(RecordsTest, TheIndexFollowsTheSkyAndTheEngine) {
+  PreciseSky precise;
+  // A birth between the mean and the real 입춘 of 2000: its month pillar differs between skies.
+  RecordRow row;
+  for (int minute = 0; minute < 120 && row.NAME.isEmpty(); minute += 5) {
+    RecordRow r = recordOfRequest(request("입춘", QStringLiteral("20000204%1%2")
+                                                      .arg(21 + minute / 60, 2, 10, QChar('0'))
+                                                      .arg(minute % 60, 2, 10, QChar('0'))
+                                                      .toStdString()));
+    if (bookIndexOf(r, meanSky()).pillars != bookIndexOf(r, precise).pillars) row = r;
+  }
+  ASSERT_FALSE(row.NAME.isEmpty());
+  const qint64 seq = dm->insertRequest(requestOfRecord(row));
+  dm->insertRequest(request("다른", "199001011200"));
+  auto pillarsOf = [&] {
+    for (const BookEntry &e : dm->book())
+      if (e.row.SEQ == seq) return e.pillars;
+    return std::array<int, 4>{};
+  };
+  EXPECT_EQ(pillarsOf(), bookIndexOf(row, meanSky()).pillars);
+  dm->setSky(precise);
+  EXPECT_EQ(dm->ensureIndex(), 2);
+  EXPECT_EQ(pillarsOf(), bookIndexOf(row, precise).pillars);
+  // A chart saved under that sky is indexed under it at once.
+  const qint64 later = dm->insertRequest(requestOfRecord(row));
+  EXPECT_EQ(dm->ensureIndex(), 0);
+  dm->setSky(meanSky());
+  EXPECT_EQ(dm->ensureIndex(), 3);
+  EXPECT_EQ(pillarsOf(), bookIndexOf(row, meanSky()).pillars);
+  (void)later;
+  // An index built by another engine (its key names another digest) is built again.
+  rawSql(dm->databasePath(), {"update MyungSikIndexInfo set VALUE='engine 0 sky mean'"});
+  EXPECT_EQ(dm->ensureIndex(), 3);
+  EXPECT_EQ(dm->ensureIndex(), 0);
+}
+
+// A revision per saved chart: every save adds one, and a save or delete made from an older one is
+// refused with the chart as it stands. A change by a program that knows nothing of revisions
+// changes the tag too.
+TEST_F(RecordsTest, ASaveFromAnOlderRevisionIsRefused) {
+  const qint64 seq = dm->insertRequest(request("두기기", "198010210700"), "처음", {});
+  EXPECT_EQ(dm->revision(seq), 0);
+  const QString desk = *dm->tag(seq);
+  EXPECT_TRUE(desk.startsWith("0-"));
+  // The phone saves first.
+  dm->updateRequest(seq, request("두기기", "198010210700"), "휴대폰에서 고친 메모", {}, desk);
+  EXPECT_EQ(dm->revision(seq), 1);
+  const QString phone = *dm->tag(seq);
+  EXPECT_NE(phone, desk);
+  // The desktop's save from the form it loaded before is refused; nothing changes.
+  try {
+    dm->updateRequest(seq, request("두기기", "198010210700"), "책상에서 고친 메모", {}, desk);
+    ADD_FAILURE() << "a stale save went through";
+  } catch (const StaleRecordError &e) {
+    EXPECT_EQ(e.current.memo, "휴대폰에서 고친 메모");
+    EXPECT_EQ(e.revision, 1);
+  }
+  EXPECT_EQ(dm->record(seq)->memo, "휴대폰에서 고친 메모");
+  EXPECT_THROW(dm->deleteRow(seq, desk), StaleRecordError);
+  EXPECT_TRUE(dm->record(seq));
+  // Another program changes the row in place: the tag changes though the revision does not.
+  rawSql(dm->databasePath(), {QStringLiteral("update MyungSik set SEX='0' where SEQ=%1").arg(seq)});
+  EXPECT_EQ(dm->revision(seq), 1);
+  EXPECT_NE(*dm->tag(seq), phone);
+  EXPECT_THROW(dm->updateRequest(seq, request("두기기", "198010210700"), "x", {}, phone),
+               StaleRecordError);
+  // Without a tag (read-then-write of the newest) a save goes through.
+  dm->updateRequest(seq, request("두기기", "198010210700"), "최신", {});
+  EXPECT_EQ(dm->revision(seq), 2);
+  EXPECT_TRUE(dm->deleteRow(seq, *dm->tag(seq)));
+  EXPECT_FALSE(dm->tag(seq));
+}
+
+// Memos and places written before side rows were bound (no revision row) are bound on opening
+// to the row that holds their SEQ; those whose row is gone are removed then.
+TEST_F(RecordsTest, SideRowsOfAnEarlierVersionAreBoundOnOpening) {
+  const qint64 kept = dm->insertRequest(request("남음", "198010210700"), "남는 메모", {});
+  const qint64 gone = dm->insertRequest(request("사라짐", "198010210700"), "지울 메모", {});
+  dm.reset();
+  rawSql(dir.filePath("DAON.s3db"),
+         {"delete from MyungSikRevision",
+          QStringLiteral("delete from MyungSik where SEQ=%1").arg(gone)});
+  dm = std::make_unique<RecordStore>(dir.path());
+  EXPECT_EQ(dm->record(kept)->memo, "남는 메모");
+  EXPECT_EQ(sideRows(dm->databasePath(), "MyungSikRevision", kept), 1);
+  EXPECT_EQ(sideRows(dm->databasePath(), "MyungSikNote", gone), 0);
 }
