@@ -1466,7 +1466,8 @@ TEST_F(RecordsTest, ASaveFromAnOlderRevisionIsRefused) {
   EXPECT_THROW(dm->deleteRow(seq, desk), StaleRecordError);
   EXPECT_TRUE(dm->record(seq));
   // Another program changes the row in place: the tag changes though the revision does not.
-  rawSql(dm->databasePath(), {QStringLiteral("update MyungSik set SEX='0' where SEQ=%1").arg(seq)});
+  rawSql(dm->databasePath(),
+         {QStringLiteral("update MyungSik set DOSI = DOSI + 1 where SEQ=%1").arg(seq)});
   EXPECT_EQ(dm->revision(seq), 1);
   EXPECT_NE(*dm->tag(seq), phone);
   EXPECT_THROW(dm->updateRequest(seq, request("두기기", "198010210700"), "x", {}, phone),

@@ -791,3 +791,57 @@ int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// Two devices edit one client: GET gives the chart's tag as an ETag; a PUT or DELETE whose
+// If-Match names an older one is answered 412 with the chart as it stands and changes nothing; a
+// fresh one saves and gets the new tag.
+TEST_F(Web, AStaleIfMatchIsAnswered412WithTheCurrentRecord) {
+  auto send = [&](const QByteArray &method, const QByteArray &path, const QByteArray &json,
+                  const QByteArray &extra) {
+    QByteArray head = post(path, json, bearer + extra);
+    head.replace(0, 4, method);
+    return call(head, json);
+  };
+  const qint64 seq = dm->insertRequest([] {
+    ChartRequest r;
+    r.Name = "두기기";
+    r.Birth = "198010210700";
+    return r;
+  }(), "처음", {});
+  const QByteArray one = "/api/records/" + QByteArray::number(seq);
+  const Http first = call(get(one, bearer));
+  ASSERT_EQ(first.status, 200);
+  const QByteArray tag = first.header("ETag");
+  ASSERT_TRUE(tag.startsWith("\"0-") && tag.endsWith('"')) << tag.toStdString();
+  // The phone saves from that tag: 200 and a new tag.
+  const Http phone = send("PUT", one, R"({"name":"두기기","birth":"198010210700","memo":"휴대폰"})",
+                          "If-Match: " + tag + "\r\n");
+  ASSERT_EQ(phone.status, 200) << phone.body.toStdString();
+  const QByteArray newer = phone.header("ETag");
+  EXPECT_TRUE(newer.startsWith("\"1-")) << newer.toStdString();
+  EXPECT_EQ(call(get(one, bearer)).header("ETag"), newer);
+  // A second device still holding the first tag: refused, shown what is stored now.
+  for (const QByteArray method : {"PUT", "DELETE"}) {
+    const Http stale = send(method, one, R"({"name":"두기기","birth":"198010210700","memo":"책상"})",
+                            "If-Match: " + tag + "\r\n");
+    EXPECT_EQ(stale.status, 412) << method.constData();
+    const QJsonObject body = QJsonDocument::fromJson(stale.body).object();
+    EXPECT_FALSE(body["error"].toString().isEmpty());
+    EXPECT_EQ(body["record"]["memo"].toString(), "휴대폰");
+    EXPECT_EQ(stale.header("ETag"), newer);
+  }
+  EXPECT_EQ(dm->record(seq)->memo, "휴대폰");
+  // A change by another program (plain SQL on the shared table) makes the tag stale as well.
+  sql(QStringLiteral("update MyungSik set SEX = case SEX when '0' then '1' else '0' end where "
+                     "SEQ=%1")
+          .arg(seq));
+  EXPECT_EQ(send("PUT", one, R"({"name":"두기기","birth":"198010210700"})",
+                 "If-Match: " + newer + "\r\n")
+                .status,
+            412);
+  const QByteArray now = call(get(one, bearer)).header("ETag");
+  EXPECT_NE(now, newer);
+  EXPECT_EQ(send("DELETE", one, {}, "If-Match: " + now + "\r\n").status, 204);
+  EXPECT_FALSE(dm->record(seq));
+  EXPECT_EQ(send("DELETE", one, {}, "If-Match: " + now + "\r\n").status, 404);
+}
