@@ -9,7 +9,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
+#include <QElapsedTimer>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -214,6 +217,81 @@ TEST_F(RecordsCli, PairingSurvivesARestartOfServe) {
   EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(200).toStdString();
   EXPECT_TRUE(call(list, {}).startsWith("HTTP/1.1 401")); // and without it, nothing
   stop(second);
+}
+
+// A new key made by another process (`daon key --renew`, as the desktop's button on the same
+// folder) is seen by a running `daon serve` at once: the old key is refused, the new one works,
+// the old session cookie is refused and a link connection paired with the old key is closed
+// within a second.
+TEST_F(RecordsCli, ANewKeyFromAnotherProcessEndsEverySessionAndLink) {
+  daon(data({"records", "add", "--name", "키", "--birth", "197010210700"}));
+  QProcess server;
+  server.start(DAON_BINARY,
+               data({"serve", "--port", "0", "--http-port", "0", "--listen", "127.0.0.1"}));
+  ASSERT_TRUE(server.waitForReadyRead(10000));
+  const quint16 linkPort =
+      static_cast<quint16>(QString::fromUtf8(server.readLine()).section(' ', 5, 5).toUInt());
+  while (!server.canReadLine()) ASSERT_TRUE(server.waitForReadyRead(10000));
+  const QUrl web(QString::fromUtf8(server.readLine()).trimmed().mid(5));
+  const QString oldKey = QUrlQuery(web).queryItemValue("key");
+  ASSERT_EQ(daon(data({"key"})).out, oldKey + "\n");
+
+  auto call = [&](const QByteArray &target, const QByteArray &head) {
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(web.port()));
+    if (!s.waitForConnected(5000)) return QByteArray();
+    s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + head +
+            "\r\n");
+    QByteArray reply;
+    while (s.waitForReadyRead(5000)) reply += s.readAll();
+    return reply;
+  };
+  const QByteArray paired = call("/?key=" + oldKey.toLatin1(), {});
+  const QRegularExpressionMatch cookie =
+      QRegularExpression("Set-Cookie: (daon_session=[0-9a-f]+)").match(QString::fromLatin1(paired));
+  ASSERT_TRUE(cookie.hasMatch()) << paired.toStdString();
+  const QByteArray withCookie = "Cookie: " + cookie.captured(1).toLatin1() + "\r\n";
+  ASSERT_TRUE(call("/api/records", withCookie).startsWith("HTTP/1.1 200"));
+
+  // A phone's link connection, paired with the old key.
+  QTcpSocket link;
+  link.connectToHost(QStringLiteral("127.0.0.1"), linkPort);
+  ASSERT_TRUE(link.waitForConnected(5000));
+  const QByteArray hello = "KEY " + oldKey.toLatin1();
+  QByteArray header(4, '\0');
+  header[3] = static_cast<char>(hello.size());
+  link.write(header + hello);
+  QByteArray answer;
+  while (answer.size() < 6 && link.waitForReadyRead(5000)) answer += link.readAll();
+  ASSERT_EQ(answer, QByteArray("\0\0\0\2OK", 6));
+
+  const ProcessRun renewed = daon(data({"key", "--renew"}));
+  ASSERT_EQ(renewed.code, 0);
+  const QString newKey = renewed.out.trimmed();
+  ASSERT_EQ(newKey.size(), 32);
+  ASSERT_NE(newKey, oldKey);
+  EXPECT_EQ(daon(data({"key"})).out, newKey + "\n");
+  QElapsedTimer t;
+  t.start();
+  const bool closed = link.state() == QAbstractSocket::UnconnectedState ||
+                      link.waitForDisconnected(1000);
+  EXPECT_TRUE(closed) << "the paired link connection is still open";
+  std::printf("paired link connection closed %lld ms after the new key was written\n",
+              static_cast<long long>(t.elapsed()));
+
+  const QByteArray bearerOld = "Authorization: Bearer " + oldKey.toLatin1() + "\r\n";
+  const QByteArray bearerNew = "Authorization: Bearer " + newKey.toLatin1() + "\r\n";
+  EXPECT_TRUE(call("/api/records", bearerOld).startsWith("HTTP/1.1 401"));
+  EXPECT_TRUE(call("/api/records", withCookie).startsWith("HTTP/1.1 401"));
+  EXPECT_TRUE(call("/?key=" + oldKey.toLatin1(), {}).startsWith("HTTP/1.1 401"));
+  EXPECT_TRUE(call("/api/records", bearerNew).startsWith("HTTP/1.1 200"));
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(linkPort);
+  EXPECT_EQ(daon({"sync", "fetch", host, "--key", oldKey}).code, 1);
+  EXPECT_TRUE(daon({"sync", "fetch", host, "--key", newKey}).out.contains("NAME=\"키\""));
+  EXPECT_EQ(daon(data({"key", "extra"})).code, 2);
+
+  ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+  ASSERT_TRUE(server.waitForFinished(10000));
 }
 
 // On a full disk a good backup stays as it was, and the command says it failed.
