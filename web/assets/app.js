@@ -300,6 +300,21 @@ function addPage() {
     if (!String(b.name || "").trim()) return "성명을 입력해 주세요.";
     return b;
   }
+  // The tag of the saved chart the form holds (its ETag), sent back as If-Match.
+  let etag = null;
+  function fill(r, tag) {
+    etag = tag;
+    form.elements.name.value = r.name;
+    form.elements.birth.value = r.birth;
+    for (const k of ["calendar", "sex", "yaja", "method", "region"])
+      if (form.elements[k] && r[k] !== null) form.elements[k].value = r[k];
+    storedPlace = r.place || null;
+    form.elements.place.value = r.place ? r.place.name || "" : "";
+    if (r.place) form.elements.basis.value = r.place.basis;
+    placeNamed();
+    form.elements.memo.value = r.memo || "";
+    form.elements.tags.value = (r.tags || []).join(", ");
+  }
   async function send(url, method) {
     const b = body();
     if (typeof b === "string") {
@@ -307,8 +322,17 @@ function addPage() {
       return null;
     }
     error.textContent = "";
-    const res = await fetch(url, { method, headers: { "Content-Type": "application/json" }, body: JSON.stringify(b) });
+    const headers = { "Content-Type": "application/json" };
+    // An edit is made from the revision the form was filled from.
+    if (method === "PUT" && etag) headers["If-Match"] = etag;
+    const res = await fetch(url, { method, headers, body: JSON.stringify(b) });
     const doc = await res.json().catch(() => ({}));
+    if (res.status === 412 && doc.record) {
+      // Saved elsewhere since: the form shows what is stored now, and says why.
+      fill(doc.record, res.headers.get("ETag"));
+      error.textContent = doc.error || "다른 곳에서 고쳐진 명식이라 다시 불러왔습니다.";
+      return null;
+    }
     if (!res.ok) {
       error.textContent = doc.error || "저장하지 못했습니다.";
       return null;
@@ -341,19 +365,7 @@ function addPage() {
         error.textContent = "없는 명식입니다.";
         return;
       }
-      const r = await res.json();
-      form.elements.name.value = r.name;
-      form.elements.birth.value = r.birth;
-      for (const k of ["calendar", "sex", "yaja", "method", "region"])
-        if (form.elements[k] && r[k] !== null) form.elements[k].value = r[k];
-      if (r.place) {
-        storedPlace = r.place;
-        form.elements.place.value = r.place.name || "";
-        form.elements.basis.value = r.place.basis;
-        placeNamed();
-      }
-      form.elements.memo.value = r.memo || "";
-      form.elements.tags.value = (r.tags || []).join(", ");
+      fill(await res.json(), res.headers.get("ETag"));
     });
   }
   form.addEventListener("submit", async (event) => {
