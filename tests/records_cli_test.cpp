@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QElapsedTimer>
 #include <csignal>
 #include <cstdio>
 
@@ -273,8 +273,8 @@ TEST_F(RecordsCli, ANewKeyFromAnotherProcessEndsEverySessionAndLink) {
   EXPECT_EQ(daon(data({"key"})).out, newKey + "\n");
   QElapsedTimer t;
   t.start();
-  const bool closed = link.state() == QAbstractSocket::UnconnectedState ||
-                      link.waitForDisconnected(1000);
+  const bool closed =
+      link.state() == QAbstractSocket::UnconnectedState || link.waitForDisconnected(1000);
   EXPECT_TRUE(closed) << "the paired link connection is still open";
   std::printf("paired link connection closed %lld ms after the new key was written\n",
               static_cast<long long>(t.elapsed()));
@@ -292,6 +292,25 @@ TEST_F(RecordsCli, ANewKeyFromAnotherProcessEndsEverySessionAndLink) {
 
   ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
   ASSERT_TRUE(server.waitForFinished(10000));
+}
+
+// `records edit` reads the newest revision and writes over it: edits one after another, and after
+// a change by another program, all go through.
+TEST_F(RecordsCli, EditWritesOverTheNewestRevision) {
+  ASSERT_EQ(
+      daon(data({"records", "add", "--name", "편집", "--birth", "197010210700", "--memo", "처음"}))
+          .out,
+      "saved SEQ 1\n");
+  EXPECT_EQ(daon(data({"records", "edit", "1", "--memo", "둘째"})).out, "edited SEQ 1\n");
+  QProcess sqlite;
+  sqlite.start("sqlite3", {dir.filePath("DAON.s3db"), "update MyungSik set SEX='0' where SEQ=1"});
+  const bool changed = sqlite.waitForFinished(10000) && sqlite.exitCode() == 0;
+  const ProcessRun third = daon(data({"records", "edit", "1", "--tags", "단골"}));
+  EXPECT_EQ(third.out, "edited SEQ 1\n") << third.err.toStdString();
+  const QString shown = daon(data({"records", "show", "1"})).out;
+  EXPECT_TRUE(shown.contains("\"memo\": \"둘째\"")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("단골"));
+  if (changed) EXPECT_TRUE(shown.contains("\"sex\": 0")) << shown.toStdString();
 }
 
 // On a full disk a good backup stays as it was, and the command says it failed.

@@ -732,6 +732,47 @@ TEST_F(Desktop, TheClientBook) {
   EXPECT_GT(main->matchWindow()->reading().count, 0u);
 }
 
+// A memo saved from the phone after the desktop filled its form: "고쳐 저장" from that form is
+// refused (nothing written), the window says the chart was changed elsewhere and offers to load
+// it; loaded, the form shows what is stored and the next save goes through.
+TEST_F(Desktop, ASaveFromAnOlderRevisionIsRefusedAndTheChartReloaded) {
+  ChartRequest kim;
+  kim.Name = "김춘자";
+  kim.Birth = "198010210700";
+  const qint64 seq = dm->insertRequest(kim, "첫 상담", {});
+  main->reloadList();
+  pages()->setCurrentIndex(1);
+  list()->selectRow(0);
+  click(main.get(), "Button3");
+  auto *memo = control<QPlainTextEdit>(main.get(), "EdtMemo");
+  ASSERT_EQ(memo->toPlainText(), "첫 상담");
+  // The phone saves first (through the store, as the web's PUT does).
+  dm->updateRequest(seq, kim, "휴대폰 메모", {});
+  for (const bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "loaded" : "kept");
+    memo->setPlainText("책상 메모");
+    seam.confirms.clear();
+    seam.messages.clear();
+    seam.confirmAnswer = reload;
+    click(main.get(), "BtnUpdate");
+    ASSERT_EQ(seam.confirms.size(), 1);
+    EXPECT_EQ(seam.confirms[0], QString::fromUtf8(kChangedElsewhere));
+    EXPECT_TRUE(seam.messages.isEmpty()) << "no word of a save";
+    EXPECT_EQ(dm->record(seq)->memo, "휴대폰 메모");
+    EXPECT_EQ(memo->toPlainText(), reload ? "휴대폰 메모" : "책상 메모");
+  }
+  memo->setPlainText("둘을 합친 메모");
+  seam.confirms.clear();
+  click(main.get(), "BtnUpdate");
+  EXPECT_TRUE(seam.confirms.isEmpty());
+  EXPECT_EQ(seam.messages.back(), "고쳐 저장하였습니다.");
+  EXPECT_EQ(dm->record(seq)->memo, "둘을 합친 메모");
+  EXPECT_EQ(dm->revision(seq), 2);
+  // Saved again from the same form: its tag follows its own saves.
+  click(main.get(), "BtnUpdate");
+  EXPECT_EQ(seam.messages.back(), "고쳐 저장하였습니다.");
+}
+
 TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
   const struct {
     const char *column, *value, *shown;

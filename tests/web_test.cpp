@@ -802,12 +802,14 @@ TEST_F(Web, AStaleIfMatchIsAnswered412WithTheCurrentRecord) {
     head.replace(0, 4, method);
     return call(head, json);
   };
-  const qint64 seq = dm->insertRequest([] {
-    ChartRequest r;
-    r.Name = "두기기";
-    r.Birth = "198010210700";
-    return r;
-  }(), "처음", {});
+  const qint64 seq = dm->insertRequest(
+      [] {
+        ChartRequest r;
+        r.Name = "두기기";
+        r.Birth = "198010210700";
+        return r;
+      }(),
+      "처음", {});
   const QByteArray one = "/api/records/" + QByteArray::number(seq);
   const Http first = call(get(one, bearer));
   ASSERT_EQ(first.status, 200);
@@ -822,8 +824,9 @@ TEST_F(Web, AStaleIfMatchIsAnswered412WithTheCurrentRecord) {
   EXPECT_EQ(call(get(one, bearer)).header("ETag"), newer);
   // A second device still holding the first tag: refused, shown what is stored now.
   for (const QByteArray method : {"PUT", "DELETE"}) {
-    const Http stale = send(method, one, R"({"name":"두기기","birth":"198010210700","memo":"책상"})",
-                            "If-Match: " + tag + "\r\n");
+    const Http stale =
+        send(method, one, R"({"name":"두기기","birth":"198010210700","memo":"책상"})",
+             "If-Match: " + tag + "\r\n");
     EXPECT_EQ(stale.status, 412) << method.constData();
     const QJsonObject body = QJsonDocument::fromJson(stale.body).object();
     EXPECT_FALSE(body["error"].toString().isEmpty());
@@ -835,10 +838,10 @@ TEST_F(Web, AStaleIfMatchIsAnswered412WithTheCurrentRecord) {
   sql(QStringLiteral("update MyungSik set SEX = case SEX when '0' then '1' else '0' end where "
                      "SEQ=%1")
           .arg(seq));
-  EXPECT_EQ(send("PUT", one, R"({"name":"두기기","birth":"198010210700"})",
-                 "If-Match: " + newer + "\r\n")
-                .status,
-            412);
+  EXPECT_EQ(
+      send("PUT", one, R"({"name":"두기기","birth":"198010210700"})", "If-Match: " + newer + "\r\n")
+          .status,
+      412);
   const QByteArray now = call(get(one, bearer)).header("ETag");
   EXPECT_NE(now, newer);
   EXPECT_EQ(send("DELETE", one, {}, "If-Match: " + now + "\r\n").status, 204);
