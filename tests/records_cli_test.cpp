@@ -310,7 +310,9 @@ TEST_F(RecordsCli, EditWritesOverTheNewestRevision) {
   const QString shown = daon(data({"records", "show", "1"})).out;
   EXPECT_TRUE(shown.contains("\"memo\": \"둘째\"")) << shown.toStdString();
   EXPECT_TRUE(shown.contains("단골"));
-  if (changed) EXPECT_TRUE(shown.contains("\"sex\": 0")) << shown.toStdString();
+  if (changed) {
+    EXPECT_TRUE(shown.contains("\"sex\": 0")) << shown.toStdString();
+  }
 }
 
 // On a full disk a good backup stays as it was, and the command says it failed.
