@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "calendar/monthpage.hpp"
-#include "records/skychoice.hpp"
+#include "files/skychoice.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QComboBox;

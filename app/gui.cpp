@@ -9,7 +9,7 @@
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
-#include "app/service.hpp"
+#include "service/service.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 

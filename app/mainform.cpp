@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include "app/calendarform.hpp"
-#include "app/daon_version.hpp"
+#include "daon_version.hpp"
 #include "app/listpage.hpp"
 #include "app/pages.hpp"
 #include "ganji/boundaries.hpp"

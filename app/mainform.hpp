@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/service.hpp"
+#include "service/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
 #include "ui/saju/uiseam.hpp"

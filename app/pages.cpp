@@ -22,12 +22,12 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "app/service.hpp"
+#include "service/service.hpp"
 #include "ganji/boundaries.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
-#include "records/skychoice.hpp"
+#include "files/skychoice.hpp"
 #include "web/qr.hpp"
 #include "web/webserver.hpp"
 

@@ -17,7 +17,7 @@
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
 #include "app/recordsmodel.hpp"
-#include "app/service.hpp"
+#include "service/service.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 

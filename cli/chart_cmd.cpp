@@ -7,7 +7,7 @@
 
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 #include "render/chartimage.hpp"
 
 namespace daon {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/daon_version.hpp"
+#include "daon_version.hpp"
 #include "calendar/calendar.hpp"
 #include "cli/args.hpp"
 #include "cli/calendar_cmd.hpp"

@@ -13,14 +13,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/service.hpp"
+#include "service/service.hpp"
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
 #include "ganji/request.hpp"
 #include "link/phonelink.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 #include "web/webserver.hpp"
 
 namespace daon {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 
 namespace daon {
 namespace {

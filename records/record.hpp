@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/error.hpp"
+
 namespace daon {
 
 // The place and time basis a chart was saved with. The shared table has no room for them: they
@@ -107,12 +109,5 @@ QString yangumDisplayText(const QString &yangum);
 inline constexpr const char *kNameTitle = "성명";
 inline constexpr const char *kBirthTitle = "생년월일시";
 inline constexpr const char *kYangumTitle = "양/ 음";
-
-// Any failure of the records layer; what() is UTF-8 text for the user.
-class RecordsError : public std::runtime_error {
-public:
-  explicit RecordsError(const QString &message) : std::runtime_error(message.toStdString()) {}
-  QString message() const { return QString::fromUtf8(what()); }
-};
 
 } // namespace daon

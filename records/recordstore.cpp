@@ -15,7 +15,7 @@
 #include "records/book.hpp"
 #include "records/engine_digest.hpp"
 #include "records/recordfile.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 
 namespace daon {
 namespace {

@@ -29,7 +29,7 @@
 #include "records/pairingkey.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 #include "tests/raw_sql.hpp"
 #include "tests/serving.hpp"
 

@@ -39,7 +39,7 @@
 #include "app/mainform.hpp"
 #include "app/matchform.hpp"
 #include "app/recordsmodel.hpp"
-#include "app/service.hpp"
+#include "service/service.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"

@@ -26,7 +26,7 @@
 #include "ganji/request.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
-#include "records/skychoice.hpp"
+#include "files/skychoice.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
 #include "tests/serving.hpp"

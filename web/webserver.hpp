@@ -14,7 +14,7 @@
 #include "ganji/request.hpp"
 #include "places/places.hpp"
 #include "records/pairingkey.hpp"
-#include "records/skychoice.hpp"
+#include "files/skychoice.hpp"
 #include "web/gate.hpp"
 
 namespace daon {

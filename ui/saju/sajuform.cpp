@@ -16,7 +16,7 @@
 
 #include "ganji/report.hpp"
 #include "records/recordstore.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 #include "render/chartimage.hpp"
 
 namespace daon {

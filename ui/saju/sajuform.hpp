@@ -13,7 +13,7 @@ class QPrinter;
 #include <optional>
 
 #include "ganji/request.hpp"
-#include "records/skychoice.hpp"
+#include "files/skychoice.hpp"
 #include "ui/saju/chartview.hpp"
 #include "ui/saju/uiseam.hpp"
 

@@ -1,4 +1,4 @@
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "records/record.hpp"
+#include "files/error.hpp"
 
 namespace daon {
 namespace {

@@ -1,4 +1,4 @@
-#include "records/skychoice.hpp"
+#include "files/skychoice.hpp"
 
 #include <algorithm>
 

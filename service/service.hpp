@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "places/places.hpp"
-#include "records/skychoice.hpp"
+#include "files/skychoice.hpp"
 
 class QSettings;
 

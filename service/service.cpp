@@ -1,4 +1,4 @@
-#include "app/service.hpp"
+#include "service/service.hpp"
 
 #include <QDir>
 #include <QSettings>
@@ -6,7 +6,7 @@
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 #include "web/webserver.hpp"
 
 namespace daon {
