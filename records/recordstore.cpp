@@ -39,12 +39,21 @@ constexpr const char *kCreateNoteTable =
 // The revision of a saved chart and the row as 다온 last wrote or indexed it. The programs that
 // share MyungSik may have made it without AUTOINCREMENT, so a SEQ can come back for another
 // person after a delete: what stands beside a row (place, memo, tags, index) belongs to the
-// person named here, and is shown only while the row at that SEQ still has this NAME and BIRTH;
-// a row whose other columns differ from these was changed in place and is indexed again.
+// person recorded here, and is shown only while the row at that SEQ is still that person (see
+// kSamePerson); a row whose columns differ from these was changed in place and is indexed again.
 constexpr const char *kCreateRevisionTable =
     "CREATE TABLE IF NOT EXISTS MyungSikRevision (SEQ integer PRIMARY KEY, REV integer NOT NULL "
     "DEFAULT 0, NAME text, BIRTH text, YANGUM text, SEX text, YAJA text, JUNGJONG text, DOSI "
-    "integer)";
+    "integer, REG_DATE text)";
+
+// Whether the MyungSik row `m` is the person the revision row `r` was written for. A row's
+// REG_DATE is set when it is added and kept by every edit, so where both have one it names the
+// person: a name or birth corrected in place by another program keeps its memo, a SEQ given to
+// someone added later does not. A table made without REG_DATE's default leaves it empty: then
+// the name and birth must be the same.
+#define DAON_SAME_PERSON                                                                          \
+  "(case when r.REG_DATE is not null and m.REG_DATE is not null then r.REG_DATE = m.REG_DATE "    \
+  "else r.NAME is m.NAME and r.BIRTH is m.BIRTH end)"
 // What the book searches by, computed from each row's chart: the four pillars and the start of
 // the decades. Rebuilt whole when the key it was built under (MyungSikIndexInfo: the chart
 // engine's digest and the sky) differs, and filled in for rows another program added or changed.
@@ -62,7 +71,7 @@ constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote", "Myung
 // written for (or, for one written before the revision table bound it, while that row exists).
 constexpr const char *kBoundJoin =
     " join MyungSik m on m.SEQ = t.SEQ left join MyungSikRevision r on r.SEQ = t.SEQ where "
-    "(r.SEQ is null or (r.NAME is m.NAME and r.BIRTH is m.BIRTH))";
+    "(r.SEQ is null or " DAON_SAME_PERSON ")";
 
 constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
                                 "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
@@ -424,7 +433,8 @@ void clearBeside(sqlite3 *db, qint64 seq, const QString &what) {
 void writeRevision(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev, const QString &what) {
   Statement q(db,
               QStringLiteral("insert or replace into MyungSikRevision (NAME, BIRTH, YANGUM, SEX, "
-                             "YAJA, JUNGJONG, DOSI, SEQ, REV) values (?,?,?,?,?,?,?,?,?)"),
+                             "YAJA, JUNGJONG, DOSI, SEQ, REV, REG_DATE) values (?,?,?,?,?,?,?,?8,?9,"
+                             "(select REG_DATE from MyungSik where SEQ = ?8))"),
               what);
   bindRow(q, row);
   q.bind(8, seq);
@@ -449,7 +459,7 @@ void insertBesideRow(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev,
 void dropStrays(sqlite3 *db, const QString &what) {
   static const QString strays = QStringLiteral(
       "select r.SEQ from MyungSikRevision r where not exists (select 1 from MyungSik m where "
-      "m.SEQ = r.SEQ and m.NAME is r.NAME and m.BIRTH is r.BIRTH)");
+      "m.SEQ = r.SEQ and " DAON_SAME_PERSON ")");
   for (const char *table : kBesideTables)
     execute(db,
             QStringLiteral("delete from %1 where SEQ in (%2) or SEQ not in (select SEQ from "
@@ -459,8 +469,8 @@ void dropStrays(sqlite3 *db, const QString &what) {
   for (const char *table : {"MyungSikPlace", "MyungSikNote"})
     execute(db,
             QStringLiteral("insert into MyungSikRevision (SEQ, REV, NAME, BIRTH, YANGUM, SEX, "
-                           "YAJA, JUNGJONG, DOSI) select m.SEQ, 0, m.NAME, m.BIRTH, m.YANGUM, "
-                           "m.SEX, m.YAJA, m.JUNGJONG, m.DOSI from %1 t join MyungSik m on m.SEQ "
+                           "YAJA, JUNGJONG, DOSI, REG_DATE) select m.SEQ, 0, m.NAME, m.BIRTH, m.YANGUM, "
+                           "m.SEX, m.YAJA, m.JUNGJONG, m.DOSI, m.REG_DATE from %1 t join MyungSik m on m.SEQ "
                            "= t.SEQ where t.SEQ not in (select SEQ from MyungSikRevision)")
                 .arg(QLatin1String(table)),
             what);
@@ -634,7 +644,7 @@ std::optional<RecordRow> RecordStore::record(qint64 seq) const {
 qint64 RecordStore::revision(qint64 seq) const {
   Statement q(db_.get(),
               QStringLiteral("select r.REV from MyungSikRevision r join MyungSik m on m.SEQ = "
-                             "r.SEQ and m.NAME is r.NAME and m.BIRTH is r.BIRTH where r.SEQ = ?"),
+                             "r.SEQ and " DAON_SAME_PERSON " where r.SEQ = ?"),
               QStringLiteral("명식을 읽을 수 없습니다"));
   q.bind(1, seq);
   return sqlite3_step(q.get()) == SQLITE_ROW ? sqlite3_column_int64(q.get(), 0) : 0;
@@ -753,11 +763,16 @@ int RecordStore::ensureIndex() {
   {
     // The row as indexed, with the revision it had (a row another program added starts at 0).
     Statement rev(db,
+                  // Every revision row left here is bound to its row (dropStrays went first), so
+                  // a name or birth corrected in place is taken over with the codes.
                   QStringLiteral("insert into MyungSikRevision (NAME, BIRTH, YANGUM, SEX, YAJA, "
-                                 "JUNGJONG, DOSI, SEQ, REV) values (?,?,?,?,?,?,?,?,0) on "
-                                 "conflict(SEQ) do update set YANGUM=excluded.YANGUM, "
+                                 "JUNGJONG, DOSI, SEQ, REV, REG_DATE) values (?,?,?,?,?,?,?,?8,0,"
+                                 "(select REG_DATE from MyungSik where SEQ = ?8)) on "
+                                 "conflict(SEQ) do update set NAME=excluded.NAME, "
+                                 "BIRTH=excluded.BIRTH, YANGUM=excluded.YANGUM, "
                                  "SEX=excluded.SEX, YAJA=excluded.YAJA, "
-                                 "JUNGJONG=excluded.JUNGJONG, DOSI=excluded.DOSI"),
+                                 "JUNGJONG=excluded.JUNGJONG, DOSI=excluded.DOSI, "
+                                 "REG_DATE=excluded.REG_DATE"),
                   what);
     for (const RecordRow &r : missing) {
       insertIndex(db, r.SEQ, bookIndexOf(r, *sky_), what);

@@ -1378,8 +1378,9 @@ TEST_F(RecordsTest, ADeleteIsWholeOrNothing) {
 }
 
 // A row another program changed in place is indexed again before the search answers: it is found
-// by the pillars its chart shows now. A change of a code keeps the memo (the same person); a
-// change of the birth makes it another person's row, whose memo is no longer shown.
+// by the pillars its chart shows now. A change of a code, or a birth or name corrected, keeps the
+// memo: the row is still the person added then (its REG_DATE). In a table made without
+// REG_DATE's default, a new name and birth are another person, whose memo is no longer shown.
 TEST_F(RecordsTest, ARowChangedInPlaceIsFoundByItsNewPillars) {
   const qint64 coded = dm->insertRequest(request("코드", "198010210700"), "코드 메모", {});
   const qint64 born = dm->insertRequest(request("생일", "198010210700"), "생일 메모", {});
@@ -1399,8 +1400,27 @@ TEST_F(RecordsTest, ARowChangedInPlaceIsFoundByItsNewPillars) {
   EXPECT_TRUE(finds(book, "코드", coded)) << "the memo stays with a changed code";
   EXPECT_FALSE(finds(book, "일주:丁卯", born));
   EXPECT_TRUE(finds(book, "甲午", born));
-  EXPECT_FALSE(finds(book, "메모", born)) << "a new birth is another person";
+  EXPECT_TRUE(finds(book, "생일 메모", born)) << "a corrected birth is the same person";
+  EXPECT_EQ(dm->record(born)->memo, "생일 메모");
   EXPECT_EQ(dm->ensureIndex(), 0);
+  rawSql(dm->databasePath(),
+         {QStringLiteral("update MyungSik set NAME='생일2' where SEQ=%1").arg(born)});
+  EXPECT_EQ(dm->record(born)->memo, "생일 메모") << "a corrected name too";
+
+  // Without REG_DATE the name and birth are all that tell one person from the next.
+  const QString bare = dir.filePath("bare");
+  QDir().mkpath(bare);
+  rawSql(bare + "/DAON.s3db",
+         {"create table MyungSik (NAME nvarchar(20), BIRTH char(12), SEQ integer primary key, "
+          "YANGUM char(1), SEX char(1), YAJA char(1), JUNGJONG char(1), DOSI smallint, REG_DATE "
+          "datetime)"});
+  RecordStore plain(bare);
+  const qint64 seq = plain.insertRequest(request("생일", "198010210700"), "생일 메모", {});
+  rawSql(plain.databasePath(),
+         {QStringLiteral("update MyungSik set BIRTH='199001011200' where SEQ=%1").arg(seq)});
+  book = plain.book();
+  EXPECT_TRUE(finds(book, "甲午", seq));
+  EXPECT_FALSE(finds(book, "메모", seq)) << "a new birth without REG_DATE is another person";
 }
 
 // The index is computed under the sky the program charts under, and computed again by itself
