@@ -1,6 +1,7 @@
 #include "records/record.hpp"
 
 #include <QJsonArray>
+#include <QSet>
 #include <algorithm>
 
 #include "calendar/birthtime.hpp"
@@ -35,7 +36,14 @@ qsizetype firstUnstorableNameChar(const QString &name) {
 
 namespace {
 
+// The longest IANA zone name is about 30 characters; anything much longer is none.
+constexpr int kMaxZoneLength = 64;
+
 QString placeProblem(const RecordPlace &p) {
+  if (p.PLACE.size() > kMaxPlaceLength)
+    return QStringLiteral("출생지 이름은 %1자까지 쓸 수 있습니다.").arg(kMaxPlaceLength);
+  if (p.ZONE.size() > kMaxZoneLength)
+    return QStringLiteral("알 수 없는 시간대입니다. (%1…)").arg(p.ZONE.left(kMaxZoneLength));
   if (firstUnstorableNameChar(p.PLACE) >= 0)
     return QStringLiteral("출생지 이름에 쓸 수 없는 문자(제어 문자)가 있습니다.");
   if (!p.ZONE.isEmpty() && !isKnownZone(p.ZONE.toStdString()))
@@ -65,7 +73,7 @@ QString rowProblem(const RecordRow &r) {
       std::all_of(r.BIRTH.begin(), r.BIRTH.end(), [](QChar c) { return c >= '0' && c <= '9'; });
   if (!twelveDigits)
     return QStringLiteral("생년월일시는 198010100700과 같이 숫자 12자리여야 합니다. ('%1')")
-        .arg(r.BIRTH);
+        .arg(r.BIRTH.size() > 20 ? r.BIRTH.left(20) + QStringLiteral("…") : r.BIRTH);
   // The codes, as the request field table gives their columns, ranges and names.
   for (const RequestFieldInfo &f : kRequestFields) {
     QString text;
@@ -95,15 +103,22 @@ QString rowProblem(const RecordRow &r) {
     return QStringLiteral("메모에 쓸 수 없는 문자(제어 문자)가 있습니다.");
   if (r.tags.size() > kMaxTags)
     return QStringLiteral("태그는 %1개까지 붙일 수 있습니다.").arg(kMaxTags);
-  for (const QString &t : r.tags)
+  QSet<QString> seen;
+  seen.reserve(static_cast<qsizetype>(r.tags.size()));
+  for (const QString &t : r.tags) {
     if (QString problem = tagProblem(t); !problem.isEmpty()) return problem;
+    if (seen.contains(t)) return QStringLiteral("같은 태그가 두 번 있습니다. ('%1')").arg(t);
+    seen.insert(t);
+  }
   return {};
 }
 
 QString tagProblem(const QString &tag) {
   if (tag.isEmpty()) return QStringLiteral("빈 태그는 붙일 수 없습니다.");
   if (tag.size() > kMaxTagLength)
-    return QStringLiteral("태그는 %1자까지입니다. ('%2')").arg(kMaxTagLength).arg(tag);
+    return QStringLiteral("태그는 %1자까지입니다. ('%2…')")
+        .arg(kMaxTagLength)
+        .arg(tag.left(kMaxTagLength));
   for (const QChar c : tag)
     if (c.isSpace() || c.unicode() < 0x20 || c == QChar(0x7F) || c == ',' || c == '#')
       return QStringLiteral("태그에는 빈칸, 쉼표, '#'을 쓸 수 없습니다. ('%1')").arg(tag);
@@ -113,11 +128,20 @@ QString tagProblem(const QString &tag) {
 }
 
 QStringList splitTags(const QString &text) {
+  QStringList parts;
+  for (const QString &part : text.split(','))
+    if (QString t = part.trimmed(); !t.isEmpty()) parts << std::move(t);
+  return uniqueTags(parts);
+}
+
+QStringList uniqueTags(const QStringList &tags) {
   QStringList out;
-  for (const QString &part : text.split(',')) {
-    const QString t = part.trimmed();
-    if (!t.isEmpty() && !out.contains(t)) out << t;
-  }
+  QSet<QString> seen;
+  for (const QString &t : tags)
+    if (!seen.contains(t)) {
+      seen.insert(t);
+      out << t;
+    }
   return out;
 }
 

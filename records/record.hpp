@@ -74,17 +74,22 @@ inline constexpr int kMaxNameLength = 20;
 // characters, none a name cannot hold), a birth of exactly 12 digits, and every code within its
 // list: YANGUM 0..2, SEX, YAJA and JUNGJONG 0..1, DOSI 0..14; a place with a zone the time-zone
 // database knows (or none), a longitude within ±180°, a latitude within ±90°, BASIS 0..2, FOLD
-// 0..1, and a longitude or zone when the basis is solar; a memo a record file can carry (at most
-// kMaxMemoLength characters) and tags as tagProblem allows them.
+// 0..1, and a longitude or zone when the basis is solar; a place name of at most kMaxPlaceLength
+// characters; a memo a record file can carry (at most kMaxMemoLength characters); at most kMaxTags
+// tags, each as tagProblem allows it, none twice. The lengths are checked before any character
+// is looked at, so that a row of megabytes is refused at once.
 QString rowProblem(const RecordRow &row);
 
 inline constexpr int kMaxMemoLength = 10000;
+inline constexpr int kMaxPlaceLength = 100;
 inline constexpr int kMaxTagLength = 20;
 inline constexpr int kMaxTags = 20;
 // Why a tag may not be kept, or empty: 1..20 characters, no blank, control character, ',' or '#'.
 QString tagProblem(const QString &tag);
 // "a, b,c" → {"a", "b", "c"}: blanks around each dropped, empty ones and repeats left out.
 QStringList splitTags(const QString &text);
+// The tags in their order with repeats left out (a set, not a search per tag).
+QStringList uniqueTags(const QStringList &tags);
 
 // A row as the web's list and `daon records show` give it: seq, name, birth, calendar, sex, yaja,
 // method, region, regDate, with "place" {name, zone, basis, longitude, latitude} when it has one;

@@ -1,10 +1,12 @@
 #include "records/recordfile.hpp"
 
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace daon {
 namespace {
@@ -68,21 +70,45 @@ void checkWritable(const RecordRow &r) {
   }
 }
 
-// The most attributes any start tag of the document holds, counted in one pass over the bytes:
-// an '=' outside quotes inside a tag. Comments, processing instructions and declarations are
-// passed over whole, so that what they hold is not counted.
-int mostAttributes(const QByteArray &bytes) {
+// What a pass over the bytes finds before the document is parsed: the most attributes any start
+// tag holds (an '=' outside quotes inside a tag) and whether a document type declaration is
+// there. Comments, CDATA sections and processing instructions are passed over whole, so that what
+// they hold is not counted.
+struct Markup {
+  int mostAttributes = 0;
+  bool doctype = false;
+};
+
+Markup scanMarkup(const QByteArray &bytes) {
   const char *p = bytes.constData();
   const char *end = p + bytes.size();
-  int most = 0;
+  Markup found;
+  auto skipPast = [&](const char *from, std::string_view close) {
+    const char *at = std::search(from, end, close.begin(), close.end());
+    return at == end ? end : at + close.size();
+  };
+  auto startsWith = [&](const char *at, std::string_view text) {
+    return static_cast<size_t>(end - at) >= text.size() &&
+           std::memcmp(at, text.data(), text.size()) == 0;
+  };
   while (p < end) {
     p = static_cast<const char *>(std::memchr(p, '<', static_cast<size_t>(end - p)));
     if (!p) break;
     ++p;
+    if (startsWith(p, "!--")) {
+      p = skipPast(p + 3, "-->");
+      continue;
+    }
+    if (startsWith(p, "![CDATA[")) {
+      p = skipPast(p + 8, "]]>");
+      continue;
+    }
+    if (startsWith(p, "!DOCTYPE")) {
+      found.doctype = true;
+      return found;
+    }
     if (p < end && (*p == '!' || *p == '?')) {
-      const char *close = std::search(p, end, "-->", "-->" + 3);
-      const char *gt = static_cast<const char *>(std::memchr(p, '>', static_cast<size_t>(end - p)));
-      p = (*p == '!' && end - p >= 3 && p[1] == '-' && p[2] == '-') ? close : (gt ? gt : end);
+      p = skipPast(p, ">");
       continue;
     }
     int count = 0;
@@ -98,9 +124,9 @@ int mostAttributes(const QByteArray &bytes) {
         break;
       }
     }
-    most = std::max(most, count);
+    found.mostAttributes = std::max(found.mostAttributes, count);
   }
-  return most;
+  return found;
 }
 
 // A <place> child of row number `number`; a number that does not read rejects the file.
@@ -207,14 +233,27 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
   auto fail = [&](const QString &what) -> RecordsError {
     return RecordsError(QStringLiteral("%1: %2").arg(source, what));
   };
-  if (mostAttributes(bytes) > kMaxAttributesPerElement)
+  // A record document is UTF-8: a zero byte (UTF-16 and wider encodings of ASCII) would hide its
+  // markup from the pass below.
+  if (bytes.contains('\0') || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))
+    throw fail(QStringLiteral("레코드 파일이 아닙니다 (UTF-8 문서가 아닙니다)"));
+  const Markup markup = scanMarkup(bytes);
+  if (markup.doctype)
+    throw fail(
+        QStringLiteral("레코드 파일이 아닙니다 (문서 형식 선언 <!DOCTYPE>은 받지 않습니다)"));
+  if (markup.mostAttributes > kMaxAttributesPerElement)
     throw fail(QStringLiteral("레코드 파일이 아닙니다 (한 요소의 속성이 %1개를 넘습니다)")
                    .arg(kMaxAttributesPerElement));
   QXmlStreamReader x(bytes);
   auto notADocument = [&](const QString &why) {
     return fail(QStringLiteral("레코드 파일이 아닙니다 (줄 %1: %2)").arg(x.lineNumber()).arg(why));
   };
-  if (!x.readNextStartElement())
+  // Up to the root element: a document type declaration is refused here too.
+  while (!x.atEnd() && x.readNext() != QXmlStreamReader::StartElement)
+    if (x.tokenType() == QXmlStreamReader::DTD)
+      throw fail(
+          QStringLiteral("레코드 파일이 아닙니다 (문서 형식 선언 <!DOCTYPE>은 받지 않습니다)"));
+  if (x.tokenType() != QXmlStreamReader::StartElement)
     throw notADocument(x.errorString().isEmpty() ? "빈 문서" : x.errorString());
   if (x.name() != QLatin1String(kRoot))
     throw notADocument(QStringLiteral("최상위 요소 <%1>").arg(x.name().toString()));
@@ -260,15 +299,20 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
           r.DOSI = v;
         }
         r.REG_DATE = attr(a, "REG_DATE");
-        // Children (version 2): a place, a memo, tags; anything else is skipped.
+        // Children (version 2): a place, a memo, tags; anything else is skipped. Repeated tags are
+        // dropped through a set: a row of many thousand tags costs no search per tag.
+        QSet<QString> seenTags;
         while (x.readNextStartElement()) {
           if (x.name() == QLatin1String("place") && !r.place) {
             r.place = readPlace(x, number, fail);
           } else if (x.name() == QLatin1String("memo")) {
             r.memo = x.attributes().value(QLatin1String("TEXT")).toString();
           } else if (x.name() == QLatin1String("tag")) {
-            const QString tag = x.attributes().value(QLatin1String("NAME")).toString();
-            if (!r.tags.contains(tag)) r.tags << tag;
+            QString tag = x.attributes().value(QLatin1String("NAME")).toString();
+            if (!seenTags.contains(tag)) {
+              seenTags.insert(tag);
+              r.tags << std::move(tag);
+            }
           }
           x.skipCurrentElement();
         }
