@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,24 +22,36 @@ namespace {
                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
+// Creates a new file beside `path` under a name no other file has, with `mode` as the file's
+// mode (the user's umask applies, as to any new file); its descriptor, and its name in `temp`.
+int createBeside(const QString &path, mode_t mode, QByteArray &temp) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const QByteArray base = QFile::encodeName(path) + '.';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = base;
+    for (int i = 0; i < 8; ++i)
+      temp += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 } // namespace
 
 void writeFileSafely(const QString &path, const QByteArray &bytes, FileAccess access) {
   // The new file lies in the target's folder, so that the final rename cannot cross a file system.
-  QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data()); // created 0600
+  // It is created with its mode: nothing process-wide (the umask) changes under other threads.
+  QByteArray temp;
+  const int fd = createBeside(path, access == FileAccess::Everyone ? 0666 : 0600, temp);
   if (fd < 0) fail(path, errno);
   auto abandon = [&](int error) {
     ::close(fd);
     ::unlink(temp.constData());
     fail(path, error);
   };
-  if (access == FileAccess::Everyone) {
-    // What the user's umask allows, as any new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) abandon(errno);
-  }
   const char *p = bytes.constData();
   qint64 left = bytes.size();
   while (left > 0) {
@@ -62,6 +76,10 @@ void writeFileSafely(const QString &path, const QByteArray &bytes, FileAccess ac
     ::unlink(temp.constData());
     fail(path, error);
   }
+}
+
+void ignoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void updateSettingsSafely(const QString &path, const std::function<void(QSettings &)> &change) {

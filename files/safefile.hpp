@@ -19,6 +19,11 @@ enum class FileAccess { OwnerOnly, Everyone };
 void writeFileSafely(const QString &path, const QByteArray &bytes,
                      FileAccess access = FileAccess::OwnerOnly);
 
+// A write past the process's file-size limit (ulimit -f) would end the program with SIGXFSZ and
+// leave the new file behind; with the signal ignored the write fails with EFBIG and the writer
+// above removes its file and says why. The program calls this once as it starts.
+void ignoreFileSizeSignal();
+
 // Changes a settings file (Qt's INI format) through `change` and writes it with
 // writeFileSafely: the new text is made and read back in a scratch folder first, so that a file
 // cut short anywhere never replaces the old one. Throws RecordsError saying why.

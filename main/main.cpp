@@ -5,8 +5,12 @@
 
 #include "app/gui.hpp"
 #include "cli/cli.hpp"
+#include "records/safefile.hpp"
 
 int main(int argc, char **argv) {
+  // Before any thread starts: a file-size limit makes a write fail with its reason instead of
+  // ending the program halfway through a file.
+  daon::ignoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Without a subcommand (only --data-dir) the windows open; every subcommand runs headless.
   const daon::GlobalOptions global = daon::splitGlobalOptions(args);
