@@ -1,11 +1,13 @@
 #include "places/places.hpp"
 
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <geonames.h>
+#include <iterator>
 #include <libintl.h>
+#include <optional>
+#include <unordered_map>
 
 namespace daon {
 namespace {
@@ -24,36 +26,70 @@ std::string text(GVariant *v, gsize i) {
   return out;
 }
 
-// The catalogue's Korean names need a locale that reads messages and LANGUAGE=ko while the index
-// is built; both are put back afterwards.
-class KoreanMessages {
+// The Korean names of libgeonames' gettext catalogue, read from the catalogue file itself. Asking
+// gettext for them would need LANGUAGE and the message locale set to Korean, and both belong to
+// the whole process: other threads (Qt's among them) read them at the same time.
+class KoreanCatalogue {
 public:
-  KoreanMessages() {
-    if (const char *l = std::getenv("LANGUAGE")) oldLanguage_ = l;
-    setenv("LANGUAGE", "ko", 1);
-    if (const char *m = std::setlocale(LC_MESSAGES, nullptr)) oldMessages_ = m;
-    if (oldMessages_ == "C" || oldMessages_ == "POSIX") std::setlocale(LC_MESSAGES, "C.UTF-8");
-    // The names are kept as UTF-8 whatever the program's character set.
-    bind_textdomain_codeset("geonames", "UTF-8");
+  KoreanCatalogue() {
+    // Where the library's domain is bound (a query: nothing is changed).
+    const char *bound = bindtextdomain("geonames", nullptr);
+    const std::string dir = bound && *bound ? bound : "/usr/share/locale";
+    std::ifstream in(dir + "/ko/LC_MESSAGES/geonames.mo", std::ios::binary);
+    if (!in) return; // no catalogue: the English names stand
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    read();
   }
-  ~KoreanMessages() {
-    if (oldLanguage_)
-      setenv("LANGUAGE", oldLanguage_->c_str(), 1);
-    else
-      unsetenv("LANGUAGE");
-    std::setlocale(LC_MESSAGES, oldMessages_.c_str());
+  // The Korean text the catalogue keeps under `key` (a city's id, a country code, "CC.admin" for
+  // a region), or `english` when it has none.
+  std::string operator()(const std::string &key, std::string english) const {
+    const auto it = korean_.find(key);
+    return it == korean_.end() ? english : std::string(it->second);
   }
 
 private:
-  std::optional<std::string> oldLanguage_;
-  std::string oldMessages_;
+  // A GNU message catalogue: a magic number that also gives the byte order, the count of strings
+  // and two tables of (length, offset), one of originals and one of translations.
+  void read() {
+    uint32_t magic = 0;
+    if (!word(0, magic)) return;
+    swapped_ = magic == 0xde120495u;
+    if (!swapped_ && magic != 0x950412deu) return;
+    uint32_t count = 0, originals = 0, translations = 0;
+    if (!word(8, count) || !word(12, originals) || !word(16, translations)) return;
+    korean_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const auto from = text(originals + 8ull * i);
+      const auto to = text(translations + 8ull * i);
+      // The header (empty original) and entries out of the file's bounds are passed over; a
+      // translation with plural forms is read up to its first form.
+      if (!from || !to || from->empty() || to->empty()) continue;
+      korean_.emplace(*from, to->substr(0, to->find('\0')));
+    }
+  }
+  bool word(uint64_t at, uint32_t &out) const {
+    if (at + 4 > bytes_.size()) return false;
+    std::memcpy(&out, bytes_.data() + at, 4);
+    if (swapped_) out = __builtin_bswap32(out);
+    return true;
+  }
+  std::optional<std::string_view> text(uint64_t entry) const {
+    uint32_t length = 0, offset = 0;
+    if (!word(entry, length) || !word(entry + 4, offset)) return std::nullopt;
+    if (uint64_t{offset} + length > bytes_.size()) return std::nullopt;
+    return std::string_view(bytes_.data() + offset, length);
+  }
+
+  std::string bytes_;
+  bool swapped_ = false;
+  std::unordered_map<std::string_view, std::string_view> korean_;
 };
 
 } // namespace
 
 PlaceIndex::PlaceIndex() {
-  const KoreanMessages korean;
   const gint n = geonames_get_n_cities();
+  const KoreanCatalogue korean;
   places_.reserve(static_cast<size_t>(n));
   keys_.reserve(static_cast<size_t>(n));
   for (gint i = 0; i < n; ++i) {
@@ -61,10 +97,10 @@ PlaceIndex::PlaceIndex() {
     // (id, name, admin code, state, country code, country, zone, population, latitude, longitude)
     Place p;
     p.englishName = text(c, 1);
-    p.name = geonames_city_get_name(c);
-    p.region = geonames_city_get_state(c);
-    p.country = geonames_city_get_country(c);
-    p.countryCode = geonames_city_get_country_code(c);
+    p.countryCode = text(c, 4);
+    p.name = korean(text(c, 0), p.englishName);
+    p.region = korean(p.countryCode + "." + text(c, 2), text(c, 3));
+    p.country = korean(p.countryCode, text(c, 5));
     p.zone = geonames_city_get_timezone(c);
     p.latitude = geonames_city_get_latitude(c);
     p.longitude = geonames_city_get_longitude(c);
