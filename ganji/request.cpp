@@ -61,7 +61,8 @@ bool allDigits(std::string_view s) {
 ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
   ChartRequest r = given;
   const auto chars = characters(r.Birth);
-  if (chars.size() < 12) throw RequestError(kLengthMessage);
+  // Exactly twelve: a longer birth would be charted by its first twelve and stored by none.
+  if (chars.size() != 12) throw RequestError(kLengthMessage);
   const int year = parsePart(chars, 0, 4);
   const int month = parsePart(chars, 4, 2);
   const int day = parsePart(chars, 6, 2);

@@ -77,6 +77,20 @@ TEST(ReportCommand, RejectedRequestsAndBadOptions) {
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.\n");
   EXPECT_EQ(report({"--birth", "19800431"}).err,
             "198010100700와 같이 12자리 입력을 하여야 합니다.\n");
+  // Longer than twelve: refused as `records add` refuses it, never charted by its first twelve.
+  const std::string out =
+      (std::filesystem::temp_directory_path() / "daon-long-birth-chart.svg").string();
+  std::filesystem::remove(out);
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"report", "--birth", "19900101120000999"},
+        {"report", "--birth", "1990010112001", "--format", "json"},
+        {"chart", "--birth", "19900101120000999", "--out", out}}) {
+    const CliRun r = runDaon(args);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err, "198010100700와 같이 12자리 입력을 하여야 합니다.\n") << args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
 
   const std::vector<std::vector<std::string>> bad = {
       {},

@@ -59,8 +59,10 @@ TEST(Request, EveryMessageInOrderOfPrecedence) {
       {"198001010000", 0, ""},
       {"100101010000", 0, ""},
       {"202302010000", 2, ""},
-      {"209905010000", 2, ""},  // outside the table: the regular month is accepted
-      {"2023020100001", 0, ""}, // characters after the twelfth are not read
+      {"209905010000", 2, ""}, // outside the table: the regular month is accepted
+      // A birth is twelve characters: a longer one is refused, never charted by its first twelve.
+      {"2023020100001", 0, "198010100700와 같이 12자리 입력을 하여야 합니다."},
+      {"19900101120000999", 0, "198010100700와 같이 12자리 입력을 하여야 합니다."},
   };
   for (const auto &c : cases) EXPECT_EQ(check(c.birth, c.yangum), c.message) << c.birth;
 }

@@ -318,6 +318,49 @@ TEST_F(Web, IdleSocketsCannotLockARealBrowserOut) {
   EXPECT_LE(server->findChild<HttpGate *>()->connectionCount(), few.maxPerAddress);
 }
 
+// A client that says it is done (Connection: close, in any case, among other tokens) gets its
+// answer and then its connection closed, not held for the idle time; one that does not say so
+// keeps its connection for the next request.
+TEST_F(Web, ConnectionCloseEndsTheConnectionAfterTheAnswer) {
+  const QByteArray plain = get("/api/records", bearer).replace("Connection: close\r\n", "");
+  const struct {
+    QByteArray header;
+    bool closes;
+  } cases[] = {{"Connection: close\r\n", true},
+               {"connection: CLOSE\r\n", true},
+               {"Connection: keep-alive, close\r\n", true},
+               {"Connection: keep-alive\r\n", false},
+               {"", false}};
+  for (const auto &c : cases) {
+    const QByteArray head = QByteArray(plain).replace("\r\n\r\n", "\r\n" + c.header + "\r\n");
+    Http first, second;
+    bool closed = false;
+    whileServing([&] {
+      QTcpSocket s;
+      s.connectToHost("127.0.0.1", port);
+      s.waitForConnected(5000);
+      s.write(head);
+      s.waitForBytesWritten(5000);
+      first = readHttpReply(s);
+      closed = s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(2000);
+      if (!closed) {
+        s.write(head);
+        s.waitForBytesWritten(5000);
+        second = readHttpReply(s);
+      }
+    });
+    const std::string what = c.header.toStdString();
+    EXPECT_EQ(first.status, 200) << what;
+    EXPECT_EQ(closed, c.closes) << what;
+    if (c.closes)
+      EXPECT_EQ(first.header("Connection").toLower(), "close") << what;
+    else
+      EXPECT_EQ(second.status, 200) << what;
+  }
+  EXPECT_TRUE(serveUntil([&] { return server->findChild<HttpGate *>()->connectionCount() == 0; }))
+      << "every slot is free again";
+}
+
 TEST_F(Web, RecordsAndChartsThroughTheApi) {
   auto add = [&](const QByteArray &json, const QByteArray &extra = {}) {
     return call(post("/api/records", json, bearer + extra), json);
@@ -432,10 +475,12 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
           .object();
   EXPECT_EQ(placed.value("pillarMoment").toString(), "2024-02-04 11:14");
   EXPECT_EQ(placed.value("place").toObject().value("name").toString(), "서울");
-  for (const char *bad : {"/api/chart?birth=199001011200&basis=sidereal",
-                          "/api/chart?birth=199001011200&zone=Asia/Atlantis",
-                          "/api/chart?birth=199001011200&longitude=east",
-                          "/api/chart?birth=198805080230&zone=Asia/Seoul"})
+  for (const char *bad :
+       {"/api/chart?birth=19900101120000999", "/api/report?birth=1990010112001",
+        "/chart.svg?birth=19900101120000999", "/api/chart?birth=199001011200&basis=sidereal",
+        "/api/chart?birth=199001011200&zone=Asia/Atlantis",
+        "/api/chart?birth=199001011200&longitude=east",
+        "/api/chart?birth=198805080230&zone=Asia/Seoul"})
     EXPECT_EQ(call(get(bad, bearer)).status, 422) << bad;
   const Http bad = call(get("/api/chart?birth=1990", bearer));
   EXPECT_EQ(bad.status, 422);
@@ -645,6 +690,28 @@ TEST_F(Web, AddEditAndPreviewThroughBodies) {
   EXPECT_EQ(row.tags, (QStringList{"단골", "재방문"}));
   EXPECT_EQ(dm->rowCount(), 1);
   EXPECT_EQ(send("PUT", one, R"({"name":"x","birth":"1980"})").status, 422);
+  // The limits of every stored row hold here too; repeated tags are kept once.
+  QJsonArray manyTags;
+  for (int i = 0; i < 21; ++i) manyTags.append(QStringLiteral("t%1").arg(i));
+  for (const QJsonObject &bad :
+       {QJsonObject{{"name", "x"}, {"birth", "19900101120000999"}},
+        QJsonObject{{"name", "x"}, {"birth", "199001011200"}, {"tags", manyTags}},
+        QJsonObject{{"name", "x"}, {"birth", "199001011200"}, {"tags", QString(21, 'a')}},
+        QJsonObject{{"name", "x"}, {"birth", "199001011200"}, {"memo", QString(10001, 'm')}},
+        QJsonObject{{"name", "x"},
+                    {"birth", "199001011200"},
+                    {"place", QString(101, QChar(0xC11C))},
+                    {"zone", "Asia/Seoul"}}}) {
+    const QByteArray body = QJsonDocument(bad).toJson(QJsonDocument::Compact);
+    const Http r = send("PUT", one, body);
+    EXPECT_EQ(r.status, 422) << body.left(80).toStdString();
+    EXPECT_FALSE(QJsonDocument::fromJson(r.body)["error"].toString().isEmpty());
+  }
+  EXPECT_EQ(dm->record(seq)->BIRTH, "198010210730");
+  EXPECT_EQ(
+      send("PUT", one, R"({"name":"김춘자","birth":"198010210730","tags":["a","b","a"]})").status,
+      200);
+  EXPECT_EQ(dm->record(seq)->tags, (QStringList{"a", "b"}));
   EXPECT_EQ(call(get("/api/records/999", bearer)).status, 404);
   const Http preview =
       send("POST", "/api/chart", R"({"name":"미리","birth":"199001011200","sex":1})");

@@ -72,6 +72,17 @@ QByteArray cookieValue(const QHttpServerRequest &r, const QByteArray &name) {
   return {};
 }
 
+// Whether a Connection header of the request holds the token "close" (names and tokens are
+// case-insensitive).
+bool asksToClose(const QHttpServerRequest &r) {
+  for (const auto &[name, value] : r.headers()) {
+    if (name.compare("Connection", Qt::CaseInsensitive) != 0) continue;
+    for (const QByteArray &token : value.split(','))
+      if (token.trimmed().compare("close", Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
 QString codeError(const RequestFieldInfo &f, const QString &given) {
   return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(qs(f.name), given);
 }
@@ -271,8 +282,10 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 
 void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &r) {
   // A refused request ends its connection: a client without the key cannot keep a slot by
-  // asking again and again on it.
+  // asking again and again on it. A client that says it is done (Connection: close) gets its
+  // slot freed at once instead of after the idle time.
   const bool refused = r.status >= 400 && r.status < 500;
+  const bool closing = refused || asksToClose(request);
   {
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
@@ -283,11 +296,11 @@ void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, cons
     responder.writeHeader("X-Content-Type-Options", "nosniff");
     responder.writeHeader("Referrer-Policy", "no-referrer");
     responder.writeHeader("Cache-Control", "no-store");
-    if (refused) responder.writeHeader("Connection", "close");
+    if (closing) responder.writeHeader("Connection", "close");
     for (const auto &[k, v] : r.headers) responder.writeHeader(k, v);
     responder.writeBody(r.body);
   }
-  if (refused) socket->disconnectFromHost(); // after the reply has gone out
+  if (closing) socket->disconnectFromHost(); // after the reply has gone out
 }
 
 const Sky *WebServer::otherSkyOf(const Tpalja &chart) {
@@ -413,7 +426,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   // The client book's memo and tags, when given; the one check of every stored row.
   out.memo = o.value("memo").toString();
   out.tags = o.value("tags").isArray()
-                 ? QVariant(o.value("tags").toArray().toVariantList()).toStringList()
+                 ? uniqueTags(QVariant(o.value("tags").toArray().toVariantList()).toStringList())
                  : splitTags(o.value("tags").toString());
   if (const QString problem = rowProblem(recordOfRequest(r, out.memo, out.tags));
       !problem.isEmpty())
