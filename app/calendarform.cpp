@@ -133,6 +133,7 @@ TFrmCalendar::TFrmCalendar(UiSeam &seam, SkyChoice &sky, QWidget *parent)
   button("BtnPrevYear", QStringLiteral("«"), -12);
   button("BtnPrevMonth", QStringLiteral("‹"), -1);
   heading_ = new QLabel(this);
+  heading_->setTextFormat(Qt::PlainText);
   heading_->setObjectName(QStringLiteral("LHeading"));
   heading_->setAlignment(Qt::AlignCenter);
   QFont hf = heading_->font();

@@ -30,6 +30,7 @@ TListPage::TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready,
   search_->setPlaceholderText(QStringLiteral("찾기: 성명·1980-10·甲子·일주:甲子·#태그·메모"));
   search_->setClearButtonEnabled(true);
   count_ = new QLabel(this);
+  count_->setTextFormat(Qt::PlainText);
   count_->setObjectName(QStringLiteral("LblCount"));
   searchRow->addWidget(search_, 1);
   searchRow->addWidget(count_);

@@ -14,6 +14,7 @@
 #include <QNetworkInterface>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -45,6 +46,7 @@ QComboBox *comboOf(QWidget *parent, const auto &entries) {
 
 QLabel *pageLabel(const QString &text, QWidget *parent) {
   auto *l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
   QFont f = l->font();
   f.setPixelSize(16);
   l->setFont(f);
@@ -193,6 +195,7 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
 
   LblEditing = new QLabel(this);
   LblEditing->setObjectName(QStringLiteral("LblEditing"));
+  LblEditing->setTextFormat(Qt::PlainText); // it shows a saved name: never laid out as markup
   grid->addWidget(LblEditing, r++, 0, 1, 2);
   auto *bookButtons = new QHBoxLayout;
   BtnNew = new QPushButton(QStringLiteral("새 명식"), this);
@@ -421,6 +424,7 @@ TDataPage::TDataPage(UiSeam &seam, Service &service, std::function<bool()> ready
     b->setObjectName(QLatin1String(kNames[i]));
     b->setMinimumHeight(32);
     grid->addWidget(b, i, 1);
+    if (i == 1) load_ = b;
     onClick(seam_, this, b, actions[i]);
   }
   grid->setRowStretch(3, 1);
@@ -438,23 +442,40 @@ void TDataPage::BtnSaveDataClick() {
   }
 }
 
+// The file is read and merged on the service's worker, with a connection of its own: the windows
+// (and the phone link and web pages they serve) go on meanwhile; the counts come back as before.
 void TDataPage::BtnLoadDataClick() {
-  if (!ready_()) return;
+  if (!ready_() || importing_ || !service_.worker()) return;
   const QString path = seam_.openFileName(this, QStringLiteral("daon file (*.daon)"));
   if (path.isEmpty()) return;
-  try {
-    const MergeResult m = service_.store()->importFile(path);
-    QString text = QStringLiteral("%1개의 명식을 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
-                       .arg(m.added)
-                       .arg(m.skipped);
-    if (m.refused > 0)
-      text += QStringLiteral("\n저장할 수 없는 %1개는 추가하지 않았습니다:\n").arg(m.refused) +
-              m.problems.join('\n');
-    seam_.message(this, text);
-  } catch (const RecordsError &e) {
-    seam_.message(this, e.message());
-  }
-  emit rowsChanged();
+  importing_ = true;
+  load_->setEnabled(false);
+  const QPointer<TDataPage> page(this);
+  service_.worker()->run([path](RecordStore &store) { return store.importFile(path); },
+                         [page](const RecordsWorker::Outcome &outcome) {
+                           if (page) page->imported(outcome);
+                         });
+}
+
+void TDataPage::imported(const RecordsWorker::Outcome &o) {
+  importing_ = false;
+  load_->setEnabled(true);
+  seam_.guard(this, [&] {
+    if (!o.ok()) {
+      seam_.message(this, o.error);
+    } else {
+      const MergeResult &m = o.merged;
+      QString text =
+          QStringLiteral("%1개의 명식을 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
+              .arg(m.added)
+              .arg(m.skipped);
+      if (m.refused > 0)
+        text += QStringLiteral("\n저장할 수 없는 %1개는 추가하지 않았습니다:\n").arg(m.refused) +
+                m.problems.join('\n');
+      seam_.message(this, text);
+    }
+    emit rowsChanged();
+  });
 }
 
 void TDataPage::BtnAllDataDeleteClick() {

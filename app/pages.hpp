@@ -12,6 +12,7 @@
 #include "ganji/request.hpp"
 #include "places/places.hpp"
 #include "records/record.hpp"
+#include "records/recordsworker.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QComboBox;
@@ -115,6 +116,8 @@ class TDataPage : public QWidget {
 public:
   // `ready`: false (and the user told why) when no database is open.
   TDataPage(UiSeam &seam, Service &service, std::function<bool()> ready, QWidget *parent = nullptr);
+  // A record file is being imported (on the service's worker; "불러오기" waits for it).
+  bool importing() const { return importing_; }
 
 signals:
   // An import or a deletion may have changed the rows.
@@ -124,10 +127,13 @@ private:
   void BtnSaveDataClick();
   void BtnLoadDataClick();
   void BtnAllDataDeleteClick();
+  void imported(const RecordsWorker::Outcome &outcome);
 
   UiSeam &seam_;
   Service &service_;
   std::function<bool()> ready_;
+  QPushButton *load_ = nullptr;
+  bool importing_ = false;
 };
 
 // The phone connection page: this computer's addresses for the phone link, why the link is not

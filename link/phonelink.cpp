@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -80,11 +81,16 @@ public:
     }
     if (sent >= reply.size()) reply = QByteArray();
   }
-  // A reply is still going out: the next exchange waits for it.
-  bool busy() const { return !reply.isEmpty() || socket->bytesToWrite() > 0; }
-  // Restarts the quiet timer after activity, once the key has been shown.
+  // A push is being merged or a reply is still going out: the next exchange waits for it.
+  bool busy() const { return merging || !reply.isEmpty() || socket->bytesToWrite() > 0; }
+  // Restarts the quiet timer after activity, once the key has been shown. While a push is merged
+  // the computer is the one working: the peer is not held to a stall time.
   void rearm() {
     if (!authenticated || closing) return;
+    if (merging) {
+      quiet.stop();
+      return;
+    }
     const auto &l = server_.limits();
     quiet.start(frames.midFrame() || busy() ? l.stallTimeoutMs : l.idleTimeoutMs);
   }
@@ -101,6 +107,7 @@ public:
   QTimer deadline; // started by the first byte of a frame, never restarted by later ones
   bool authenticated = false;
   bool closing = false;
+  bool merging = false;
   quint64 lastActivity = 0;
 
 private:
@@ -108,7 +115,7 @@ private:
 };
 
 PhoneLinkServer::PhoneLinkServer(RecordStore &dm, PairingKey &key, QObject *parent)
-    : QObject(parent), dm_(dm), key_(key) {
+    : QObject(parent), dm_(dm), key_(key), worker_(dm.dataDir()) {
   connect(&server_, &QTcpServer::newConnection, this, &PhoneLinkServer::accept);
   // A new key, made here or by another process on the folder, ends every paired connection.
   connect(&key_, &PairingKey::keyChanged, this, [this] {
@@ -243,28 +250,44 @@ bool PhoneLinkServer::handshake(PhoneConnection *c, const std::string &payload) 
   return true;
 }
 
-// Merges a pushed document and says how it went: {"added": N, "skipped": M} or {"error": "…"}.
-QByteArray PhoneLinkServer::pushReply(const std::string &payload) {
-  try {
-    const RecordRows rows =
-        readRecordDocument(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())),
-                           QStringLiteral("휴대폰 자료"));
-    if (static_cast<qint64>(rows.size()) > limits_.maxPushRows)
-      return json({{"error", QStringLiteral("한 번에 보낼 수 있는 행은 %1개까지입니다 (%2개).")
-                                 .arg(limits_.maxPushRows)
-                                 .arg(rows.size())}});
-    const MergeResult m = dm_.merge(rows);
-    if (m.added > 0) emit recordsChanged();
-    QJsonObject reply{{"added", m.added}, {"skipped", m.skipped}};
-    if (m.refused > 0) {
-      reply.insert("refused", m.refused);
-      reply.insert("problems", QJsonArray::fromStringList(m.problems));
-    }
-    return json(reply);
-  } catch (const RecordsError &e) {
-    // A malformed document, a refused row or a database that stays locked: nothing is merged.
-    return json({{"error", e.message()}});
-  }
+// Reads and merges a pushed document on the worker's thread, then answers how it went:
+// {"added": N, "skipped": M} (with "refused" and "problems") or {"error": "…"}. The connection
+// takes no further frame until the answer is out.
+void PhoneLinkServer::push(PhoneConnection *c, const std::string &payload) {
+  c->merging = true;
+  c->quiet.stop();
+  c->deadline.stop();
+  const QPointer<PhoneConnection> connection(c);
+  const int maxRows = limits_.maxPushRows;
+  worker_.run(
+      [document = QByteArray(payload.data(), static_cast<qsizetype>(payload.size())),
+       maxRows](RecordStore &store) {
+        const RecordRows rows = readRecordDocument(document, QStringLiteral("휴대폰 자료"));
+        if (static_cast<qint64>(rows.size()) > maxRows)
+          throw RecordsError(QStringLiteral("한 번에 보낼 수 있는 행은 %1개까지입니다 (%2개).")
+                                 .arg(maxRows)
+                                 .arg(rows.size()));
+        return store.merge(rows);
+      },
+      [this, connection](const RecordsWorker::Outcome &o) {
+        if (o.ok() && o.merged.added > 0) emit recordsChanged();
+        if (!connection || connection->closing) return;
+        connection->merging = false;
+        QJsonObject reply;
+        if (!o.ok()) {
+          // A malformed document, a refused row or a database that stays locked: nothing merged.
+          reply.insert("error", o.error);
+        } else {
+          reply = {{"added", o.merged.added}, {"skipped", o.merged.skipped}};
+          if (o.merged.refused > 0) {
+            reply.insert("refused", o.merged.refused);
+            reply.insert("problems", QJsonArray::fromStringList(o.merged.problems));
+          }
+        }
+        connection->touch();
+        connection->send(json(reply));
+        connection->rearm();
+      });
 }
 
 void PhoneLinkServer::serveFrames(PhoneConnection *c) {
@@ -293,7 +316,7 @@ void PhoneLinkServer::serveFrames(PhoneConnection *c) {
     } else if (payload.size() <= kRequestMaxBytes) {
       c->send(dm_.sharedExportDocument());
     } else {
-      c->send(pushReply(payload));
+      push(c, payload);
     }
   }
   // Only a frame of a connection that showed the key has a deadline; the handshake has its own.

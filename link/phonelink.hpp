@@ -1,6 +1,7 @@
 // The phone link: a TCP server through which a paired phone fetches the records or pushes rows to
-// merge. It serves every connection from the event loop of the thread that owns the data module,
-// so its database work never overlaps the user interface's.
+// merge. It serves every connection from the event loop of the thread that owns the data module;
+// a push is read and merged by a worker thread with a connection of its own, so that the windows
+// and the web pages on that event loop go on answering while it runs.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
+#include "records/recordsworker.hpp"
 
 namespace daon {
 
@@ -59,6 +61,8 @@ public:
   // Connections being served now, and the bytes of unfinished frames they hold in all.
   int connectionCount() const;
   qint64 bufferedBytes() const;
+  // Pushes being read or merged now (their replies not yet sent).
+  int pushesUnderWay() const { return worker_.pending(); }
 
 signals:
   // Pushed rows were merged and at least one was added.
@@ -71,7 +75,7 @@ private:
   void serve(class PhoneConnection *connection);
   void serveFrames(class PhoneConnection *connection);
   bool handshake(class PhoneConnection *connection, const std::string &payload);
-  QByteArray pushReply(const std::string &payload);
+  void push(class PhoneConnection *connection, const std::string &payload);
   QList<class PhoneConnection *> live() const;
 
   RecordStore &dm_;
@@ -79,7 +83,8 @@ private:
   QTcpServer server_;
   QString error_;
   PhoneLinkLimits limits_;
-  quint64 clock_ = 0; // orders the connections' last activity
+  quint64 clock_ = 0;    // orders the connections' last activity
+  RecordsWorker worker_; // last: it waits for a push under way before the rest goes
 };
 
 // The phone's side, blocking; for the command line and tests. HOST may be a name or address.

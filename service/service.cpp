@@ -7,6 +7,7 @@
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
 #include "files/safefile.hpp"
+#include "records/recordsworker.hpp"
 #include "web/webserver.hpp"
 
 namespace daon {
@@ -14,6 +15,7 @@ namespace daon {
 Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(std::move(dataDir)) {
   try {
     store_ = std::make_unique<RecordStore>(dataDir_);
+    worker_ = std::make_unique<RecordsWorker>(dataDir_);
   } catch (const std::exception &e) {
     storeError_ = QString::fromUtf8(e.what());
   }

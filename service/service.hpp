@@ -18,6 +18,7 @@ class QSettings;
 namespace daon {
 
 class RecordStore;
+class RecordsWorker;
 class PairingKey;
 class PhoneLinkServer;
 class WebServer;
@@ -43,6 +44,9 @@ public:
   QString dataDir() const { return dataDir_; }
   RecordStore *store() const { return store_.get(); }
   QString storeError() const { return storeError_; }
+  // Long work on the records (a record file's import) off the windows' thread; null without a
+  // database.
+  RecordsWorker *worker() const { return worker_.get(); }
 
   // The settings file and a safe change of it (throws RecordsError saying why it failed).
   QString settingsPath() const;
@@ -85,6 +89,7 @@ private:
 
   QString dataDir_;
   std::unique_ptr<RecordStore> store_;
+  std::unique_ptr<RecordsWorker> worker_;
   QString storeError_;
   SkyChoice sky_;
   std::unique_ptr<PlaceIndex> places_;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -28,6 +29,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 #include <chrono>
@@ -38,6 +40,7 @@
 #include "app/listpage.hpp"
 #include "app/mainform.hpp"
 #include "app/matchform.hpp"
+#include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
 #include "service/service.hpp"
 #include "link/phonelink.hpp"
@@ -115,6 +118,15 @@ protected:
     QTest::mouseClick(control<QAbstractButton>(window, button), Qt::LeftButton);
   }
   void showChart() { click(main.get(), "Button1"); } // 확인 on the input page
+  // "불러오기" with `file` chosen. The file is read and merged on the service's worker while the
+  // windows go on: this waits for its answer (the message and the reloaded list).
+  void load(const QString &file) {
+    seam.openAnswer = file;
+    click(main.get(), "BtnLoadData");
+    auto *page = main->findChild<TDataPage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->importing(); }, 20000));
+  }
   QTabWidget *pages() const { return control<QTabWidget>(main.get(), "PageControl1"); }
   QTableView *list() const { return control<QTableView>(main.get(), "JvDBGrid1"); }
   QLineEdit *findBox() const { return control<QLineEdit>(main.get(), "JvDBFindEdit1"); }
@@ -310,8 +322,7 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   EXPECT_EQ(seam.confirms.back(), "전체 데이터를 정말로 삭제하시겠습니까?");
   EXPECT_EQ(model().rowCount(), 0);
 
-  seam.openAnswer = seam.saveAnswer;
-  click(main.get(), "BtnLoadData");
+  load(seam.saveAnswer);
   EXPECT_EQ(model().rowCount(), 1);
   EXPECT_EQ(seam.messages.back(), "1개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다.");
   // Another 하나 with another birth is another person: added, and said so.
@@ -325,8 +336,7 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
              "<row NAME=\"탭&#9;이름\" BIRTH=\"198502021200\" YANGUM=\"0\" SEX=\"1\" YAJA=\"0\" "
              "JUNGJONG=\"0\" DOSI=\"0\"/></rows></table></daon-records>");
   twin.close();
-  seam.openAnswer = twin.fileName();
-  click(main.get(), "BtnLoadData");
+  load(twin.fileName());
   EXPECT_EQ(model().rowCount(), 2);
   EXPECT_TRUE(seam.messages.back().startsWith(
       "1개의 명식을 추가하였습니다. 이미 있는 1개는 건너뛰었습니다.\n저장할 수 없는 1개는 "
@@ -337,12 +347,10 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("not xml");
   bad.close();
-  seam.openAnswer = bad.fileName();
-  click(main.get(), "BtnLoadData");
+  load(bad.fileName());
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_TRUE(seam.messages[0].startsWith(bad.fileName()));
-  seam.openAnswer = dir.filePath("missing.daon");
-  click(main.get(), "BtnLoadData");
+  load(dir.filePath("missing.daon"));
   EXPECT_EQ(seam.messages.back(), "파일이 존재하지 않습니다.");
   EXPECT_EQ(model().rowCount(), 2);
 }
@@ -440,16 +448,87 @@ TEST(DesktopLanguage, TheStandardDialogsAreKorean) {
   EXPECT_TRUE(yes.contains(QChar(0xC608))) << yes.toStdString(); // 예
 }
 
-// Stored names are shown as the characters they hold, never laid out as markup.
-TEST_F(Desktop, ANameIsPlainText) {
+// What a person or a file wrote is shown as the characters it holds, never laid out as markup:
+// rich text would load `<img src=/dev/zero>` (the program ended with std::bad_alloc when such a
+// saved name was opened for editing) or draw a picture from the disk. Each hostile text goes
+// through every widget that shows such text, each of them laid out and painted.
+TEST_F(Desktop, WhatAPersonOrAFileWroteIsPlainTextEverywhere) {
   QString nested;
   for (int i = 0; i < 20; ++i) nested += "<table><tr><td>";
-  for (const QString &name : {QStringLiteral("<b>굵게</b>"), nested.left(20)}) {
+  const QString hostile[] = {
+      "<img src=/dev/zero>", "<img src=/etc/x.png>", "<b>x</b>", "<a href=/x>링크</a>", "&amp;",
+      nested.left(20)};
+  // A label, laid out and painted: plain text, or text Qt would never take for markup.
+  auto shownPlain = [](QLabel *label, const QString &text) {
+    label->adjustSize();
+    label->grab();
+    return label->text().contains(text) &&
+           (label->textFormat() == Qt::PlainText ||
+            (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())));
+  };
+  // The program's own message and question boxes (not the test's answers), shown for real.
+  auto boxShows = [&](const QString &text, bool question) {
+    bool plain = false;
+    QTimer::singleShot(0, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box) return;
+      auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+      plain = label && shownPlain(label, text);
+      box->grab();
+      box->done(QMessageBox::No);
+    });
+    UiSeam real;
+    if (question)
+      real.confirm(main.get(), text);
+    else
+      real.message(main.get(), text);
+    return plain;
+  };
+  for (const QString &name : hostile) {
+    const std::string what = name.toStdString();
     type(name, "199001011200");
     showChart();
-    // The header is painted as text: markup stays what it is.
-    EXPECT_TRUE(scene().nameLine().startsWith(name)) << scene().nameLine().toStdString();
+    // The chart is painted as text: markup stays what it is.
+    EXPECT_TRUE(scene().nameLine().startsWith(name)) << what;
+    saju->grid()->grab();
+    click(saju.get(), "BtnSave");
+    // Opened again from the list for editing: "저장된 명식을 고치는 중" with the name.
+    pages()->setCurrentIndex(1);
+    const int row = model().findPrefix(name);
+    ASSERT_GE(row, 0) << what;
+    list()->selectRow(row);
+    EXPECT_EQ(model().data(model().index(row, 0), Qt::DisplayRole).toString(), name) << what;
+    list()->viewport()->grab();
+    click(main.get(), "Button3");
+    auto *editing = control<QLabel>(main.get(), "LblEditing");
+    EXPECT_TRUE(editing->text().startsWith("저장된 명식을 고치는 중: " + name)) << what;
+    EXPECT_TRUE(shownPlain(editing, name)) << what;
+    main->grab();
+    // A browser's name on the phone page.
+    service->key()->openSession(name);
+    pages()->setCurrentIndex(3);
+    auto *sessions = control<QListWidget>(main.get(), "LstSessions");
+    bool listed = false;
+    for (int i = 0; i < sessions->count(); ++i)
+      listed = listed || sessions->item(i)->text().startsWith(name + " — ");
+    EXPECT_TRUE(listed) << what;
+    sessions->grab();
+    // The boxes: a file named by its writer, a refused row naming the person.
+    EXPECT_TRUE(boxShows(dir.filePath(name) + ": 레코드 파일이 아닙니다", false)) << what;
+    EXPECT_TRUE(boxShows("2번째 행(성명 '" + name + "'): 성별 값이 잘못되었습니다.", true)) << what;
   }
+  // The printed page holds the names as text.
+  type(hostile[2], "199001011200");
+  showChart();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("printed.pdf"));
+  saju->printTo(printer);
+  QProcess words;
+  words.start("pdftotext", {dir.filePath("printed.pdf"), "-"});
+  if (!words.waitForStarted()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  words.waitForFinished();
+  EXPECT_TRUE(QString::fromUtf8(words.readAllStandardOutput()).contains("<b>x</b>"));
 }
 
 TEST_F(Desktop, CaptureAtScaleOneAndAHalf) {
@@ -632,8 +711,7 @@ TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
   seam.confirmAnswer = true;
   control<QPushButton>(main.get(), "BtnAllDataDelete")->click();
   EXPECT_FALSE(list()->currentIndex().isValid());
-  seam.openAnswer = seam.saveAnswer;
-  control<QPushButton>(main.get(), "BtnLoadData")->click();
+  load(seam.saveAnswer);
   EXPECT_EQ(list()->currentIndex().row(), 0);
   EXPECT_EQ(seam.messages,
             (QStringList{"2개의 명식을 저장하였습니다.\n" + seam.saveAnswer,

@@ -1,0 +1,46 @@
+// Work on the records that may take a while (a record file's import, a phone's push) done on a
+// thread of its own with a connection of its own to the database, so that the thread that serves
+// the windows, the web pages and the phone link goes on answering meanwhile. The result comes
+// back on the thread that owns the worker, through its event loop.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+
+#include "records/recordstore.hpp"
+
+namespace daon {
+
+class RecordsWorker : public QObject {
+  Q_OBJECT
+public:
+  // What a job did: its merge, or why it failed (a failed job changed nothing).
+  struct Outcome {
+    MergeResult merged;
+    QString error; // null when the job succeeded
+    bool ok() const { return error.isNull(); }
+  };
+  using Job = std::function<MergeResult(RecordStore &)>;
+  using Done = std::function<void(const Outcome &)>;
+
+  // The records of DATA_DIR/DAON.s3db.
+  explicit RecordsWorker(QString dataDir, QObject *parent = nullptr);
+  // Waits for the job under way (a few seconds at most: the database's busy wait); the results
+  // of jobs not yet handed back are dropped, what they stored stays.
+  ~RecordsWorker() override;
+
+  // Runs `job` on the worker's thread, after the jobs before it, with a store opened for it;
+  // then `done` on this object's thread. A RecordsError (or any exception) becomes the error.
+  void run(Job job, Done done);
+  // Jobs whose `done` has not been called yet.
+  int pending() const { return pending_; }
+
+private:
+  QString dataDir_;
+  QThreadPool pool_;
+  int pending_ = 0;
+};
+
+} // namespace daon
