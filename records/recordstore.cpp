@@ -167,14 +167,13 @@ void execute(sqlite3 *db, const QString &sql, const QString &what) {
 }
 
 // A transaction that rolls back unless committed, so that a write of several tables is whole or
-// absent whatever throws on the way (a full disk at COMMIT too).
-// An immediate one takes the write lock at once: what it reads stays as read until it commits.
+// absent whatever throws on the way (a full disk at COMMIT too). It takes the write lock as it
+// begins: a transaction that read first and then wrote would fail at once, without the busy wait,
+// while another connection (the worker's import or push, another program) was writing.
 class Transaction {
 public:
-  enum Kind { Deferred, Immediate };
-  Transaction(sqlite3 *db, const QString &what, Kind kind = Deferred) : db_(db) {
-    execute(db, kind == Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"),
-            what);
+  Transaction(sqlite3 *db, const QString &what) : db_(db) {
+    execute(db, QStringLiteral("BEGIN IMMEDIATE"), what);
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
@@ -310,7 +309,7 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky) : dataDir_(data
                                "(select 1 from MyungSikNote t where not exists (select 1 from "
                                "MyungSikRevision r where r.SEQ = t.SEQ))"),
                 what) == 1) {
-    Transaction transaction(db, what, Transaction::Immediate);
+    Transaction transaction(db, what);
     dropStrays(db, what);
     transaction.commit(what);
   }
@@ -682,7 +681,7 @@ void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString
   sqlite3 *db = db_.get();
   // The row, its place, its note, its index and its revision together, or none of them; what
   // was read to check the revision stays as read until the commit.
-  Transaction transaction(db, what, Transaction::Immediate);
+  Transaction transaction(db, what);
   checkTag(seq, expectedTag, what);
   const qint64 rev = revision(seq);
   Statement q(db,
@@ -726,7 +725,7 @@ int RecordStore::ensureIndex() {
   if (indexInStep(key)) return 0;
   // Rows without an index row computed from them as they stand: all of them under a new engine
   // or sky, else those another program added or changed in place (or a merge added).
-  Transaction transaction(db, what, Transaction::Immediate);
+  Transaction transaction(db, what);
   {
     Statement v(db, QStringLiteral("select VALUE from MyungSikIndexInfo where NAME='revision'"),
                 what);
@@ -885,7 +884,7 @@ bool RecordStore::deleteRow(qint64 seq, const QString &expectedTag) {
   sqlite3 *db = db_.get();
   // The row and everything beside it, or nothing: a SEQ that comes back for someone else finds
   // nothing of this person.
-  Transaction transaction(db, what, Transaction::Immediate);
+  Transaction transaction(db, what);
   if (!expectedTag.isEmpty()) {
     if (!record(seq)) return false;
     checkTag(seq, expectedTag, what);
@@ -902,7 +901,7 @@ bool RecordStore::deleteRow(qint64 seq, const QString &expectedTag) {
 int RecordStore::deleteAll() {
   const QString what = QStringLiteral("삭제할 수 없습니다");
   sqlite3 *db = db_.get();
-  Transaction transaction(db, what, Transaction::Immediate);
+  Transaction transaction(db, what);
   execute(db, QStringLiteral("delete from Myungsik"), what);
   const int deleted = sqlite3_changes(db);
   for (const char *table : kBesideTables)
