@@ -1,8 +1,8 @@
 #include "records/record.hpp"
 
 #include <QJsonArray>
-#include <QSet>
 #include <algorithm>
+#include <unordered_set>
 
 #include "calendar/birthtime.hpp"
 #include "ganji/fields.hpp"
@@ -103,12 +103,11 @@ QString rowProblem(const RecordRow &r) {
     return QStringLiteral("메모에 쓸 수 없는 문자(제어 문자)가 있습니다.");
   if (r.tags.size() > kMaxTags)
     return QStringLiteral("태그는 %1개까지 붙일 수 있습니다.").arg(kMaxTags);
-  QSet<QString> seen;
-  seen.reserve(static_cast<qsizetype>(r.tags.size()));
+  std::unordered_set<QString> seen;
+  seen.reserve(static_cast<size_t>(r.tags.size()));
   for (const QString &t : r.tags) {
     if (QString problem = tagProblem(t); !problem.isEmpty()) return problem;
-    if (seen.contains(t)) return QStringLiteral("같은 태그가 두 번 있습니다. ('%1')").arg(t);
-    seen.insert(t);
+    if (!seen.insert(t).second) return QStringLiteral("같은 태그가 두 번 있습니다. ('%1')").arg(t);
   }
   return {};
 }
@@ -136,12 +135,9 @@ QStringList splitTags(const QString &text) {
 
 QStringList uniqueTags(const QStringList &tags) {
   QStringList out;
-  QSet<QString> seen;
+  std::unordered_set<QString> seen;
   for (const QString &t : tags)
-    if (!seen.contains(t)) {
-      seen.insert(t);
-      out << t;
-    }
+    if (seen.insert(t).second) out << t;
   return out;
 }
 

@@ -1,12 +1,12 @@
 #include "records/recordfile.hpp"
 
-#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 namespace daon {
 namespace {
@@ -301,7 +301,7 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
         r.REG_DATE = attr(a, "REG_DATE");
         // Children (version 2): a place, a memo, tags; anything else is skipped. Repeated tags are
         // dropped through a set: a row of many thousand tags costs no search per tag.
-        QSet<QString> seenTags;
+        std::unordered_set<QString> seenTags;
         while (x.readNextStartElement()) {
           if (x.name() == QLatin1String("place") && !r.place) {
             r.place = readPlace(x, number, fail);
@@ -309,10 +309,7 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
             r.memo = x.attributes().value(QLatin1String("TEXT")).toString();
           } else if (x.name() == QLatin1String("tag")) {
             QString tag = x.attributes().value(QLatin1String("NAME")).toString();
-            if (!seenTags.contains(tag)) {
-              seenTags.insert(tag);
-              r.tags << std::move(tag);
-            }
+            if (seenTags.insert(tag).second) r.tags << std::move(tag);
           }
           x.skipCurrentElement();
         }
