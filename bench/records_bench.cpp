@@ -1,6 +1,6 @@
 // Records timings: build/bench/records_bench
 // Export and re-import of 100,000 rows, a merge of 100,000 new rows, a fetch of 10,000 rows over
-// loopback, and 50 clients fetching at once.
+// loopback, 50 clients fetching at once, and hostile pushes with a fetch served meanwhile.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <atomic>
@@ -13,6 +13,7 @@
 #include "link/phonelink.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
+#include "tests/hostile_documents.hpp"
 #include "tests/serving.hpp"
 
 using namespace daon;
@@ -100,5 +101,30 @@ int main(int argc, char **argv) {
   t1 = Clock::now();
   std::printf("50 clients fetching 10,000 rows at once: %d served correctly in %.0f ms\n",
               correct.load(), ms(t0, t1));
+
+  // Hostile pushes, each with a fetch on another connection at the same moment: the push is read
+  // and merged on the link's worker, so the fetch is served meanwhile.
+  for (const HostileDocument &h : hostileDocuments()) {
+    double pushMs = 0, fetchMs = 0;
+    PushReply reply;
+    whileServing([&] {
+      std::thread phone([&] {
+        const auto a = Clock::now();
+        try {
+          reply = pushRecords("127.0.0.1", port, key.key(), h.bytes);
+        } catch (const RecordsError &e) {
+          reply.error = e.message();
+        }
+        pushMs = ms(a, Clock::now());
+      });
+      const auto a = Clock::now();
+      fetchRecords("127.0.0.1", port, key.key());
+      fetchMs = ms(a, Clock::now());
+      phone.join();
+    });
+    std::printf("push of %s (%.1f MB): %s in %.0f ms; a fetch of 10,000 rows meanwhile: %.0f ms\n",
+                h.what, h.bytes.size() / 1e6, reply.ok ? "row refused" : "document refused", pushMs,
+                fetchMs);
+  }
   return correct == 50 ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -349,6 +351,46 @@ TEST_F(RecordsCli, AFullDiskLeavesTheOldFileAndFails) {
   const ProcessRun chart = daonOnAFullDisk({"chart", "--birth", "199001011200", "--out", png}, 0);
   EXPECT_EQ(chart.code, 1);
   EXPECT_FALSE(QFile::exists(png));
+}
+
+// A file-size limit (ulimit -f) with SIGXFSZ left as the shell has it: the program ignores the
+// signal itself, so the write fails with its reason instead of ending the program, the cut file
+// is removed and the old one stays.
+TEST_F(RecordsCli, AFileSizeLimitFailsTheWriteAndEndsNothing) {
+  for (int i = 0; i < 50; ++i)
+    ASSERT_EQ(daon(data({"records", "add", "--name", QStringLiteral("사람%1").arg(i), "--birth",
+                         "199001011200"}))
+                  .code,
+              0);
+  const QString backup = dir.filePath("backup.daon"), chart = dir.filePath("chart.svg");
+  const QStringList writes[] = {data({"records", "export", backup}),
+                                {"chart", "--birth", "199001011200", "--out", chart}};
+  for (const QStringList &args : writes) {
+    const QString path = args.contains(backup) ? backup : chart;
+    ASSERT_EQ(daon(args).code, 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    ASSERT_GT(good.size(), 2048);
+    QStringList quoted;
+    for (const QString &a : QStringList{DAON_BINARY} + args) quoted << "'" + a + "'";
+    QProcess p;
+    p.start("bash", {"-c", "trap - XFSZ; ulimit -f 1; exec " + quoted.join(' ')});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const std::string what = args[0].toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << what;
+    EXPECT_EQ(p.exitCode(), 1) << what;
+    EXPECT_TRUE(err.contains(QFileInfo(path).fileName()) && err.contains("File too large"))
+        << err.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), good) << what;
+    f.close();
+    EXPECT_EQ(QDir(dir.path()).entryList({QFileInfo(path).fileName() + ".*"}, QDir::Files),
+              QStringList{})
+        << what;
+  }
 }
 
 TEST_F(RecordsCli, PortTakenIsReported) {

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "files/safefile.hpp"
+#include "tests/hostile_documents.hpp"
 #include "tests/raw_sql.hpp"
 #include "tests/serving.hpp"
 
@@ -215,6 +217,24 @@ TEST_F(RecordsTest, EveryStoredRowPassesOneValidator) {
       {"region -999999", with([](RecordRow &r) { r.DOSI = -999999; })},
       {"region 15", with([](RecordRow &r) { r.DOSI = 15; })},
       {"no region", with([](RecordRow &r) { r.DOSI = QVariant(); })},
+      {"place of 2,000,000 characters", with([](RecordRow &r) {
+         r.place = RecordPlace{QString(2000000, 'p'), "Asia/Seoul", {}, {}, 0, 0};
+       })},
+      {"101-character place",
+       with([](RecordRow &r) { r.place = RecordPlace{QString(101, 'p'), "", {}, {}, 0, 0}; })},
+      {"zone of 1,000 characters",
+       with([](RecordRow &r) { r.place = RecordPlace{"p", QString(1000, 'z'), {}, {}, 0, 0}; })},
+      {"memo of 10,001 characters", with([](RecordRow &r) { r.memo = QString(10001, 'm'); })},
+      {"21 tags", with([](RecordRow &r) {
+         for (int i = 0; i < 21; ++i) r.tags << QStringLiteral("t%1").arg(i);
+       })},
+      {"80,000 tags", with([](RecordRow &r) {
+         for (int i = 0; i < 80000; ++i) r.tags << QStringLiteral("t%1").arg(i);
+       })},
+      {"21-character tag", with([](RecordRow &r) { r.tags = {QString(21, 't')}; })},
+      {"a tag twice", with([](RecordRow &r) {
+         r.tags = {"a", "b", "a"};
+       })},
   };
   RecordRows rows{good};
   for (const auto &b : bad) {
@@ -223,12 +243,18 @@ TEST_F(RecordsTest, EveryStoredRowPassesOneValidator) {
   }
   EXPECT_TRUE(
       rowProblem(with([](RecordRow &r) { r.NAME = QString(20, QChar(0xAC00)); })).isEmpty());
+  EXPECT_TRUE(rowProblem(with([](RecordRow &r) {
+                r.place = RecordPlace{QString(100, QChar(0xC11C)), "Asia/Seoul", {}, {}, 0, 0};
+                r.memo = QString(10000, 'm');
+                for (int i = 0; i < 20; ++i)
+                  r.tags << QStringLiteral("%1").arg(i, 20, 10, QChar('0'));
+              })).isEmpty());
   EXPECT_TRUE(rowProblem(with([](RecordRow &r) { r.NAME = ""; })).isEmpty()); // as the form allows
 
   const MergeResult m = dm->merge(rows);
   EXPECT_EQ(m.added, 1);
   EXPECT_EQ(m.refused, static_cast<int>(std::size(bad)));
-  ASSERT_EQ(m.problems.size(), m.refused);
+  ASSERT_EQ(m.problems.size(), std::min(m.refused, RecordStore::kProblemsListed));
   EXPECT_TRUE(m.problems[0].startsWith("2번째 행")) << m.problems[0].toStdString();
   EXPECT_TRUE(m.problems[7].contains("양력/음력 구분 값이 잘못되었습니다. (7)"));
   EXPECT_EQ(dm->rowCount(), 1);
@@ -266,6 +292,42 @@ TEST(RecordFile, AnElementWithTooManyAttributesIsRefusedUnparsed) {
       EXPECT_TRUE(e.message().contains("속성")) << e.what();
     }
   }
+}
+
+// A document type declaration is refused before anything is parsed (in any encoding), and a row
+// of many thousand children is read at once and refused by the row check: nothing is stored.
+TEST_F(RecordsTest, HostileDocumentsAreRefusedAtOnce) {
+  for (const HostileDocument &h : hostileDocuments()) {
+    if (h.refusedWhole) {
+      try {
+        readRecordDocument(h.bytes, "f");
+        ADD_FAILURE() << h.what;
+      } catch (const RecordsError &e) {
+        EXPECT_TRUE(e.message().startsWith("f: 레코드 파일이 아닙니다")) << e.what();
+      }
+      continue;
+    }
+    const RecordRows rows = readRecordDocument(h.bytes, "f");
+    ASSERT_EQ(rows.size(), 1u) << h.what;
+    const MergeResult m = dm->merge(rows);
+    EXPECT_EQ(m.added, 0) << h.what;
+    EXPECT_EQ(m.refused, 1) << h.what;
+    EXPECT_LT(m.problems.value(0).size(), 200) << h.what << ": the reason, not the text";
+  }
+  EXPECT_EQ(dm->rowCount(), 0);
+  // Repeated tags are read once, in their order.
+  const RecordRows tagged = readRecordDocument(
+      R"(<daon-records><table><rows><row NAME="x" BIRTH="199001011200"><tag NAME="a"/>)"
+      R"(<tag NAME="b"/><tag NAME="a"/></row></rows></table></daon-records>)",
+      "f");
+  EXPECT_EQ(tagged.at(0).tags, (QStringList{"a", "b"}));
+  // A DOCTYPE inside a comment or CDATA is text, not a declaration.
+  EXPECT_EQ(readRecordDocument(R"(<!-- <!DOCTYPE x> --><daon-records><table><rows>)"
+                               R"(<row NAME="x" BIRTH="199001011200"><memo TEXT="m"/>)"
+                               R"(<![CDATA[ <!DOCTYPE y> ]]></row></rows></table></daon-records>)",
+                               "f")
+                .size(),
+            1u);
 }
 
 TEST_F(RecordsTest, ExportAndImport) {
@@ -847,6 +909,37 @@ TEST_F(RecordsTest, FilesOfBirthDataAreTheOwnersOnly) {
   for (const QString &p :
        {dm->databasePath(), file("out.daon"), dir.filePath(PairingKey::kFileName)})
     EXPECT_EQ(mode(p), ownerOnly) << p.toStdString();
+}
+
+// A new file is created with its mode under the user's umask, whatever the umask is; the writer
+// never changes the umask, which belongs to every thread of the process.
+TEST_F(RecordsTest, NewFilesTakeTheirModeWithoutTouchingTheUmask) {
+  const mode_t before = ::umask(022);
+  const struct {
+    mode_t umask;
+    FileAccess access;
+    QFileDevice::Permissions expected;
+  } cases[] = {
+      {022, FileAccess::Everyone,
+       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+           QFileDevice::ReadOther},
+      {027, FileAccess::Everyone,
+       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup},
+      {077, FileAccess::Everyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+      {0, FileAccess::OwnerOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+  };
+  const QString path = file("out.txt");
+  for (const auto &c : cases) {
+    ::umask(c.umask);
+    writeFileSafely(path, "x", c.access);
+    EXPECT_EQ(QFile::permissions(path) &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              c.expected)
+        << c.umask;
+    EXPECT_EQ(::umask(c.umask), c.umask) << "the umask stays what it was";
+  }
+  ::umask(before);
+  EXPECT_EQ(QDir(dir.path()).entryList({"out.txt.*"}, QDir::Files), QStringList{});
 }
 
 class PhoneLinkTest : public RecordsTest {

@@ -32,7 +32,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "app/aboutform.hpp"
 #include "app/calendarform.hpp"
@@ -45,7 +47,12 @@
 #include "service/service.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
+#include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
+#include "records/recordsworker.hpp"
+#include "records/safefile.hpp"
+#include "tests/hostile_documents.hpp"
+#include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
 #include "ui/saju/sajuform.hpp"
 #include "web/webserver.hpp"
@@ -584,6 +591,106 @@ TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   TMainForm second(other, secondService, ServerConfig{blocker.serverPort(), "127.0.0.1", 0});
   EXPECT_EQ(second.server(), nullptr);
   EXPECT_EQ(other.messages.size(), 1);
+}
+
+// A phone's push and a record file's import are read and merged on workers with connections of
+// their own: the windows chart and the web pages answer meanwhile. Here another program holds the
+// database's write lock, so that the push and the import are certainly still waiting when the
+// page is answered and the chart drawn; once it lets go, both finish and the list shows them.
+// Then each hostile document is pushed while a page is asked for: both are answered.
+TEST_F(Desktop, PushesAndImportsNeverHoldUpTheWindowsOrTheWebPages) {
+  PhoneLinkServer *link = service->link();
+  WebServer *web = service->web();
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(web, nullptr);
+  const QString key = service->key()->key();
+  const QByteArray page = "GET /api/records HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                          "Authorization: Bearer " +
+                          key.toLatin1() + "\r\n\r\n";
+  // Client work on a thread of its own while the windows' thread goes on.
+  struct Client {
+    std::atomic<bool> done{false};
+    std::thread thread;
+    explicit Client(std::function<void()> work)
+        : thread([this, work = std::move(work)] {
+            work();
+            done = true;
+          }) {}
+    ~Client() { thread.join(); }
+    bool finished() {
+      return QTest::qWaitFor([this] { return done.load(); }, 30000);
+    }
+  };
+  auto rows = [](const char *prefix, int n) {
+    RecordRows out;
+    for (int i = 0; i < n; ++i)
+      out.push_back({QStringLiteral("%1%2").arg(prefix).arg(i), "199001011200", 0, "0", "1", "0",
+                     "0", 0, ""});
+    return out;
+  };
+  const QString file = dir.filePath("in.daon");
+  writeFileSafely(file, writeRecordDocument(rows("파일", 30)));
+
+  QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+  other.setDatabaseName(dm->databasePath());
+  ASSERT_TRUE(other.open());
+  {
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE"));
+    PushReply pushed;
+    Client phone([&] {
+      pushed = pushRecords("127.0.0.1", link->port(), key, writeRecordDocument(rows("폰", 500)));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->pushesUnderWay() == 1; }, 10000));
+    seam.openAnswer = file;
+    click(main.get(), "BtnLoadData");
+    auto *data = main->findChild<TDataPage *>();
+    ASSERT_TRUE(data->importing());
+
+    HttpReply answer;
+    {
+      Client browser([&] { answer = httpRequest(web->port(), page); });
+      ASSERT_TRUE(browser.finished());
+    }
+    EXPECT_EQ(answer.status, 200);
+    type("그동안", "199001011200");
+    showChart();
+    EXPECT_TRUE(scene().nameLine().startsWith("그동안"));
+    EXPECT_EQ(link->pushesUnderWay(), 1) << "the push was still waiting";
+    EXPECT_TRUE(data->importing()) << "the import was still waiting";
+
+    lock.exec("ROLLBACK");
+    ASSERT_TRUE(phone.finished());
+    EXPECT_TRUE(pushed.ok) << pushed.error.toStdString();
+    EXPECT_EQ(pushed.merged.added, 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !data->importing(); }, 30000));
+    EXPECT_EQ(seam.messages.back(),
+              "30개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model().rowCount() == 530; }, 10000))
+        << "the list shows both";
+  }
+  other.close();
+  other = QSqlDatabase();
+  QSqlDatabase::removeDatabase("other");
+
+  for (const HostileDocument &h : hostileDocuments()) {
+    PushReply pushed;
+    HttpReply answer;
+    {
+      Client phone([&] { pushed = pushRecords("127.0.0.1", link->port(), key, h.bytes); });
+      Client browser([&] { answer = httpRequest(web->port(), page); });
+      ASSERT_TRUE(phone.finished() && browser.finished()) << h.what;
+    }
+    EXPECT_EQ(answer.status, 200) << h.what;
+    if (h.refusedWhole) {
+      EXPECT_FALSE(pushed.ok) << h.what;
+      EXPECT_TRUE(pushed.error.contains("레코드 파일이 아닙니다")) << pushed.error.toStdString();
+    } else {
+      EXPECT_TRUE(pushed.ok) << h.what;
+      EXPECT_EQ(pushed.merged.refused, 1) << h.what;
+    }
+  }
+  EXPECT_EQ(dm->rowCount(), 530);
 }
 
 TEST_F(Desktop, ActivationReturnsToTheInputPage) {

@@ -19,6 +19,7 @@
 #include <QXmlStreamReader>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <deque>
 #include <functional>
 #include <thread>
@@ -513,6 +514,23 @@ TEST_F(Web, PlacesForTheAddPage) {
   EXPECT_NEAR(first.value("longitude").toDouble(), 125.75, 0.01);
   EXPECT_LE(QJsonDocument::fromJson(call(get("/api/places?q=a", bearer)).body).array().size(), 10);
   EXPECT_EQ(call(get("/api/places?q=a", "")).status, 401); // behind the key like the rest
+}
+
+// The Korean names come from the places catalogue without the process's language or message
+// locale being changed on the way: other threads read both at any time.
+TEST(Places, KoreanNamesWithoutChangingTheEnvironment) {
+  qputenv("LANGUAGE", "fr");
+  const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+  const PlaceIndex places;
+  EXPECT_EQ(qgetenv("LANGUAGE"), "fr");
+  EXPECT_EQ(std::setlocale(LC_MESSAGES, nullptr), messages);
+  qunsetenv("LANGUAGE");
+  const std::optional<Place> seoul = places.find("Seoul");
+  ASSERT_TRUE(seoul);
+  EXPECT_EQ(seoul->name, "서울특별시");
+  EXPECT_EQ(seoul->region, "서울특별시"); // a region by its country and code
+  EXPECT_EQ(seoul->country, "대한민국");
+  EXPECT_GT(places.size(), 20000u);
 }
 
 TEST_F(Web, TheChartAsSvgHoldsTheNatalStems) {
