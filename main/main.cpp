@@ -5,7 +5,7 @@
 
 #include "app/gui.hpp"
 #include "cli/cli.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 
 int main(int argc, char **argv) {
   // Before any thread starts: a file-size limit makes a write fail with its reason instead of

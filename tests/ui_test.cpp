@@ -50,7 +50,7 @@
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
-#include "records/safefile.hpp"
+#include "files/safefile.hpp"
 #include "tests/hostile_documents.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
