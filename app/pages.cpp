@@ -451,10 +451,15 @@ void TDataPage::BtnLoadDataClick() {
   importing_ = true;
   load_->setEnabled(false);
   const QPointer<TDataPage> page(this);
-  service_.worker()->run([path](RecordStore &store) { return store.importFile(path); },
-                         [page](const RecordsWorker::Outcome &outcome) {
-                           if (page) page->imported(outcome);
-                         });
+  service_.worker()->run(
+      [path](RecordStore &store) {
+        const MergeResult merged = store.importFile(path);
+        if (merged.added > 0) RecordsWorker::indexQuietly(store);
+        return merged;
+      },
+      [page](const RecordsWorker::Outcome &outcome) {
+        if (page) page->imported(outcome);
+      });
 }
 
 void TDataPage::imported(const RecordsWorker::Outcome &o) {

@@ -1,6 +1,6 @@
 // Desktop timings without a display: build/bench/ui_bench
 // Start-up to the main window shown; "확인" to the fully drawn chart; the list page with 100,000
-// saved rows (open, scroll, sort).
+// saved rows (open, scroll, sort); an import of 100,000 rows with the windows' longest wait.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,9 +17,12 @@
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
+#include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
 #include "service/service.hpp"
+#include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
+#include "files/safefile.hpp"
 #include "ui/saju/sajuform.hpp"
 
 using namespace daon;
@@ -27,8 +31,10 @@ namespace {
 
 class SilentSeam : public UiSeam {
 public:
+  QString openAnswer;
   void message(QWidget *, const QString &) override {}
   bool confirm(QWidget *, const QString &) override { return true; }
+  QString openFileName(QWidget *, const QString &) override { return openAnswer; }
   void open(QWidget *, const QString &) override {}
 };
 
@@ -82,13 +88,13 @@ int main(int argc, char **argv) {
 
   RecordRows rows;
   for (int i = 0; i < 100000; ++i)
-    rows.push_back({QStringLiteral("이름%1").arg((i * 7919) % 100000),
-                    QString::asprintf("%04d%02d%02d%02d%02d", 1900 + (i * 37) % 120,
-                                      1 + (i * 7) % 12, 1 + (i * 11) % 28, (i * 5) % 24,
-                                      (i * 13) % 60),
-                    0, QString::number(i % 2), "1", "0", "0", i % 15, "2026-01-01 00:00:00",
-                    std::nullopt, i % 10 == 0 ? QStringLiteral("상담 %1").arg(i) : QString(),
-                    i % 7 == 0 ? QStringList{QStringLiteral("단골")} : QStringList{}});
+    rows.push_back(
+        {QStringLiteral("이름%1").arg((i * 7919) % 100000),
+         QString::asprintf("%04d%02d%02d%02d%02d", 1900 + (i * 37) % 120, 1 + (i * 7) % 12,
+                           1 + (i * 11) % 28, (i * 5) % 24, (i * 13) % 60),
+         0, QString::number(i % 2), "1", "0", "0", i % 15, "2026-01-01 00:00:00", std::nullopt,
+         i % 10 == 0 ? QStringLiteral("상담 %1").arg(i) : QString(),
+         i % 7 == 0 ? QStringList{QStringLiteral("단골")} : QStringList{}});
   dm->merge(rows);
   QElapsedTimer t;
   t.start();
@@ -124,13 +130,12 @@ int main(int argc, char **argv) {
   std::vector<double> keys;
   double worst = 0;
   QString worstText;
-  for (const QString &typed : {QStringLiteral("이"), QStringLiteral("이름"), QStringLiteral("이름9"),
-                               QStringLiteral("이름99"), QStringLiteral("1"), QStringLiteral("19"),
-                               QStringLiteral("198"), QStringLiteral("1980"), QStringLiteral("1980-1"),
-                               QStringLiteral("1980-10"), QStringLiteral("甲子"),
-                               QStringLiteral("일주:甲子"), QStringLiteral("#단골"),
-                               QStringLiteral("상담 7"), QStringLiteral("대운전환:2027"),
-                               QString()}) {
+  for (const QString &typed :
+       {QStringLiteral("이"), QStringLiteral("이름"), QStringLiteral("이름9"),
+        QStringLiteral("이름99"), QStringLiteral("1"), QStringLiteral("19"), QStringLiteral("198"),
+        QStringLiteral("1980"), QStringLiteral("1980-1"), QStringLiteral("1980-10"),
+        QStringLiteral("甲子"), QStringLiteral("일주:甲子"), QStringLiteral("#단골"),
+        QStringLiteral("상담 7"), QStringLiteral("대운전환:2027"), QString()}) {
     t.restart();
     search->setText(typed);
     grid->grab();
@@ -141,5 +146,37 @@ int main(int argc, char **argv) {
   std::printf("search as typed over 100,000 charts: median %.1f ms a keystroke, worst %.1f ms "
               "('%s')\n",
               median(keys), worst, qPrintable(worstText));
+
+  // "불러오기" of 100,000 new rows: the file is read and merged, and its search index computed,
+  // on the service's worker while a 10 ms timer times the windows' event loop.
+  RecordRows more;
+  for (int i = 0; i < 100000; ++i)
+    more.push_back({QStringLiteral("새%1").arg(i), QStringLiteral("198506151230"), 0, "0", "1", "0",
+                    "0", i % 15, "2026-01-01 00:00:00"});
+  seam.openAnswer = dir.filePath("more.daon");
+  writeFileSafely(seam.openAnswer, writeRecordDocument(more));
+  auto *data = main.findChild<TDataPage *>();
+  QElapsedTimer total, gap;
+  double worstWhileImporting = 0, worstAfter = 0;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    (data->importing() ? worstWhileImporting : worstAfter) =
+        std::max(data->importing() ? worstWhileImporting : worstAfter, gap.nsecsElapsed() / 1e6);
+    gap.restart();
+  });
+  total.start();
+  gap.start();
+  tick.start();
+  main.findChild<QPushButton *>(QStringLiteral("BtnLoadData"))->click();
+  while (data->importing()) app.processEvents(QEventLoop::AllEvents, 5);
+  const double importMs = total.nsecsElapsed() / 1e6;
+  for (int i = 0; i < 3; ++i) app.processEvents(QEventLoop::AllEvents, 20);
+  tick.stop();
+  std::printf(
+      "\"불러오기\" of 100,000 new rows: %.0f ms to the list reloaded (%d rows); the windows' "
+      "longest wait: %.0f ms while the worker read, merged and indexed, %.0f ms for the "
+      "list's reload\n",
+      importMs, grid->model()->rowCount(), worstWhileImporting, worstAfter);
   return 0;
 }

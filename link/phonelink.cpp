@@ -267,7 +267,9 @@ void PhoneLinkServer::push(PhoneConnection *c, const std::string &payload) {
           throw RecordsError(QStringLiteral("한 번에 보낼 수 있는 행은 %1개까지입니다 (%2개).")
                                  .arg(maxRows)
                                  .arg(rows.size()));
-        return store.merge(rows);
+        const MergeResult merged = store.merge(rows);
+        if (merged.added > 0) RecordsWorker::indexQuietly(store);
+        return merged;
       },
       [this, connection](const RecordsWorker::Outcome &o) {
         if (o.ok() && o.merged.added > 0) emit recordsChanged();

@@ -14,6 +14,13 @@ RecordsWorker::~RecordsWorker() {
   pool_.waitForDone();
 }
 
+void RecordsWorker::indexQuietly(RecordStore &store) noexcept {
+  try {
+    store.ensureIndex();
+  } catch (...) {
+  }
+}
+
 void RecordsWorker::run(Job job, Done done) {
   ++pending_;
   pool_.start([this, dir = dataDir_, job = std::move(job), done = std::move(done)] {

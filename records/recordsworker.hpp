@@ -37,6 +37,11 @@ public:
   // Jobs whose `done` has not been called yet.
   int pending() const { return pending_; }
 
+  // For a job that added rows: brings the search index up to date on the worker's thread too, so
+  // that the list showing the new rows does not compute it on its own. A failure undoes nothing
+  // (whoever reads the book next computes what is missing).
+  static void indexQuietly(RecordStore &store) noexcept;
+
 private:
   QString dataDir_;
   QThreadPool pool_;
