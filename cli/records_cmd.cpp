@@ -222,13 +222,17 @@ int list(Args args, Context &ctx, bool find) {
 }
 
 // The request as add and edit save it: a name a record file can carry, the --place looked up,
-// valid under the sky asked for (a rejection exits 1).
-const ChartRequest &readyToSave(AddOptions &o, Context &ctx) {
+// valid under the sky asked for (a rejection exits 1). `what` begins a refusal of the row itself.
+const ChartRequest &readyToSave(AddOptions &o, Context &ctx, const QString &what) {
   const QString name = QString::fromStdString(o.request.Name);
   if (name.size() > 20) throw UsageError("--name takes at most 20 characters");
   // A record file is XML, which cannot carry control characters: refuse them up front.
   if (firstUnstorableNameChar(name) >= 0)
     throw UsageError("--name must not contain control characters");
+  // A birth longer than twelve characters is refused by the row check, in its words, as it
+  // always was here (the chart's validation refuses it too, in its own).
+  if (QString::fromStdString(o.request.Birth).size() > 12)
+    throw RecordsError(what + QStringLiteral(": ") + rowProblem(recordOfRequest(o.request)));
   cli::resolvePlace(o, ctx);
   ctx.chosenLunar = o.lunar;
   validateRequest(o.request, ctx.sky(o.sky));
@@ -241,7 +245,7 @@ int add(Args args, Context &ctx) {
   const cli::Parsed p = cli::parseOptions(table, args, o, true);
   if (!p.positional.empty()) throw UsageError("add takes options only");
   if (!p.has("--name") || !p.has("--birth")) throw UsageError("--name and --birth are required");
-  const ChartRequest &r = readyToSave(o, ctx);
+  const ChartRequest &r = readyToSave(o, ctx, QStringLiteral("저장할 수 없습니다"));
   RecordStore dm = openData(ctx);
   // refused rows print nothing on stdout
   const qint64 seq =
@@ -282,7 +286,7 @@ int edit(Args args, Context &ctx) {
     if (!p.has("--basis")) r.Basis = fresh.Basis;
     if (!p.has("--fold")) r.ClockFold = fresh.ClockFold;
   }
-  readyToSave(o, ctx);
+  readyToSave(o, ctx, QStringLiteral("고칠 수 없습니다"));
   try {
     dm.updateRequest(seq, r, o.memo.value_or(stored->memo), o.tags.value_or(stored->tags), readTag);
   } catch (const StaleRecordError &) {
