@@ -49,19 +49,19 @@ public:
 
 private:
   // A GNU message catalogue: a magic number that also gives the byte order, the count of strings
-  // and two tables of (length, offset), one of originals and one of translations.
+  // and two tables of (length, offset), one of keys and one of translations.
   void read() {
     uint32_t magic = 0;
     if (!word(0, magic)) return;
     swapped_ = magic == 0xde120495u;
     if (!swapped_ && magic != 0x950412deu) return;
-    uint32_t count = 0, originals = 0, translations = 0;
-    if (!word(8, count) || !word(12, originals) || !word(16, translations)) return;
+    uint32_t count = 0, keys = 0, translations = 0;
+    if (!word(8, count) || !word(12, keys) || !word(16, translations)) return;
     korean_.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-      const auto from = text(originals + 8ull * i);
+      const auto from = text(keys + 8ull * i);
       const auto to = text(translations + 8ull * i);
-      // The header (empty original) and entries out of the file's bounds are passed over; a
+      // The header (empty key) and entries out of the file's bounds are passed over; a
       // translation with plural forms is read up to its first form.
       if (!from || !to || from->empty() || to->empty()) continue;
       korean_.emplace(*from, to->substr(0, to->find('\0')));
