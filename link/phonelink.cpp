@@ -157,7 +157,7 @@ int PhoneLinkServer::connectionCount() const {
 }
 
 qint64 PhoneLinkServer::bufferedBytes() const {
-  qint64 n = 0;
+  qint64 n = queuedBytes_;
   for (const auto *c : live()) n += static_cast<qint64>(c->frames.pending());
   return n;
 }
@@ -259,6 +259,9 @@ void PhoneLinkServer::push(PhoneConnection *c, const std::string &payload) {
   c->deadline.stop();
   const QPointer<PhoneConnection> connection(c);
   const int maxRows = limits_.maxPushRows;
+  // The document waiting for the worker still counts against the computer's share for frames.
+  const auto size = static_cast<qint64>(payload.size());
+  queuedBytes_ += size;
   worker_.run(
       [document = QByteArray(payload.data(), static_cast<qsizetype>(payload.size())),
        maxRows](RecordStore &store) {
@@ -271,7 +274,8 @@ void PhoneLinkServer::push(PhoneConnection *c, const std::string &payload) {
         if (merged.added > 0) RecordsWorker::indexQuietly(store);
         return merged;
       },
-      [this, connection](const RecordsWorker::Outcome &o) {
+      [this, connection, size](const RecordsWorker::Outcome &o) {
+        queuedBytes_ -= size;
         if (o.ok() && o.merged.added > 0) emit recordsChanged();
         if (!connection || connection->closing) return;
         connection->merging = false;

@@ -23,7 +23,7 @@ namespace daon {
 struct PhoneLinkLimits {
   int maxConnections = 64;                       // in all
   int maxPerAddress = 16;                        // from one peer address
-  qint64 maxBufferedBytes = 128LL * 1024 * 1024; // unfinished frames of all connections
+  qint64 maxBufferedBytes = 128LL * 1024 * 1024; // unfinished frames and waiting pushes, in all
   int stallTimeoutMs = 60 * 1000;                // no byte in or out in the middle of a frame
   int frameDeadlineMs = 5 * 60 * 1000;           // a whole frame from its first byte
   int handshakeTimeoutMs = 10 * 1000;            // the key frame from the connection's start
@@ -58,7 +58,8 @@ public:
   QString errorString() const { return error_; }
   void setLimits(const PhoneLinkLimits &limits) { limits_ = limits; }
   const PhoneLinkLimits &limits() const { return limits_; }
-  // Connections being served now, and the bytes of unfinished frames they hold in all.
+  // Connections being served now, and the bytes of unfinished frames they hold in all (with the
+  // pushed documents waiting for the worker).
   int connectionCount() const;
   qint64 bufferedBytes() const;
   // Pushes being read or merged now (their replies not yet sent).
@@ -83,8 +84,9 @@ private:
   QTcpServer server_;
   QString error_;
   PhoneLinkLimits limits_;
-  quint64 clock_ = 0;    // orders the connections' last activity
-  RecordsWorker worker_; // last: it waits for a push under way before the rest goes
+  quint64 clock_ = 0;      // orders the connections' last activity
+  qint64 queuedBytes_ = 0; // pushed documents handed to the worker and not yet answered
+  RecordsWorker worker_;   // last: it waits for a push under way before the rest goes
 };
 
 // The phone's side, blocking; for the command line and tests. HOST may be a name or address.
