@@ -11,11 +11,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "files/safefile.hpp"
 #include "ganji/request.hpp"
 #include "records/book.hpp"
 #include "records/engine_digest.hpp"
 #include "records/recordfile.hpp"
-#include "files/safefile.hpp"
 
 namespace daon {
 namespace {
@@ -51,8 +51,8 @@ constexpr const char *kCreateRevisionTable =
 // person: a name or birth corrected in place by another program keeps its memo, a SEQ given to
 // someone added later does not. A table made without REG_DATE's default leaves it empty: then
 // the name and birth must be the same.
-#define DAON_SAME_PERSON                                                                          \
-  "(case when r.REG_DATE is not null and m.REG_DATE is not null then r.REG_DATE = m.REG_DATE "    \
+#define DAON_SAME_PERSON                                                                           \
+  "(case when r.REG_DATE is not null and m.REG_DATE is not null then r.REG_DATE = m.REG_DATE "     \
   "else r.NAME is m.NAME and r.BIRTH is m.BIRTH end)"
 // What the book searches by, computed from each row's chart: the four pillars and the start of
 // the decades. Rebuilt whole when the key it was built under (MyungSikIndexInfo: the chart
@@ -430,11 +430,12 @@ void clearBeside(sqlite3 *db, qint64 seq, const QString &what) {
 
 // Binds SEQ's side rows to `row` at revision `rev`.
 void writeRevision(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev, const QString &what) {
-  Statement q(db,
-              QStringLiteral("insert or replace into MyungSikRevision (NAME, BIRTH, YANGUM, SEX, "
-                             "YAJA, JUNGJONG, DOSI, SEQ, REV, REG_DATE) values (?,?,?,?,?,?,?,?8,?9,"
-                             "(select REG_DATE from MyungSik where SEQ = ?8))"),
-              what);
+  Statement q(
+      db,
+      QStringLiteral("insert or replace into MyungSikRevision (NAME, BIRTH, YANGUM, SEX, "
+                     "YAJA, JUNGJONG, DOSI, SEQ, REV, REG_DATE) values (?,?,?,?,?,?,?,?8,?9,"
+                     "(select REG_DATE from MyungSik where SEQ = ?8))"),
+      what);
   bindRow(q, row);
   q.bind(8, seq);
   q.bind(9, rev);
@@ -467,10 +468,11 @@ void dropStrays(sqlite3 *db, const QString &what) {
             what);
   for (const char *table : {"MyungSikPlace", "MyungSikNote"})
     execute(db,
-            QStringLiteral("insert into MyungSikRevision (SEQ, REV, NAME, BIRTH, YANGUM, SEX, "
-                           "YAJA, JUNGJONG, DOSI, REG_DATE) select m.SEQ, 0, m.NAME, m.BIRTH, m.YANGUM, "
-                           "m.SEX, m.YAJA, m.JUNGJONG, m.DOSI, m.REG_DATE from %1 t join MyungSik m on m.SEQ "
-                           "= t.SEQ where t.SEQ not in (select SEQ from MyungSikRevision)")
+            QStringLiteral(
+                "insert into MyungSikRevision (SEQ, REV, NAME, BIRTH, YANGUM, SEX, "
+                "YAJA, JUNGJONG, DOSI, REG_DATE) select m.SEQ, 0, m.NAME, m.BIRTH, m.YANGUM, "
+                "m.SEX, m.YAJA, m.JUNGJONG, m.DOSI, m.REG_DATE from %1 t join MyungSik m on m.SEQ "
+                "= t.SEQ where t.SEQ not in (select SEQ from MyungSikRevision)")
                 .arg(QLatin1String(table)),
             what);
 }
@@ -488,8 +490,10 @@ RecordRow storableRow(const ChartRequest &r, const QString &memo, const QStringL
 // pillars and luck (made by the build from those files, so a changed engine re-indexes by
 // itself) and the sky the program charts under.
 QString indexKey(const Sky &sky) {
-  return QStringLiteral("engine %1 sky %2")
-      .arg(QLatin1String(kChartEngineDigest), QString::fromUtf8(skyName(sky.kind()).data()));
+  // The lunar months too: they decide the solar date, so the pillars, of a lunar birth.
+  return QStringLiteral("engine %1 sky %2 months %3")
+      .arg(QLatin1String(kChartEngineDigest), QString::fromUtf8(skyName(sky.kind()).data()),
+           QString::fromUtf8(lunarMonthsName(sky.lunarMonths()).data()));
 }
 
 } // namespace

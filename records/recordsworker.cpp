@@ -23,10 +23,13 @@ void RecordsWorker::indexQuietly(RecordStore &store) noexcept {
 
 void RecordsWorker::run(Job job, Done done) {
   ++pending_;
-  pool_.start([this, dir = dataDir_, job = std::move(job), done = std::move(done)] {
+  pool_.start([this, dir = dataDir_, terms = terms_, months = months_, job = std::move(job),
+               done = std::move(done)] {
     Outcome out;
     try {
-      RecordStore store(dir); // a connection of this thread's own, closed when the job ends
+      Skies skies;
+      // A connection of this thread's own, closed when the job ends.
+      RecordStore store(dir, skies.sky(terms, months));
       out.merged = job(store);
     } catch (const RecordsError &e) {
       out.error = e.message();

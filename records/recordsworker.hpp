@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <functional>
 
+#include "calendar/precise_sky.hpp"
 #include "records/recordstore.hpp"
 
 namespace daon {
@@ -36,6 +37,12 @@ public:
   void run(Job job, Done done);
   // Jobs whose `done` has not been called yet.
   int pending() const { return pending_; }
+  // The sky the program charts under, for the search index a job brings up to date: each job
+  // makes that sky of its own (a sky's cache is not shared between threads).
+  void setSky(SkyKind terms, std::optional<LunarMonths> months) {
+    terms_ = terms;
+    months_ = months;
+  }
 
   // For a job that added rows: brings the search index up to date on the worker's thread too, so
   // that the list showing the new rows does not compute it on its own. A failure undoes nothing
@@ -44,6 +51,8 @@ public:
 
 private:
   QString dataDir_;
+  SkyKind terms_ = SkyKind::Mean;
+  std::optional<LunarMonths> months_;
   QThreadPool pool_;
   int pending_ = 0;
 };

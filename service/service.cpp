@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QSettings>
 
+#include "files/safefile.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
-#include "files/safefile.hpp"
 #include "records/recordsworker.hpp"
 #include "web/webserver.hpp"
 
@@ -23,16 +23,23 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   sky_.setKind(
       skyKindOf(s.value(kSkySettingsKey).toString().toStdString()).value_or(SkyKind::Mean));
   // The search index follows the sky the program charts under.
-  if (store_) store_->setSky(sky_.sky());
-  // The sky is one setting: kept the moment it changes, for every surface and the next start.
-  connect(&sky_, &SkyChoice::changed, this, [this](SkyKind kind) {
+  const auto indexUnderTheSky = [this] {
     if (store_) store_->setSky(sky_.sky());
+    if (worker_) worker_->setSky(sky_.kind(), sky_.chosenLunarMonths());
+  };
+  // The sky is one setting: kept the moment it changes, for every surface and the next start.
+  connect(&sky_, &SkyChoice::changed, this, [this, indexUnderTheSky](SkyKind kind) {
+    indexUnderTheSky();
     keepSetting(kSkySettingsKey, QString::fromUtf8(skyName(kind).data()));
   });
   sky_.setLunarMonths(lunarMonthsOf(s.value(kLunarSettingsKey).toString().toStdString()));
-  connect(&sky_, &SkyChoice::lunarMonthsChanged, this, [this](std::optional<LunarMonths> months) {
-    if (months) keepSetting(kLunarSettingsKey, QString::fromUtf8(lunarMonthsName(*months).data()));
-  });
+  indexUnderTheSky();
+  connect(&sky_, &SkyChoice::lunarMonthsChanged, this,
+          [this, indexUnderTheSky](std::optional<LunarMonths> months) {
+            indexUnderTheSky();
+            if (months)
+              keepSetting(kLunarSettingsKey, QString::fromUtf8(lunarMonthsName(*months).data()));
+          });
   sky_.setUncertainty(s.value(kUncertaintySettingsKey, 30).toInt());
   connect(&sky_, &SkyChoice::uncertaintyChanged, this,
           [this](int minutes) { keepSetting(kUncertaintySettingsKey, minutes); });
