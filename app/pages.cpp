@@ -23,12 +23,12 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "service/service.hpp"
+#include "files/skychoice.hpp"
 #include "ganji/boundaries.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
-#include "files/skychoice.hpp"
+#include "service/service.hpp"
 #include "web/qr.hpp"
 #include "web/webserver.hpp"
 
@@ -53,8 +53,15 @@ QLabel *pageLabel(const QString &text, QWidget *parent) {
   return l;
 }
 
-// The settings keys of the input controls.
+QString latin(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The settings keys of the input controls: the name's, and each coded field's by its list's name.
 constexpr const char *kNameKey = "MainForm/EdiName";
+QString settingsKey(const RequestFieldInfo &f) {
+  return QStringLiteral("MainForm/") + latin(f.form);
+}
 
 // A place the list lacks, typed as a longitude and a zone: "127.49 Asia/Seoul" (west negative).
 std::optional<Place> typedPlace(const std::string &text) {
@@ -98,22 +105,18 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   });
   Edtbirth = new QLineEdit(this);
   Edtbirth->setMaxLength(12);
-  // The lists of the coded fields, from the request field table.
-  CBYangum = comboOf(this, fieldInfo(RequestField::Calendar).labels);
-  CBSex = comboOf(this, fieldInfo(RequestField::Sex).labels);
-  CBYaja = comboOf(this, fieldInfo(RequestField::Yaja).labels);
-  CBJungjong = comboOf(this, fieldInfo(RequestField::Method).labels);
-  CBDosi = comboOf(this, fieldInfo(RequestField::Region).labels);
   EdiName->setObjectName(QStringLiteral("EdiName"));
   Edtbirth->setObjectName(QStringLiteral("Edtbirth"));
-  CBYangum->setObjectName(QStringLiteral("CBYangum"));
-  CBSex->setObjectName(QStringLiteral("CBSex"));
-  CBYaja->setObjectName(QStringLiteral("CBYaja"));
-  CBJungjong->setObjectName(QStringLiteral("CBJungjong"));
-  CBDosi->setObjectName(QStringLiteral("CBDosi"));
   std::vector<std::pair<std::string_view, QWidget *>> rows = {{"성명", EdiName},
                                                               {"생년월일시", Edtbirth}};
-  for (const RequestFieldInfo &f : kRequestFields) rows.emplace_back(f.caption, codeBox(f.field));
+  // The lists of the coded fields, named and captioned by the request field table.
+  for (const RequestFieldInfo &f : kRequestFields) {
+    QComboBox *box = comboOf(this, f.labels);
+    box->setObjectName(latin(f.form));
+    box->setCurrentIndex(f.defaultCode);
+    codeBoxes_[static_cast<size_t>(f.field)] = box;
+    rows.emplace_back(f.caption, box);
+  }
   int r = 0;
   // One row of the form: its caption and its box (Enter in the box draws the chart).
   auto addRow = [&](const QString &caption, QWidget *control) {
@@ -161,8 +164,9 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   // A place brings its own longitude minutes: the region list waits at 기준시 while one is named.
   connect(EdtPlace, &QLineEdit::textChanged, this, [this](const QString &text) {
     const bool place = !text.trimmed().isEmpty();
-    if (place) CBDosi->setCurrentIndex(0);
-    CBDosi->setEnabled(!place);
+    QComboBox *region = codeBox(RequestField::Region);
+    if (place) region->setCurrentIndex(0);
+    region->setEnabled(!place);
   });
   CBBasis = comboOf(this, std::array<std::string_view, 3>{"표준시(기본)",
                                                           timeBasisLabel(TimeBasis::MeanSolar),
@@ -270,19 +274,7 @@ void TInputPage::clearPlace() {
 }
 
 QComboBox *TInputPage::codeBox(RequestField field) const {
-  switch (field) {
-  case RequestField::Calendar:
-    return CBYangum;
-  case RequestField::Sex:
-    return CBSex;
-  case RequestField::Yaja:
-    return CBYaja;
-  case RequestField::Method:
-    return CBJungjong;
-  case RequestField::Region:
-    break;
-  }
-  return CBDosi;
+  return codeBoxes_[static_cast<size_t>(field)];
 }
 
 QString TInputPage::memo() const {
@@ -309,7 +301,7 @@ void TInputPage::setEditing(qint64 seq, const QString &name) {
 void TInputPage::newChart() {
   EdiName->clear();
   Edtbirth->clear();
-  for (const RequestFieldInfo &f : kRequestFields) codeBox(f.field)->setCurrentIndex(0);
+  for (const RequestFieldInfo &f : kRequestFields) codeBox(f.field)->setCurrentIndex(f.defaultCode);
   clearPlace();
   CBBasis->setCurrentIndex(0);
   setNote({}, {});
@@ -320,17 +312,13 @@ void TInputPage::newChart() {
 bool TInputPage::showRecord(const RecordRow &r) {
   EdiName->setText(r.NAME);
   Edtbirth->setText(r.BIRTH);
-  struct Code {
-    const char *column;
-    QComboBox *combo;
-    QString text;
-  };
-  const Code codes[] = {{"SEX", CBSex, r.SEX},
-                        {"YAJA", CBYaja, r.YAJA},
-                        {"JUNGJONG", CBJungjong, r.JUNGJONG},
-                        {"YANGUM", CBYangum, r.YANGUM},
-                        {"DOSI", CBDosi, r.DOSI.toString()}};
-  for (const auto &[column, combo, text] : codes) {
+  for (const RequestFieldInfo &f : kRequestFields) {
+    QComboBox *combo = codeBox(f.field);
+    // A field without a column that the row lacks shows its default.
+    const QString text = f.hasColumn() || r.fields.contains(latin(f.key))
+                             ? storedCodeText(r, f)
+                             : QString::number(f.defaultCode);
+    const QString column = latin(f.hasColumn() ? f.column : f.key);
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok) {
@@ -340,7 +328,7 @@ bool TInputPage::showRecord(const RecordRow &r) {
     // A code no list holds would chart as some other choice without a word.
     if (v < 0 || v >= combo->count()) {
       seam_.message(this, QStringLiteral("저장된 %1 값 '%2'은(는) 쓸 수 없는 값입니다 (0..%3).")
-                              .arg(QLatin1String(column), text)
+                              .arg(column, text)
                               .arg(combo->count() - 1));
       return false;
     }
@@ -352,7 +340,7 @@ bool TInputPage::showRecord(const RecordRow &r) {
 void TInputPage::takeDate(const QDate &date) {
   const QString typed = Edtbirth->text();
   Edtbirth->setText(date.toString(QStringLiteral("yyyyMMdd")) + typed.mid(8));
-  CBYangum->setCurrentIndex(0); // the calendar's dates are solar
+  codeBox(RequestField::Calendar)->setCurrentIndex(0); // the calendar's dates are solar
 }
 
 void TInputPage::setUncertainty(int minutes) {
@@ -369,22 +357,17 @@ void TInputPage::focusName() {
 
 void TInputPage::saveSettings(QSettings &s) const {
   s.setValue(kNameKey, EdiName->text());
-  s.setValue("MainForm/CBYangum", CBYangum->currentIndex());
-  s.setValue("MainForm/CBSex", CBSex->currentIndex());
-  s.setValue("MainForm/CBYaja", CBYaja->currentIndex());
-  s.setValue("MainForm/CBJungjong", CBJungjong->currentIndex());
-  s.setValue("MainForm/CBDosi", CBDosi->currentIndex());
+  for (const RequestFieldInfo &f : kRequestFields)
+    s.setValue(settingsKey(f), codeBox(f.field)->currentIndex());
   s.setValue("Chart/Basis", CBBasis->currentIndex());
 }
 
 void TInputPage::restoreSettings(const QSettings &s) {
   EdiName->setText(s.value(kNameKey, QStringLiteral("현재명식")).toString());
-  for (const auto &[key, combo] :
-       {std::pair{"MainForm/CBYangum", CBYangum}, std::pair{"MainForm/CBSex", CBSex},
-        std::pair{"MainForm/CBYaja", CBYaja}, std::pair{"MainForm/CBJungjong", CBJungjong},
-        std::pair{"MainForm/CBDosi", CBDosi}}) {
-    const int i = s.value(key, 0).toInt();
-    combo->setCurrentIndex(i >= 0 && i < combo->count() ? i : 0);
+  for (const RequestFieldInfo &f : kRequestFields) {
+    QComboBox *combo = codeBox(f.field);
+    const int i = s.value(settingsKey(f), f.defaultCode).toInt();
+    combo->setCurrentIndex(f.accepts(i) ? i : f.defaultCode);
   }
   const int basis = s.value("Chart/Basis", 0).toInt();
   CBBasis->setCurrentIndex(basis >= 0 && basis < CBBasis->count() ? basis : 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -88,11 +89,7 @@ private:
   UiSeam &seam_;
   QLineEdit *EdiName = nullptr;
   QLineEdit *Edtbirth = nullptr;
-  QComboBox *CBYangum = nullptr;
-  QComboBox *CBSex = nullptr;
-  QComboBox *CBYaja = nullptr;
-  QComboBox *CBJungjong = nullptr;
-  QComboBox *CBDosi = nullptr;
+  std::array<QComboBox *, kRequestFields.size()> codeBoxes_{}; // by RequestField
   QPushButton *Button1 = nullptr;
   QSpinBox *SEUncertainty = nullptr;
   // "출생지": a place of the list, completed as it is typed; empty for the region list alone.

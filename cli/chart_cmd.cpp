@@ -68,7 +68,7 @@ bool endsWith(const std::string &s, const char *suffix) {
 
 const std::string kChartUsage =
     "daon chart --birth YYYYMMDDHHMM [--name N] " +
-    cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, 5) +
+    cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, cli::kRequestCodeCount) +
     " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B] [--decade K [--year K]]"
     " [--sky mean|precise] [--lunar table|official] --out FILE.svg|FILE.png|FILE.pdf "
     "[--scale S]";

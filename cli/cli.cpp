@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <functional>
 
-#include "daon_version.hpp"
 #include "calendar/calendar.hpp"
 #include "cli/args.hpp"
 #include "cli/calendar_cmd.hpp"
 #include "cli/chart_cmd.hpp"
 #include "cli/match_cmd.hpp"
+#include "cli/options.hpp"
 #include "cli/places_cmd.hpp"
 #include "cli/records_cmd.hpp"
 #include "cli/report_cmd.hpp"
+#include "daon_version.hpp"
 #include "ganji/ganji.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
@@ -242,6 +243,30 @@ void printUsage(std::ostream &out) {
   out << "\nRun 'daon COMMAND --help' for the details of a command.\n";
 }
 
+// What the shell completion is built from (a build step fills packaging/daon.bash-completion.in
+// with it), so that it lists the options the program takes: `request`, the request's options in
+// order; `values`, a line per coded option with the values it takes.
+int printCompletionWords(std::string_view what, std::ostream &out) {
+  struct Target {
+    ChartRequest request;
+  };
+  if (what == "request") {
+    std::string line;
+    for (const auto &o : cli::requestOptions<Target>()) (line += line.empty() ? "" : " ") += o.name;
+    out << line << '\n';
+    return 0;
+  }
+  if (what == "values") {
+    for (const RequestFieldInfo &f : kRequestFields) {
+      out << f.option;
+      for (int i = 0; i <= f.last(); ++i) out << ' ' << i;
+      out << '\n';
+    }
+    return 0;
+  }
+  return 2;
+}
+
 bool isHelp(std::string_view s) {
   return s == "--help" || s == "-h";
 }
@@ -278,6 +303,7 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
     printUsage(out);
     return 0;
   }
+  if (args[0] == "--complete-words" && args.size() == 2) return printCompletionWords(args[1], out);
   if (args[0] == "--version") {
     out << "daon " DAON_VERSION "\n";
     return 0;

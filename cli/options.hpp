@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,22 @@ template <class Target> std::string optionHelp(const OptionTable<Target> &table)
   return out;
 }
 
+// A coded field's values as the usage line shows them: "0|1|2" for a short list, else "0..14".
+inline std::string_view codeValues(RequestField field) {
+  static const auto texts = [] {
+    std::array<std::string, kRequestFields.size()> out;
+    for (const RequestFieldInfo &f : kRequestFields) {
+      std::string &t = out[static_cast<size_t>(f.field)];
+      if (f.last() <= 2)
+        for (int16_t i = 0; i <= f.last(); ++i) t += (i ? "|" : "") + std::to_string(i);
+      else
+        t = "0.." + std::to_string(f.last());
+    }
+    return out;
+  }();
+  return texts[static_cast<size_t>(field)];
+}
+
 // The request's own options, shared by `report` and `records add`: Target has a ChartRequest
 // member `request`.
 template <class Target> OptionTable<Target> requestOptions() {
@@ -112,12 +129,11 @@ template <class Target> OptionTable<Target> requestOptions() {
   };
   // The coded fields, from the one table of them.
   for (const RequestFieldInfo &f : kRequestFields)
-    table.push_back(
-        {f.option, f.valueText, "", f.help, [](Target &t, std::string_view v, std::string_view n) {
-           const RequestFieldInfo &info = fieldInfo(*fieldOfOption(n));
-           setFieldCode(t.request, info.field,
-                        static_cast<int32_t>(parseInt(v, n, 0, info.last())));
-         }});
+    table.push_back({f.option, codeValues(f.field), "", f.help,
+                     [](Target &t, std::string_view v, std::string_view n) {
+                       const RequestFieldInfo &info = fieldInfo(*fieldOfOption(n));
+                       info.set(t.request, static_cast<int32_t>(parseInt(v, n, 0, info.last())));
+                     }});
   return table;
 }
 
@@ -233,8 +249,9 @@ template <class Target> OptionTable<Target> readingChoiceOptions() {
   };
 }
 
-// Index of the first code option (--calendar) in requestOptions: the usage lines list the
-// birth and name apart.
+// Where the coded options (--calendar …) stand in requestOptions, and how many: the usage lines
+// list the birth and name apart.
 inline constexpr size_t kRequestCodeOptions = 2;
+inline constexpr size_t kRequestCodeCount = kRequestFields.size();
 
 } // namespace daon::cli

@@ -92,12 +92,13 @@ ReportOptions parseOptions(Args args, bool allowBatch) {
 
 } // namespace
 
-const std::string kReportUsage = "daon report --birth YYYYMMDDHHMM [--name N] " +
-                                 cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, 5) +
-                                 " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B]"
-                                 " [--decade K [--year K [--months]]] [--sky mean|precise] "
-                                 "[--lunar table|official] [--uncertainty MIN] [--format text|json] | "
-                                 "daon report --batch FILE";
+const std::string kReportUsage =
+    "daon report --birth YYYYMMDDHHMM [--name N] " +
+    cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, cli::kRequestCodeCount) +
+    " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B]"
+    " [--decade K [--year K [--months]]] [--sky mean|precise] "
+    "[--lunar table|official] [--uncertainty MIN] [--format text|json] | "
+    "daon report --batch FILE";
 
 const std::string kReportHelp =
     "Validates the chart request, builds the chart and prints its text report, one line each.\n" +

@@ -186,9 +186,10 @@ std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck
   const int selectedDecade = luck.years ? luck.selection.decade : -1;
   const int selectedYear = luck.months ? luck.selection.year : -1;
   ordered_json j;
-  j["request"] = {{"name", r.Name},       {"birth", r.Birth}, {"solarBirth", r.SBirth},
-                  {"calendar", r.Yangum}, {"sex", r.Sex},     {"yaja", r.Yaja},
-                  {"method", r.Jungjong}, {"region", r.Dosi}, {"regionMinutes", aDosiMin[r.Dosi]}};
+  ordered_json &request = j["request"];
+  request = {{"name", r.Name}, {"birth", r.Birth}, {"solarBirth", r.SBirth}};
+  for (const RequestFieldInfo &f : kRequestFields) request[std::string(f.key)] = f.get(r);
+  request["regionMinutes"] = aDosiMin[r.Dosi];
   j["sky"] = std::string(skyName(c.sky().kind()));
   j["shiftedMoment"] = moment(c.dSolarDate());
   j["correctedMoment"] = moment(c.correctedMoment());

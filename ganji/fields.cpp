@@ -1,8 +1,18 @@
 #include "ganji/fields.hpp"
 
-#include "ganji/request.hpp"
+#include <algorithm>
 
 namespace daon {
+
+// Each entry sits at its field's place, so that fieldInfo is an index; a request starts at the
+// table's defaults.
+static_assert([] {
+  for (size_t i = 0; i < kRequestFields.size(); ++i)
+    if (static_cast<size_t>(kRequestFields[i].field) != i ||
+        kRequestFields[i].get(RequestCodes{}) != kRequestFields[i].defaultCode)
+      return false;
+  return true;
+}());
 
 const RequestFieldInfo &fieldInfo(RequestField field) {
   return kRequestFields[static_cast<size_t>(field)];
@@ -18,42 +28,6 @@ std::optional<RequestField> fieldOfKey(std::string_view key) {
   for (const auto &f : kRequestFields)
     if (f.key == key) return f.field;
   return std::nullopt;
-}
-
-int32_t fieldCode(const ChartRequest &r, RequestField field) {
-  switch (field) {
-  case RequestField::Calendar:
-    return r.Yangum;
-  case RequestField::Sex:
-    return r.Sex;
-  case RequestField::Yaja:
-    return r.Yaja;
-  case RequestField::Method:
-    return r.Jungjong;
-  case RequestField::Region:
-    return r.Dosi;
-  }
-  return 0;
-}
-
-void setFieldCode(ChartRequest &r, RequestField field, int32_t code) {
-  switch (field) {
-  case RequestField::Calendar:
-    r.Yangum = static_cast<int16_t>(code);
-    break;
-  case RequestField::Sex:
-    r.Sex = static_cast<int16_t>(code);
-    break;
-  case RequestField::Yaja:
-    r.Yaja = static_cast<int16_t>(code);
-    break;
-  case RequestField::Method:
-    r.Jungjong = static_cast<int16_t>(code);
-    break;
-  case RequestField::Region:
-    r.Dosi = code;
-    break;
-  }
 }
 
 } // namespace daon

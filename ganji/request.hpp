@@ -21,15 +21,10 @@ inline constexpr std::array<int16_t, 15> aDosiMin = {0,  -2, 6, 4, -3, -2, 0, 0,
 // The request as the form holds it: plain integers, whose ranges are the table of
 // ganji/fields.hpp; validateRequest checks them all and makePalja hands the chart the typed
 // codes of ganji/codes.hpp.
-struct ChartRequest {
+struct ChartRequest : RequestCodes {
   std::string Name;
-  std::string Birth;    // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
-  std::string SBirth;   // the solar birth moment handed to the chart
-  int16_t Sex = 0;      // Sex
-  int16_t Yaja = 0;     // YajaRule
-  int16_t Jungjong = 0; // StageMethod
-  int16_t Yangum = 0;   // CalendarKind: 0 solar, 1 lunar normal month, 2 lunar leap month
-  int32_t Dosi = 0;
+  std::string Birth;  // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
+  std::string SBirth; // the solar birth moment handed to the chart
   // The place of birth and the clock of the day and hour pillars. With no zone and the standard
   // basis the plain Korean path (the region list) is all there is.
   std::string Place;               // its name, as shown

@@ -62,6 +62,65 @@ QString placeProblem(const RecordPlace &p) {
 
 } // namespace
 
+namespace {
+
+QString keyOf(const RequestFieldInfo &f) {
+  return QString::fromLatin1(f.key.data(), static_cast<qsizetype>(f.key.size()));
+}
+
+// The shared table's columns of the coded fields. They never change (other installations share
+// the table), so a field added later never appears here: it lives in `fields`.
+struct CodeColumn {
+  const char *name;
+  QString RecordRow::*text;
+};
+constexpr CodeColumn kCodeColumns[] = {{"YANGUM", &RecordRow::YANGUM},
+                                       {"SEX", &RecordRow::SEX},
+                                       {"YAJA", &RecordRow::YAJA},
+                                       {"JUNGJONG", &RecordRow::JUNGJONG}};
+
+QString RecordRow::*columnText(std::string_view column) {
+  for (const CodeColumn &c : kCodeColumns)
+    if (column == c.name) return c.text;
+  return nullptr; // DOSI, a number
+}
+
+} // namespace
+
+QString storedCodeText(const RecordRow &r, const RequestFieldInfo &f) {
+  if (!f.hasColumn()) {
+    const auto it = r.fields.find(keyOf(f));
+    return it == r.fields.end() ? QString() : QString::number(*it);
+  }
+  if (const auto text = columnText(f.column)) return r.*text;
+  return r.DOSI.toString();
+}
+
+std::optional<int> storedCode(const RecordRow &r, const RequestFieldInfo &f) {
+  if (!f.hasColumn()) {
+    const auto it = r.fields.find(keyOf(f));
+    return it == r.fields.end() ? f.defaultCode : *it;
+  }
+  if (const auto column = columnText(f.column)) {
+    // One digit, as the char(1) columns hold a code.
+    const QString &text = r.*column;
+    if (text.size() != 1 || text[0] < '0' || text[0] > '9') return std::nullopt;
+    return text[0].unicode() - '0';
+  }
+  bool ok = false;
+  const int code = r.DOSI.isValid() && !r.DOSI.isNull() ? r.DOSI.toInt(&ok) : 0;
+  return ok ? std::optional(code) : std::nullopt;
+}
+
+void setStoredCode(RecordRow &r, const RequestFieldInfo &f, int code) {
+  if (!f.hasColumn())
+    r.fields[keyOf(f)] = code;
+  else if (const auto column = columnText(f.column))
+    r.*column = QString::number(code);
+  else
+    r.DOSI = code;
+}
+
 QString rowProblem(const RecordRow &r) {
   if (r.NAME.isNull()) return QStringLiteral("성명이 없습니다.");
   if (r.NAME.size() > kMaxNameLength)
@@ -74,27 +133,17 @@ QString rowProblem(const RecordRow &r) {
   if (!twelveDigits)
     return QStringLiteral("생년월일시는 198010100700과 같이 숫자 12자리여야 합니다. ('%1')")
         .arg(r.BIRTH.size() > 20 ? r.BIRTH.left(20) + QStringLiteral("…") : r.BIRTH);
-  // The codes, as the request field table gives their columns, ranges and names.
+  // The codes, as the request field table gives their storage, ranges and names.
   for (const RequestFieldInfo &f : kRequestFields) {
-    QString text;
-    bool ok = false;
-    int code = -1;
-    if (f.field == RequestField::Region) {
-      text = r.DOSI.toString();
-      if (r.DOSI.isValid() && !r.DOSI.isNull()) code = r.DOSI.toInt(&ok);
-    } else {
-      const QString &stored = f.field == RequestField::Calendar ? r.YANGUM
-                              : f.field == RequestField::Sex    ? r.SEX
-                              : f.field == RequestField::Yaja   ? r.YAJA
-                                                                : r.JUNGJONG;
-      text = stored;
-      ok = stored.size() == 1 && stored[0] >= '0' && stored[0] <= '9';
-      if (ok) code = stored[0].unicode() - '0';
-    }
-    if (!ok || !f.accepts(code))
+    const std::optional<int> code = storedCode(r, f);
+    if (!code || !f.accepts(*code))
       return QStringLiteral("%1 값이 잘못되었습니다. (%2)")
-          .arg(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())), text);
+          .arg(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())),
+               storedCodeText(r, f));
   }
+  for (auto it = r.fields.begin(); it != r.fields.end(); ++it)
+    if (const auto f = fieldOfKey(it.key().toStdString()); !f || fieldInfo(*f).hasColumn())
+      return QStringLiteral("알 수 없는 항목입니다. (%1)").arg(it.key());
   if (r.place)
     if (QString problem = placeProblem(*r.place); !problem.isEmpty()) return problem;
   if (r.memo.size() > kMaxMemoLength)
@@ -151,12 +200,12 @@ QJsonObject recordObject(const RecordRow &r, bool withNote) {
       {"seq", r.SEQ},
       {"name", r.NAME},
       {"birth", r.BIRTH},
-      {"calendar", code(r.YANGUM)},
-      {"sex", code(r.SEX)},
-      {"yaja", code(r.YAJA)},
-      {"method", code(r.JUNGJONG)},
-      {"region", r.DOSI.isValid() ? QJsonValue(r.DOSI.toInt()) : QJsonValue(QJsonValue::Null)},
-      {"regDate", r.REG_DATE}};
+  };
+  for (const RequestFieldInfo &f : kRequestFields) {
+    const QString text = storedCodeText(r, f);
+    o[keyOf(f)] = f.hasColumn() || !text.isNull() ? code(text) : QJsonValue(f.defaultCode);
+  }
+  o["regDate"] = r.REG_DATE;
   if (r.place) {
     const RecordPlace &p = *r.place;
     const int basis = p.BASIS >= 0 && p.BASIS <= 2 ? p.BASIS : 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "files/error.hpp"
+#include "ganji/fields.hpp"
 
 namespace daon {
 
@@ -43,6 +45,9 @@ struct RecordRow {
   // of their own keyed by SEQ like the place.
   QString memo = {};
   QStringList tags = {};
+  // The codes of the request fields the shared table has no column for, by field key ("age"):
+  // kept in one table of their own keyed by SEQ and field. A field a row lacks has its default.
+  QMap<QString, int> fields = {};
   friend bool operator==(const RecordRow &, const RecordRow &) = default;
 };
 
@@ -69,10 +74,20 @@ qsizetype firstUnstorableNameChar(const QString &name);
 // The longest name the name box takes, in UTF-16 units as the box counts them.
 inline constexpr int kMaxNameLength = 20;
 
+// A coded field's value in a row, as stored: its column's text (YANGUM "1", DOSI 14) or, for a
+// field without a column, its code in `fields` (a null text when the row has none).
+QString storedCodeText(const RecordRow &row, const RequestFieldInfo &field);
+// Its code: the stored number; a field without a column that the row lacks has its default;
+// nothing when the text is not a code (empty, NULL or not a number).
+std::optional<int> storedCode(const RecordRow &row, const RequestFieldInfo &field);
+// Stores a code in the field's column or in `fields`.
+void setStoredCode(RecordRow &row, const RequestFieldInfo &field, int code);
+
 // Why a row may not enter the table, or an empty text when it may: every row that is stored
 // (saved, imported, pushed, posted) passes here. The name as the name box takes it (at most 20
 // characters, none a name cannot hold), a birth of exactly 12 digits, and every code within its
-// list: YANGUM 0..2, SEX, YAJA and JUNGJONG 0..1, DOSI 0..14; a place with a zone the time-zone
+// list (the request field table: YANGUM 0..2, SEX, YAJA and JUNGJONG 0..1, DOSI 0..14, and every
+// field without a column that the row holds); a place with a zone the time-zone
 // database knows (or none), a longitude within ±180°, a latitude within ±90°, BASIS 0..2, FOLD
 // 0..1, and a longitude or zone when the basis is solar; a place name of at most kMaxPlaceLength
 // characters; a memo a record file can carry (at most kMaxMemoLength characters); at most kMaxTags
@@ -91,9 +106,9 @@ QStringList splitTags(const QString &text);
 // The tags in their order with repeats left out (a set, not a search per tag).
 QStringList uniqueTags(const QStringList &tags);
 
-// A row as the web's list and `daon records show` give it: seq, name, birth, calendar, sex, yaja,
-// method, region, regDate, with "place" {name, zone, basis, longitude, latitude} when it has one;
-// with `withNote`, "memo" and "tags" too.
+// A row as the web's list and `daon records show` give it: seq, name, birth, every coded field by
+// its key in the table's order (calendar, sex, yaja, method, region, …), regDate, with "place"
+// {name, zone, basis, longitude, latitude} when it has one; with `withNote`, "memo" and "tags" too.
 QJsonObject recordObject(const RecordRow &row, bool withNote);
 
 // Column the list is ordered by.

@@ -1,5 +1,7 @@
 #include "records/recordfile.hpp"
 
+#include "ganji/fields.hpp"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -24,7 +26,7 @@ QString attr(const QXmlStreamAttributes &a, const char *name) {
 
 // Whether a row holds what only version 2 carries.
 bool hasExtras(const RecordRow &r) {
-  return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty();
+  return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty();
 }
 
 // The shortest text that reads back as the same double.
@@ -221,6 +223,11 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
         w.writeEmptyElement("tag");
         w.writeAttribute("NAME", tag);
       }
+      for (auto it = r.fields.begin(); it != r.fields.end(); ++it) {
+        w.writeEmptyElement("field");
+        w.writeAttribute("NAME", it.key());
+        w.writeAttribute("CODE", QString::number(it.value()));
+      }
       w.writeEndElement();
     }
   }
@@ -299,8 +306,9 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
           r.DOSI = v;
         }
         r.REG_DATE = attr(a, "REG_DATE");
-        // Children (version 2): a place, a memo, tags; anything else is skipped. Repeated tags are
-        // dropped through a set: a row of many thousand tags costs no search per tag.
+        // Children (version 2): a place, a memo, tags, the codes of fields without a column (those
+        // of fields this program does not know are left out); anything else is skipped. Repeated
+        // tags are dropped through a set: a row of many thousand tags costs no search per tag.
         std::unordered_set<QString> seenTags;
         while (x.readNextStartElement()) {
           if (x.name() == QLatin1String("place") && !r.place) {
@@ -310,6 +318,17 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
           } else if (x.name() == QLatin1String("tag")) {
             QString tag = x.attributes().value(QLatin1String("NAME")).toString();
             if (seenTags.insert(tag).second) r.tags << std::move(tag);
+          } else if (x.name() == QLatin1String("field")) {
+            const QString key = attr(x.attributes(), "NAME");
+            const QString text = attr(x.attributes(), "CODE");
+            const auto field = fieldOfKey(key.toStdString());
+            bool ok = false;
+            const int code = text.toInt(&ok);
+            if (!ok)
+              throw fail(QStringLiteral("%1번째 행의 field %2 '%3'는 정수가 아닙니다")
+                             .arg(number)
+                             .arg(key, text));
+            if (field && !fieldInfo(*field).hasColumn()) r.fields.insert(key, code);
           }
           x.skipCurrentElement();
         }

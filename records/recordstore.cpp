@@ -63,9 +63,15 @@ constexpr const char *kCreateIndexTable =
 constexpr const char *kCreateIndexInfoTable =
     "CREATE TABLE IF NOT EXISTS MyungSikIndexInfo (NAME text PRIMARY KEY, VALUE text)";
 
+// The codes of the request fields the shared table has no column for: one row per saved chart
+// and field, FIELD the field's key in the request field table ("age").
+constexpr const char *kCreateFieldTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikField (SEQ integer NOT NULL, FIELD text NOT NULL, CODE "
+    "integer, PRIMARY KEY (SEQ, FIELD))";
+
 // The tables that hold what stands beside a row, keyed by its SEQ.
-constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote", "MyungSikIndex",
-                                         "MyungSikRevision"};
+constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote", "MyungSikField",
+                                         "MyungSikIndex", "MyungSikRevision"};
 
 // A side row of table alias `t` counts only while the row at its SEQ is the person it was
 // written for (or, for one written before the revision table bound it, while that row exists).
@@ -297,8 +303,8 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky) : dataDir_(data
   execute(db, QString::fromLatin1(kCreatePlaceTable),
           QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
   const QString what = QStringLiteral("명식 부속 테이블을 준비할 수 없습니다");
-  for (const char *sql :
-       {kCreateNoteTable, kCreateIndexTable, kCreateIndexInfoTable, kCreateRevisionTable})
+  for (const char *sql : {kCreateNoteTable, kCreateFieldTable, kCreateIndexTable,
+                          kCreateIndexInfoTable, kCreateRevisionTable})
     execute(db, QString::fromLatin1(sql), what);
   // A place or note written without a revision row (by an earlier version, or before this table
   // existed) is bound now to the row that holds its SEQ, so that it cannot pass to the next
@@ -331,11 +337,7 @@ RecordRow recordOfRequest(const ChartRequest &r, const QString &memo, const QStr
   row.tags = tags;
   row.NAME = nonNull(QString::fromStdString(r.Name));
   row.BIRTH = nonNull(QString::fromStdString(r.Birth));
-  row.YANGUM = QString::number(r.Yangum);
-  row.SEX = QString::number(r.Sex);
-  row.YAJA = QString::number(r.Yaja);
-  row.JUNGJONG = QString::number(r.Jungjong);
-  row.DOSI = r.Dosi;
+  for (const RequestFieldInfo &f : kRequestFields) setStoredCode(row, f, f.get(r));
   if (r.placed()) row.place = placeOfRequest(r);
   return row;
 }
@@ -344,11 +346,8 @@ ChartRequest requestOfRecord(const RecordRow &row) {
   ChartRequest r;
   r.Name = row.NAME.toStdString();
   r.Birth = row.BIRTH.toStdString();
-  r.Yangum = static_cast<int16_t>(row.YANGUM.toInt());
-  r.Sex = static_cast<int16_t>(row.SEX.toInt());
-  r.Yaja = static_cast<int16_t>(row.YAJA.toInt());
-  r.Jungjong = static_cast<int16_t>(row.JUNGJONG.toInt());
-  r.Dosi = row.DOSI.toInt();
+  for (const RequestFieldInfo &f : kRequestFields)
+    f.set(r, f.hasColumn() ? storedCodeText(row, f).toInt() : storedCode(row, f).value_or(0));
   if (row.place) applyPlace(*row.place, r);
   return r;
 }
@@ -403,6 +402,17 @@ void insertNote(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &wh
   p.run(what);
 }
 
+void insertFields(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &what) {
+  if (row.fields.isEmpty()) return;
+  Statement p(db, QStringLiteral("insert or replace into MyungSikField values (?,?,?)"), what);
+  for (auto it = row.fields.begin(); it != row.fields.end(); ++it) {
+    p.bind(1, seq);
+    p.bind(2, it.key());
+    p.bind(3, static_cast<qint64>(it.value()));
+    p.run(what);
+  }
+}
+
 void insertIndex(sqlite3 *db, qint64 seq, const BookIndexRow &x, const QString &what) {
   Statement p(db, QStringLiteral("insert or replace into MyungSikIndex values (?,?,?,?,?,?,?)"),
               what);
@@ -449,6 +459,7 @@ void insertBesideRow(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev,
   clearBeside(db, seq, what);
   if (row.place) insertPlace(db, seq, *row.place, what);
   insertNote(db, seq, row, what);
+  insertFields(db, seq, row, what);
   insertIndex(db, seq, index, what);
   writeRevision(db, seq, row, rev, what);
 }
@@ -610,17 +621,38 @@ std::unordered_map<qint64, std::pair<QString, QStringList>> RecordStore::notes()
   return out;
 }
 
+std::unordered_map<qint64, QMap<QString, int>> RecordStore::fieldRows(qint64 seq) const {
+  const QString what = QStringLiteral("명식을 읽을 수 없습니다");
+  Statement q(
+      db_.get(),
+      QStringLiteral("select t.SEQ, t.FIELD, t.CODE from MyungSikField t%1%2")
+          .arg(QLatin1String(kBoundJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
+      what);
+  if (seq >= 0) q.bind(1, seq);
+  std::unordered_map<qint64, QMap<QString, int>> out;
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+    const auto *field = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 1));
+    out[sqlite3_column_int64(q.get(), 0)].insert(QString::fromUtf8(field),
+                                                 sqlite3_column_int(q.get(), 2));
+  }
+  if (rc != SQLITE_DONE) q.fail(what);
+  return out;
+}
+
 RecordRows RecordStore::rowsWithExtras(RecordOrder order) const {
   RecordRows all = rows(order);
   const auto placed = placeRows();
   const auto noted = notes();
-  if (!placed.empty() || !noted.empty())
+  const auto fielded = fieldRows();
+  if (!placed.empty() || !noted.empty() || !fielded.empty())
     for (RecordRow &r : all) {
       if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
       if (const auto n = noted.find(r.SEQ); n != noted.end()) {
         r.memo = n->second.first;
         r.tags = n->second.second;
       }
+      if (const auto f = fielded.find(r.SEQ); f != fielded.end()) r.fields = f->second;
     }
   return all;
 }
@@ -641,6 +673,7 @@ std::optional<RecordRow> RecordStore::record(qint64 seq) const {
               what);
   n.bind(1, seq);
   if (sqlite3_step(n.get()) == SQLITE_ROW) std::tie(r.memo, r.tags) = readNote(n.get(), 0);
+  if (auto fields = fieldRows(seq); !fields.empty()) r.fields = std::move(fields.begin()->second);
   return r;
 }
 
@@ -831,6 +864,7 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
   }
   const auto placed = placeRows();
   const auto noted = notes();
+  const auto fielded = fieldRows();
   const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
   Statement q(db_.get(), sql, what);
   std::vector<BookEntry> out;
@@ -860,6 +894,8 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
       }
     if (!placed.empty())
       if (const auto p = placed.find(seq); p != placed.end()) e.row.place = p->second;
+    if (!fielded.empty())
+      if (const auto f = fielded.find(seq); f != fielded.end()) e.row.fields = f->second;
   }
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
@@ -952,7 +988,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   // Which rows will be added, in the order they get their SEQs, so that what belongs to a row
   // in tables of its own (its place) follows it.
   const bool anyPlace = std::any_of(accepted.begin(), accepted.end(), [](const RecordRow &r) {
-    return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty();
+    return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty();
   });
   std::vector<qint64> addedRows;
   qint64 lastSeq = 0;
@@ -980,6 +1016,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
       clearBeside(db, seq, what);
       if (r.place) insertPlace(db, seq, *r.place, what);
       insertNote(db, seq, r, what);
+      insertFields(db, seq, r, what);
       writeRevision(db, seq, r, 0, what);
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);

@@ -79,7 +79,10 @@ public:
   std::unordered_map<qint64, RecordPlace> placeRows() const;
   // Every memo and tag list, by SEQ.
   std::unordered_map<qint64, std::pair<QString, QStringList>> notes() const;
-  // The rows with the place, memo and tags each was saved with (what a record file carries).
+  // The codes of the fields without a MyungSik column, by SEQ (one SEQ's only when seq >= 0).
+  std::unordered_map<qint64, QMap<QString, int>> fieldRows(qint64 seq = -1) const;
+  // The rows with the place, memo, tags and side fields each was saved with (what a record file
+  // carries).
   RecordRows rowsWithExtras(RecordOrder order = RecordOrder::Name) const;
   // The client book: every row with what its chart gives the search (pillars, decade start).
   // Brings the search index up to date first.

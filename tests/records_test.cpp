@@ -271,6 +271,59 @@ TEST_F(RecordsTest, EveryStoredRowPassesOneValidator) {
   EXPECT_EQ(dm->rowCount(), 1);
 }
 
+// Each coded field of the request field table, whether the shared table has a column for it or
+// it is kept beside the row: its last code is stored, read back, exported and imported; a code
+// past its list is refused under the field's own name (never checked as another field's value).
+TEST_F(RecordsTest, EveryCodedFieldIsStoredAndCheckedByTheTable) {
+  for (const RequestFieldInfo &f : kRequestFields) {
+    const std::string key(f.key);
+    ChartRequest r = request("표", "199001011200");
+    r.Dosi = 0;
+    f.set(r, f.last());
+    const qint64 seq = dm->insertRequest(r);
+    const std::optional<RecordRow> stored = dm->record(seq);
+    ASSERT_TRUE(stored) << key;
+    EXPECT_EQ(f.get(requestOfRecord(*stored)), f.last()) << key;
+    EXPECT_EQ(recordObject(*stored, false).value(QString::fromStdString(key)).toInt(), f.last())
+        << key;
+    const RecordRows read = readRecordDocument(dm->exportDocument(), "t");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], *stored) << key;
+    EXPECT_TRUE(dm->deleteRow(seq));
+    EXPECT_EQ(dm->merge(read).added, 1) << key;
+    EXPECT_EQ(f.get(requestOfRecord(dm->rowsWithExtras().front())), f.last()) << key;
+    dm->deleteAll();
+
+    RecordRow past = recordOfRequest(request("표", "199001011200"));
+    setStoredCode(past, f, f.last() + 1);
+    EXPECT_EQ(rowProblem(past),
+              QStringLiteral("%1 값이 잘못되었습니다. (%2)")
+                  .arg(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())))
+                  .arg(f.last() + 1))
+        << key;
+  }
+  // A field name the table does not hold is not stored.
+  RecordRow unknown = recordOfRequest(request("표", "199001011200"));
+  unknown.fields.insert("nosuch", 0);
+  EXPECT_FALSE(rowProblem(unknown).isEmpty());
+}
+
+// A record file's field children: those of fields this program does not know are left out, and
+// a code that is not a number rejects the file.
+TEST(RecordFile, FieldChildrenOfUnknownFieldsAreLeftOut) {
+  const QByteArray head = R"(<daon-records version="2"><table name="MyungSik"><rows>)"
+                          R"(<row NAME="a" BIRTH="199001011200" YANGUM="0" SEX="1" YAJA="0" )"
+                          R"(JUNGJONG="0" DOSI="0">)";
+  const QByteArray tail = "</row></rows></table></daon-records>";
+  const RecordRows rows =
+      readRecordDocument(head + R"(<field NAME="nosuch" CODE="3"/>)" + tail, "f");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].fields.isEmpty());
+  EXPECT_TRUE(rowProblem(rows[0]).isEmpty());
+  EXPECT_THROW(readRecordDocument(head + R"(<field NAME="nosuch" CODE="셋"/>)" + tail, "f"),
+               RecordsError);
+}
+
 // The XML reader's time grows with the square of an element's attribute count: such a row is
 // refused before it is parsed.
 TEST(RecordFile, AnElementWithTooManyAttributesIsRefusedUnparsed) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/options.hpp"
 #include "cli/report_cmd.hpp"
 #include "tests/cli_run.hpp"
 
@@ -247,6 +248,7 @@ TEST(ReportCommand, BatchLineFailuresOfAnyKind) {
 // The help comes from the same table as the parser: every option it lists is accepted, and
 // `report` and `records add` share the request options.
 TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
+  using daon::RequestFieldInfo, daon::kRequestFields, daon::cli::codeValues;
   const std::string help = runDaon({"report", "--help"}).out;
   std::istringstream in(help);
   int listed = 0;
@@ -284,12 +286,18 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
-  EXPECT_EQ(listed, 23);
+  // The options of report's own and one per coded field of the request field table.
+  EXPECT_EQ(listed, 18 + static_cast<int>(kRequestFields.size()));
+  // Every coded field in the usage lines of report, chart and records add, with its values.
   const std::string records = runDaon({"records", "--help"}).out;
-  for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--yaja 0|1]", "[--method 0|1]",
-                           "[--region 0..14]"}) {
+  const std::string chart = runDaon({"chart", "--help"}).out;
+  for (const char *code : {"[--calendar 0|1|2]", "[--sex 0|1]", "[--region 0..14]"})
     EXPECT_NE(help.find(code), std::string::npos) << code;
-    EXPECT_NE(records.find(code), std::string::npos) << code;
+  for (const RequestFieldInfo &f : kRequestFields) {
+    const std::string code =
+        "[" + std::string(f.option) + " " + std::string(codeValues(f.field)) + "]";
+    for (const std::string *usage : {&help, &records, &chart})
+      EXPECT_NE(usage->substr(0, usage->find("\n\n")).find(code), std::string::npos) << code;
   }
 }
 

@@ -24,10 +24,10 @@
 #include <functional>
 #include <thread>
 
+#include "files/skychoice.hpp"
 #include "ganji/request.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
-#include "files/skychoice.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
 #include "tests/serving.hpp"
@@ -430,8 +430,9 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   EXPECT_EQ(add(R"({"name":"옛","birth":"199001011200","sky":"x"})").status, 422);
   // The add page's lists are the request field table's.
   const QByteArray page = call(get("/add", bearer)).body;
-  EXPECT_TRUE(page.contains("<select name=\"sex\"><option value=\"0\" selected>여성</option>"
-                            "<option value=\"1\">남성</option></select>"))
+  EXPECT_TRUE(page.contains(
+      "<select name=\"sex\" data-code=\"0\"><option value=\"0\" selected>여성</option>"
+      "<option value=\"1\">남성</option></select>"))
       << page.toStdString();
   EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://evil.example\r\n").status,
             403);

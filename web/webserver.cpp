@@ -134,7 +134,9 @@ ChartRequest requestOfQuery(const QUrlQuery &q) {
 QByteArray fieldLists() {
   QString html;
   for (const RequestFieldInfo &f : kRequestFields) {
-    html += QStringLiteral("  <label>%1 <select name=\"%2\">").arg(qs(f.caption), qs(f.key));
+    html += QStringLiteral("  <label>%1 <select name=\"%2\" data-code=\"%3\">")
+                .arg(qs(f.caption), qs(f.key))
+                .arg(f.defaultCode);
     for (size_t i = 0; i < f.labels.size(); ++i)
       html +=
           QStringLiteral("<option value=\"%1\"%2>%3</option>")

@@ -285,7 +285,8 @@ function addPage() {
   function body() {
     const f = new FormData(form);
     const b = { name: f.get("name"), birth: f.get("birth") };
-    for (const k of ["calendar", "sex", "yaja", "method", "region"]) b[k] = Number(f.get(k) || 0);
+    // The coded fields are the page's lists marked data-code (their default), as the server wrote them.
+    for (const s of form.querySelectorAll("select[data-code]")) b[s.name] = Number(f.get(s.name) ?? s.dataset.code);
     const placeName = (f.get("place") || "").trim();
     if (placeName) {
       const p = storedPlace && storedPlace.name === placeName ? storedPlace : found.find((x) => x.name === placeName);
@@ -306,8 +307,7 @@ function addPage() {
     etag = tag;
     form.elements.name.value = r.name;
     form.elements.birth.value = r.birth;
-    for (const k of ["calendar", "sex", "yaja", "method", "region"])
-      if (form.elements[k] && r[k] !== null) form.elements[k].value = r[k];
+    for (const s of form.querySelectorAll("select[data-code]")) if (r[s.name] != null) s.value = r[s.name];
     storedPlace = r.place || null;
     form.elements.place.value = r.place ? r.place.name || "" : "";
     if (r.place) form.elements.basis.value = r.place.basis;
