@@ -23,31 +23,73 @@ Moment addMonths(Moment m, int64_t months) {
 
 } // namespace
 
+namespace {
+
+// Writes v in `width` digits (zero-padded) and returns the end.
+char *putDigits(char *out, unsigned v, int width) {
+  for (int i = width; i > 0; --i, v /= 10) out[i - 1] = static_cast<char>('0' + v % 10);
+  return out + width;
+}
+
+// "YYYY-MM-DD?HH:MM" with `separator` between the date and the time; years outside 0..9999 as
+// printf writes them.
+char *putMoment(char *out, const Moment &m, char separator) {
+  if (m.year < 0 || m.year > 9999 || m.month > 99 || m.day > 99 || m.hour > 99 || m.minute > 99)
+    return out + std::snprintf(out, 40, "%04d-%02d-%02d%c%02d:%02d", m.year, m.month, m.day,
+                               separator, m.hour, m.minute);
+  out = putDigits(out, static_cast<unsigned>(m.year), 4);
+  *out++ = '-';
+  out = putDigits(out, m.month, 2);
+  *out++ = '-';
+  out = putDigits(out, m.day, 2);
+  *out++ = separator;
+  out = putDigits(out, m.hour, 2);
+  *out++ = ':';
+  return putDigits(out, m.minute, 2);
+}
+
+} // namespace
+
+char *writeMoment(char *out, const Moment &m) {
+  return putMoment(out, m, ' ');
+}
+
+char *writeOffset(char *out, int32_t offsetSeconds) {
+  const int32_t a = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+  if (a / 3600 > 99) {
+    const char sign = offsetSeconds < 0 ? '-' : '+';
+    if (a % 60 != 0)
+      return out +
+             std::snprintf(out, 24, "%c%02d:%02d:%02d", sign, a / 3600, a % 3600 / 60, a % 60);
+    return out + std::snprintf(out, 24, "%c%02d:%02d", sign, a / 3600, a % 3600 / 60);
+  }
+  *out++ = offsetSeconds < 0 ? '-' : '+';
+  out = putDigits(out, static_cast<unsigned>(a / 3600), 2);
+  *out++ = ':';
+  out = putDigits(out, static_cast<unsigned>(a % 3600 / 60), 2);
+  if (a % 60 == 0) return out;
+  *out++ = ':';
+  return putDigits(out, static_cast<unsigned>(a % 60), 2);
+}
+
+char *writeIsoMoment(char *out, const Moment &m, int32_t offsetSeconds) {
+  const int32_t rounded = static_cast<int32_t>(std::lround(offsetSeconds / 60.0) * 60);
+  return writeOffset(putMoment(out, m, 'T'), rounded);
+}
+
 std::string formatMoment(const Moment &m) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", m.year, m.month, m.day, m.hour,
-                m.minute);
-  return buf;
+  char buf[kMomentTextSize];
+  return {buf, writeMoment(buf, m)};
 }
 
 std::string formatOffset(int32_t offsetSeconds) {
-  const int32_t a = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
-  char buf[24];
-  if (a % 60 != 0)
-    std::snprintf(buf, sizeof buf, "%c%02d:%02d:%02d", offsetSeconds < 0 ? '-' : '+', a / 3600,
-                  a % 3600 / 60, a % 60);
-  else
-    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', a / 3600,
-                  a % 3600 / 60);
-  return buf;
+  char buf[kMomentTextSize];
+  return {buf, writeOffset(buf, offsetSeconds)};
 }
 
 std::string isoMoment(const Moment &m, int32_t offsetSeconds) {
-  const int32_t rounded = static_cast<int32_t>(std::lround(offsetSeconds / 60.0) * 60);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d", m.year, m.month, m.day, m.hour,
-                m.minute);
-  return buf + formatOffset(rounded);
+  char buf[kMomentTextSize];
+  return {buf, writeIsoMoment(buf, m, offsetSeconds)};
 }
 
 std::vector<int> shownMinutes(const std::vector<int64_t> &seconds, int64_t total) {

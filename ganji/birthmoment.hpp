@@ -56,6 +56,12 @@ std::string formatMoment(const Moment &m);
 std::string isoMoment(const Moment &m, int32_t offsetSeconds);
 // "+09:00", "+08:27:52": an offset from UTC, with its seconds when it has any.
 std::string formatOffset(int32_t offsetSeconds);
+// The same three texts written into a buffer of kMomentTextSize chars without allocating (a
+// chart's JSON writes dozens of them); each returns the end of what it wrote.
+inline constexpr size_t kMomentTextSize = 64;
+char *writeMoment(char *out, const Moment &m);
+char *writeIsoMoment(char *out, const Moment &m, int32_t offsetSeconds);
+char *writeOffset(char *out, int32_t offsetSeconds);
 
 // Shown minutes for exact seconds: each rounded, then the roundings moved a minute at a time, the
 // largest remainders first, until they add up to `total`.

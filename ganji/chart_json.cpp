@@ -8,277 +8,590 @@
 
 #include <charconv>
 #include <cmath>
+#include <concepts>
 #include <cstdio>
-#include <cstdlib>
-#include <nlohmann/json.hpp>
+#include <cstring>
+#include <stdexcept>
+
+#include <rapidjson/allocators.h>
+#include <rapidjson/prettywriter.h>
 
 namespace daon {
 namespace {
 
-using nlohmann::ordered_json;
+// The writer's output: straight into the caller's string, which grows in large steps and is cut
+// to what was written at the end. The free functions below let the writer put runs of characters
+// without a check each.
+class StringSink {
+public:
+  using Ch = char;
+  explicit StringSink(std::string &out) : out_(out), size_(out.size()) {}
+  StringSink(const StringSink &) = delete;
+  StringSink &operator=(const StringSink &) = delete;
+  ~StringSink() { out_.resize(size_); }
 
-ordered_json object(const GanjiChar &g) {
-  ordered_json j;
-  j["char"] = g.jaV;
-  j["element"] = g.OhangV;
-  j["polarity"] = g.polarity;
-  j["displayPolarity"] = g.displayPolarity;
-  j["tenGod"] = g.sipsinV;
-  j["points"] = g.jumsu;
-  j["hap"] = g.Hap.toStrings();
-  j["chung"] = g.Chung.toStrings();
-  return j;
+  void reserve(size_t n) {
+    if (size_ + n > out_.size()) out_.resize(std::max(size_ + n, out_.size() + (32u << 10)));
+  }
+  void putUnsafe(char c) { out_[size_++] = c; }
+  void putUnsafe(char c, size_t n) {
+    std::memset(out_.data() + size_, c, n);
+    size_ += n;
+  }
+  void putUnsafe(const char *s, size_t n) {
+    std::memcpy(out_.data() + size_, s, n);
+    size_ += n;
+  }
+  void Put(char c) {
+    reserve(1);
+    putUnsafe(c);
+  }
+  void Flush() {}
+
+private:
+  std::string &out_;
+  size_t size_;
+};
+
+// Found by argument lookup, ahead of the library's generic ones.
+inline void PutReserve(StringSink &s, size_t n) {
+  s.reserve(n);
+}
+inline void PutUnsafe(StringSink &s, char c) {
+  s.putUnsafe(c);
+}
+inline void PutN(StringSink &s, char c, size_t n) {
+  s.reserve(n);
+  s.putUnsafe(c, n);
 }
 
-ordered_json branch(const Tji &b) {
-  ordered_json j = object(b);
-  j["hiddenStems"] = b.jijanggan;
-  j["stage"] = b.unsungV;
-  return j;
+// A double as the chart's JSON has always written it: the shortest digits that read back as the
+// same number, in plain decimals from 1e-5 to 1e15 (an integral value with ".0"), else as
+// d.ddde+XX; NaN and infinities as null.
+char *putDouble(char *out, double v) {
+  if (!std::isfinite(v)) return std::copy_n("null", 4, out);
+  if (std::signbit(v)) {
+    *out++ = '-';
+    v = -v;
+  }
+  if (v == 0) return std::copy_n("0.0", 3, out);
+  char sci[32];
+  char *const end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+  char *const e = std::find(sci, end, 'e');
+  char digits[24];
+  int k = 0; // the count of significant digits
+  for (const char *p = sci; p != e; ++p)
+    if (*p != '.') digits[k++] = *p;
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+  const int n = exponent + 1; // where the decimal point falls, counted from the first digit
+  constexpr int kMaxExp = 15, kMinExp = -4;
+  if (k <= n && n <= kMaxExp) {
+    out = std::copy_n(digits, k, out);
+    out = std::fill_n(out, n - k, '0');
+    return std::copy_n(".0", 2, out);
+  }
+  if (0 < n && n <= kMaxExp) {
+    out = std::copy_n(digits, n, out);
+    *out++ = '.';
+    return std::copy_n(digits + n, k - n, out);
+  }
+  if (kMinExp < n && n <= 0) {
+    out = std::copy_n("0.", 2, out);
+    out = std::fill_n(out, -n, '0');
+    return std::copy_n(digits, k, out);
+  }
+  *out++ = digits[0];
+  if (k > 1) {
+    *out++ = '.';
+    out = std::copy_n(digits + 1, k - 1, out);
+  }
+  *out++ = 'e';
+  int x = n - 1;
+  *out++ = x < 0 ? '-' : '+';
+  x = std::abs(x);
+  if (x >= 100) *out++ = static_cast<char>('0' + x / 100);
+  *out++ = static_cast<char>('0' + x / 10 % 10);
+  *out++ = static_cast<char>('0' + x % 10);
+  return out;
 }
 
-ordered_json pillar(const Tganji &p) {
-  ordered_json j;
-  j["pillar"] = p.StrGanji;
-  j["stem"] = object(p.gan);
-  j["branch"] = branch(p.ji);
-  j["stars"] = p.sinsal.toStrings();
-  return j;
+// Whether s is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool validUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int n = 0;
+    uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+      n = 1, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+      n = 2, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 3, cp = c & 0x07;
+    else
+      return false;
+    if (i + static_cast<size_t>(n) >= s.size()) return false;
+    for (int j = 1; j <= n; ++j) {
+      const auto d = static_cast<unsigned char>(s[i + static_cast<size_t>(j)]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += static_cast<size_t>(n) + 1;
+  }
+  return true;
 }
 
-std::string moment(const Moment &m) {
-  return formatBirth(m);
+// One chart's document, written as it goes: two-space indentation, one array element a line,
+// [] and {} when empty. No tree is built.
+class JsonOut {
+public:
+  explicit JsonOut(std::string &out)
+      : sink_(out), pool_(pool_buffer_, sizeof pool_buffer_), w_(sink_, &pool_) {
+    w_.SetIndent(' ', 2);
+  }
+
+  void beginObject() { w_.StartObject(); }
+  void beginObject(std::string_view key) {
+    this->key(key);
+    w_.StartObject();
+  }
+  void endObject() { w_.EndObject(); }
+  void beginArray() { w_.StartArray(); }
+  void beginArray(std::string_view key) {
+    this->key(key);
+    w_.StartArray();
+  }
+  void endArray() { w_.EndArray(); }
+
+  void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
+  // The chart's own texts (table names, characters, moments): known to be plain UTF-8.
+  void value(std::string_view s) {
+    w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+  }
+  void value(const std::string &s) { value(std::string_view(s)); }
+  void value(const char *s) { value(std::string_view(s)); }
+  void value(bool b) { w_.Bool(b); }
+  template <std::integral T>
+  requires(!std::same_as<T, bool>) void value(T n) {
+    if constexpr (std::is_signed_v<T>)
+      w_.Int64(n);
+    else
+      w_.Uint64(n);
+  }
+  void value(double d) {
+    char buf[40];
+    w_.RawValue(buf, static_cast<size_t>(putDouble(buf, d) - buf), rapidjson::kNumberType);
+  }
+  void null() { w_.Null(); }
+  template <class T> void member(std::string_view k, const T &v) {
+    key(k);
+    value(v);
+  }
+  template <class List> void strings(std::string_view k, const List &list) {
+    beginArray(k);
+    for (const auto &s : list) value(std::string_view(s));
+    endArray();
+  }
+
+  // Text a person typed (a name, a place): control characters escaped as \u00xx; text that is not
+  // UTF-8 refused, as a JSON reader would refuse the document.
+  void text(std::string_view k, std::string_view s) {
+    if (!validUtf8(s))
+      throw std::invalid_argument("The chart's " + std::string(k) +
+                                  " is not UTF-8 text and cannot be written as JSON.");
+    key(k);
+    const bool plain = std::none_of(s.begin(), s.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+    });
+    if (plain) return value(s);
+    std::string quoted = "\"";
+    for (const char c : s) {
+      switch (c) {
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\b':
+        quoted += "\\b";
+        break;
+      case '\f':
+        quoted += "\\f";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char u[8];
+          std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
+          quoted += u;
+        } else {
+          quoted += c;
+        }
+      }
+    }
+    quoted += '"';
+    w_.RawValue(quoted.data(), quoted.size(), rapidjson::kStringType);
+  }
+
+  // Moments, written without a text of their own.
+  void moment(std::string_view k, const Moment &m) {
+    char buf[kMomentTextSize];
+    member(k, std::string_view(buf, static_cast<size_t>(writeMoment(buf, m) - buf)));
+  }
+  void isoMoment(std::string_view k, const Moment &m, int32_t offsetSeconds) {
+    char buf[kMomentTextSize];
+    member(k,
+           std::string_view(buf, static_cast<size_t>(writeIsoMoment(buf, m, offsetSeconds) - buf)));
+  }
+
+private:
+  StringSink sink_;
+  // The writer's stack of open objects and arrays stays in this buffer: a chart is six deep.
+  alignas(8) char pool_buffer_[1024];
+  rapidjson::MemoryPoolAllocator<> pool_;
+  rapidjson::PrettyWriter<StringSink, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                          rapidjson::MemoryPoolAllocator<>>
+      w_;
+};
+
+void charObject(JsonOut &j, const GanjiChar &g) {
+  j.member("char", g.jaV);
+  j.member("element", g.OhangV);
+  j.member("polarity", g.polarity);
+  j.member("displayPolarity", g.displayPolarity);
+  j.member("tenGod", g.sipsinV);
+  j.member("points", g.jumsu);
+  j.strings("hap", g.Hap);
+  j.strings("chung", g.Chung);
 }
 
-std::string isoUtc(int64_t utcSeconds) {
+void stemObject(JsonOut &j, std::string_view key, const Tgan &s) {
+  j.beginObject(key);
+  charObject(j, s);
+  j.endObject();
+}
+
+void branchObject(JsonOut &j, std::string_view key, const Tji &b) {
+  j.beginObject(key);
+  charObject(j, b);
+  j.member("hiddenStems", b.jijanggan);
+  j.member("stage", b.unsungV);
+  j.endObject();
+}
+
+// The members every pillar object opens with: its text, stem, branch and stars.
+void pillarMembers(JsonOut &j, const Tganji &p) {
+  j.member("pillar", p.StrGanji);
+  stemObject(j, "stem", p.gan);
+  branchObject(j, "branch", p.ji);
+  j.strings("stars", p.sinsal);
+}
+
+std::string_view isoUtc(char *buf, int64_t utcSeconds) {
   const Moment m = momentAtOffset(utcSeconds, 0);
   const int64_t sec = ((utcSeconds % 60) + 60) % 60;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", m.year, m.month, m.day, m.hour,
-                m.minute, static_cast<int>(sec));
-  return buf;
+  const int n = std::snprintf(buf, kMomentTextSize, "%04d-%02d-%02dT%02d:%02d:%02dZ", m.year,
+                              m.month, m.day, m.hour, m.minute, static_cast<int>(sec));
+  return {buf, static_cast<size_t>(n)};
 }
 
 // Where the birth moment comes from: the instant, the place and basis, each correction, the
 // moment of the day and hour pillars, the terms around it and the exact start of the luck.
-void birthMoment(ordered_json &j, const ChartRequest &r, const Tpalja &c, const BirthMoment &m) {
-  j["instant"] = isoUtc(m.clock.utcSeconds);
+void birthMoment(JsonOut &j, const ChartRequest &r, const Tpalja &c, const BirthMoment &m) {
+  char buf[kMomentTextSize];
+  j.member("instant", isoUtc(buf, m.clock.utcSeconds));
   // Every moment with the offset of its clock (ISO 8601), beside the forms kept for readers.
-  j["enteredAt"] = isoMoment(m.entered, m.enteredOffset);
+  j.isoMoment("enteredAt", m.entered, m.enteredOffset);
   if (r.placed()) {
-    ordered_json place = {{"name", r.Place}, {"zone", r.Zone}};
-    place["latitude"] = r.Latitude ? ordered_json(*r.Latitude) : ordered_json(nullptr);
-    place["longitude"] = r.Longitude ? ordered_json(*r.Longitude) : ordered_json(nullptr);
-    j["place"] = place;
+    j.beginObject("place");
+    j.text("name", r.Place);
+    j.text("zone", r.Zone);
+    for (const auto &[k, v] : {std::pair{"latitude", r.Latitude}, {"longitude", r.Longitude}}) {
+      j.key(k);
+      if (v)
+        j.value(*v);
+      else
+        j.null();
+    }
+    j.endObject();
   }
-  j["basis"] = std::string(timeBasisName(r.Basis));
-  j["pillarMoment"] = formatMoment(c.correctedMoment());
-  j["pillarMomentAt"] = isoMoment(c.correctedMoment(), m.pillarOffset);
-  ordered_json corrections = ordered_json::array();
-  for (const Correction &x : m.corrections)
-    corrections.push_back({{"reason", x.reason}, {"minutes", x.minutes}, {"seconds", x.seconds}});
-  j["corrections"] = corrections;
-  ordered_json terms = ordered_json::array();
-  for (const JeolgiMoment &t : m.terms)
-    terms.push_back({{"index", t.index % 24},
-                     {"name", std::string(kJeolgiNames[static_cast<size_t>(t.index % 24)])},
-                     {"moment", formatMoment(t.moment)},
-                     {"at", isoMoment(t.moment, BirthMoment::kTermOffset)}});
-  j["termsAround"] = terms;
-  j["luckStart"] = {{"years", m.luck.years},
-                    {"months", m.luck.months},
-                    {"days", m.luck.days},
-                    {"hours", m.luck.hours},
-                    {"date", formatMoment(m.luck.date).substr(0, 10)},
-                    {"at", isoMoment(m.luck.date, m.enteredOffset)}};
+  j.member("basis", timeBasisName(r.Basis));
+  j.moment("pillarMoment", c.correctedMoment());
+  j.isoMoment("pillarMomentAt", c.correctedMoment(), m.pillarOffset);
+  j.beginArray("corrections");
+  for (const Correction &x : m.corrections) {
+    j.beginObject();
+    j.member("reason", x.reason);
+    j.member("minutes", x.minutes);
+    j.member("seconds", x.seconds);
+    j.endObject();
+  }
+  j.endArray();
+  j.beginArray("termsAround");
+  for (const JeolgiMoment &t : m.terms) {
+    j.beginObject();
+    j.member("index", t.index % 24);
+    j.member("name", kJeolgiNames[static_cast<size_t>(t.index % 24)]);
+    j.moment("moment", t.moment);
+    j.isoMoment("at", t.moment, BirthMoment::kTermOffset);
+    j.endObject();
+  }
+  j.endArray();
+  j.beginObject("luckStart");
+  j.member("years", m.luck.years);
+  j.member("months", m.luck.months);
+  j.member("days", m.luck.days);
+  j.member("hours", m.luck.hours);
+  j.member("date", std::string_view(buf, static_cast<size_t>(writeMoment(buf, m.luck.date) - buf))
+                       .substr(0, 10));
+  j.isoMoment("at", m.luck.date, m.enteredOffset);
+  j.endObject();
 }
 
-std::string element(Element e) {
-  return std::string(kElementHangul[static_cast<size_t>(idx(e))]);
+std::string_view element(Element e) {
+  return kElementHangul[static_cast<size_t>(idx(e))];
 }
 
-std::string branchText(Branch b) {
-  return std::string(arrJi[static_cast<size_t>(idx(b))]);
+std::string_view branchText(Branch b) {
+  return arrJi[static_cast<size_t>(idx(b))];
 }
 
-ordered_json relationsJson(const Relations &rs) {
-  ordered_json out = ordered_json::array();
+void relations(JsonOut &j, std::string_view key, const Relations &rs) {
+  j.beginArray(key);
   for (const Relation &x : rs) {
-    ordered_json positions = ordered_json::array();
-    for (int i = 0; i < x.count; ++i)
-      positions.push_back(std::string(slotName(x.at[static_cast<size_t>(i)])));
-    ordered_json e = {{"kind", std::string(relationKindName(x.kind))},
-                      {"positions", positions},
-                      {"chars", relationChars(x)}};
-    if (x.makes) e["makes"] = element(*x.makes);
-    out.push_back(e);
+    j.beginObject();
+    j.member("kind", relationKindName(x.kind));
+    j.beginArray("positions");
+    for (int i = 0; i < x.count; ++i) j.value(slotName(x.at[static_cast<size_t>(i)]));
+    j.endArray();
+    j.member("chars", relationChars(x));
+    if (x.makes) j.member("makes", element(*x.makes));
+    j.endObject();
   }
-  return out;
+  j.endArray();
 }
 
 // What every pillar object gains: its 납음, its twelve stars from the year and the day branch,
 // and whether its branch is empty (공망) by the day's or the year's ten-day group.
-void pillarReadings(ordered_json &j, int ganji, const std::array<int, 4> &natal) {
+void pillarReadings(JsonOut &j, int ganji, const std::array<int, 4> &natal) {
   const Branch b = static_cast<Branch>(ganji % 12);
-  j["nabeum"] = std::string(nabeumOf(ganji));
-  j["twelveStars"] = {
-      {"byYear", std::string(twelveStarName(twelveStarOf(static_cast<Branch>(natal[3] % 12), b)))},
-      {"byDay", std::string(twelveStarName(twelveStarOf(static_cast<Branch>(natal[1] % 12), b)))}};
-  j["empty"] = {{"byDay", isEmptyIn(natal[1], b)}, {"byYear", isEmptyIn(natal[3], b)}};
+  j.member("nabeum", nabeumOf(ganji));
+  j.beginObject("twelveStars");
+  j.member("byYear", twelveStarName(twelveStarOf(static_cast<Branch>(natal[3] % 12), b)));
+  j.member("byDay", twelveStarName(twelveStarOf(static_cast<Branch>(natal[1] % 12), b)));
+  j.endObject();
+  j.beginObject("empty");
+  j.member("byDay", isEmptyIn(natal[1], b));
+  j.member("byYear", isEmptyIn(natal[3], b));
+  j.endObject();
 }
 
 // The readings of the whole chart: 공망, relations, balance, 태원 명궁 신궁, 소운 and the parts of
 // the score.
-void chartReadings(ordered_json &j, const Tpalja &c, const std::array<int, 4> &natal,
+void chartReadings(JsonOut &j, const Tpalja &c, const std::array<int, 4> &natal,
                    const ReadingOptions &options) {
-  auto branches = [](const std::array<Branch, 2> &e) {
-    return ordered_json::array({branchText(e[0]), branchText(e[1])});
-  };
-  j["gongmang"] = {{"day", branches(gongmangOf(natal[1]))},
-                   {"year", branches(gongmangOf(natal[3]))}};
-  j["relations"] = relationsJson(relationsOf(natal, options));
-  const Balance b = balanceOf(natal);
-  ordered_json elements, weighted, gods;
-  for (size_t i = 0; i < 5; ++i) {
-    elements[std::string(kElementHangul[i])] = b.elements[i];
-    weighted[std::string(kElementHangul[i])] = std::round(b.weighted[i] * 100) / 100;
-    gods[std::string(kTenGodGroups[i])] = b.tenGods[i];
+  j.beginObject("gongmang");
+  for (const auto &[k, g] : {std::pair{"day", natal[1]}, {"year", natal[3]}}) {
+    const std::array<Branch, 2> e = gongmangOf(g);
+    j.beginArray(k);
+    j.value(branchText(e[0]));
+    j.value(branchText(e[1]));
+    j.endArray();
   }
-  j["balance"] = {{"elements", elements}, {"elementsWeighted", weighted}, {"tenGods", gods}};
-  j["taewon"] = std::string(arrGanji(taewonOf(natal[2])));
-  j["myeonggung"] = std::string(arrGanji(myeonggungOf(natal[3], natal[2], natal[0])));
-  j["singung"] = std::string(arrGanji(singungOf(natal[3], natal[2], natal[0])));
-  ordered_json sowoon = ordered_json::array();
+  j.endObject();
+  relations(j, "relations", relationsOf(natal, options));
+  const Balance b = balanceOf(natal);
+  j.beginObject("balance");
+  j.beginObject("elements");
+  for (size_t i = 0; i < 5; ++i) j.member(kElementHangul[i], b.elements[i]);
+  j.endObject();
+  j.beginObject("elementsWeighted");
+  for (size_t i = 0; i < 5; ++i) j.member(kElementHangul[i], std::round(b.weighted[i] * 100) / 100);
+  j.endObject();
+  j.beginObject("tenGods");
+  for (size_t i = 0; i < 5; ++i) j.member(kTenGodGroups[i], b.tenGods[i]);
+  j.endObject();
+  j.endObject();
+  j.member("taewon", arrGanji(taewonOf(natal[2])));
+  j.member("myeonggung", arrGanji(myeonggungOf(natal[3], natal[2], natal[0])));
+  j.member("singung", arrGanji(singungOf(natal[3], natal[2], natal[0])));
+  j.beginArray("sowoon");
   const SowoonList s = sowoonOf(c);
   for (int i = 0; i < s.count; ++i) {
     const Sowoon &w = s.items[static_cast<size_t>(i)];
-    ordered_json e = {{"age", w.age}, {"year", w.year}, {"pillar", std::string(arrGanji(w.ganji))}};
-    pillarReadings(e, w.ganji, natal);
-    sowoon.push_back(e);
+    j.beginObject();
+    j.member("age", w.age);
+    j.member("year", w.year);
+    j.member("pillar", arrGanji(w.ganji));
+    pillarReadings(j, w.ganji, natal);
+    j.endObject();
   }
-  j["sowoon"] = sowoon;
+  j.endArray();
   // The score's parts: each stem and branch but the day stem, with its ten god and points.
-  ordered_json parts = ordered_json::array();
-  for (int i = 0; i < 4; ++i) {
-    if (i != 1)
-      parts.push_back({{"position", std::string(slotName(i))},
-                       {"part", "stem"},
-                       {"char", c.stemAt(i).jaV},
-                       {"tenGod", c.stemAt(i).sipsinV},
-                       {"points", c.stemAt(i).jumsu}});
-  }
+  j.beginArray("scoreParts");
+  auto part = [&](int i, const char *kind, const GanjiChar &g) {
+    j.beginObject();
+    j.member("position", slotName(i));
+    j.member("part", kind);
+    j.member("char", g.jaV);
+    j.member("tenGod", g.sipsinV);
+    j.member("points", g.jumsu);
+    j.endObject();
+  };
   for (int i = 0; i < 4; ++i)
-    parts.push_back({{"position", std::string(slotName(i))},
-                     {"part", "branch"},
-                     {"char", c.branchAt(i).jaV},
-                     {"tenGod", c.branchAt(i).sipsinV},
-                     {"points", c.branchAt(i).jumsu}});
-  j["scoreParts"] = parts;
-  j["readingOptions"] = {{"stemClash", std::string(stemClashRuleName(options.stemClash))},
-                         {"starBasis", std::string(starBasisName(options.starBasis))}};
+    if (i != 1) part(i, "stem", c.stemAt(i));
+  for (int i = 0; i < 4; ++i) part(i, "branch", c.branchAt(i));
+  j.endArray();
+  j.beginObject("readingOptions");
+  j.member("stemClash", stemClashRuleName(options.stemClash));
+  j.member("starBasis", starBasisName(options.starBasis));
+  j.endObject();
 }
 
 } // namespace
 
+void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c,
+                     const SelectedLuck &luck, const Sky *otherSky, int uncertainty,
+                     const ReadingOptions &readings, int32_t currentYear) {
+  const size_t mark = out.size();
+  try {
+    const int selectedDecade = luck.years ? luck.selection.decade : -1;
+    const int selectedYear = luck.months ? luck.selection.year : -1;
+    JsonOut j(out);
+    j.beginObject();
+    j.beginObject("request");
+    j.text("name", r.Name);
+    j.text("birth", r.Birth);
+    j.text("solarBirth", r.SBirth);
+    for (const RequestFieldInfo &f : kRequestFields) j.member(f.key, f.get(r));
+    j.member("regionMinutes", aDosiMin[r.Dosi]);
+    j.endObject();
+    j.member("sky", skyName(c.sky().kind()));
+    j.member("shiftedMoment", formatBirth(c.dSolarDate()));
+    j.member("correctedMoment", formatBirth(c.correctedMoment()));
+    j.member("correctionMinutes", c.correctionMinutes());
+    j.strings("correctionReasons", c.correctionReasons());
+    j.member("lunarDate", c.sLunaDate());
+    j.member("lunarLeapMonth", c.LunaYun());
+    j.beginArray("pillars");
+    for (int i = 0; i < 4; ++i) j.value(c.ArrStrganji(i));
+    j.endArray();
+    const BirthMoment moment = birthMomentOf(r, c);
+    birthMoment(j, r, c, moment);
+    const std::array<int, 4> pillars = c.pillarIndexes();
+    const CurrentLuck current = currentYear ? currentLuckOf(c, currentYear) : CurrentLuck{};
+    j.beginObject("natal");
+    for (int i = 0; i < 4; ++i) {
+      j.beginObject(slotName(i));
+      pillarMembers(j, c.pillarAt(i));
+      pillarReadings(j, pillars[static_cast<size_t>(i)], pillars);
+      j.endObject();
+    }
+    j.endObject();
+    j.member("score", c.TJumsu());
+    j.member("verdict", c.GangYak());
+    j.member("direction", c.direction() == 1 ? "forward" : "backward");
+    j.member("startAge", c.DaeunNo());
+    j.beginArray("decades");
+    for (int i = 0; i < 10; ++i) {
+      j.beginObject();
+      pillarMembers(j, c.Daeun()[i]);
+      j.member("startAge", c.aDaeunNo()[i]);
+      const int g = ganjiIndexOf(c.Daeun()[i]);
+      pillarReadings(j, g, pillars);
+      relations(j, "relations", relationsOf(pillars, readings, g));
+      if (current.decade == i) j.member("current", true);
+      j.endObject();
+    }
+    j.endArray();
+    if (selectedDecade >= 0) {
+      j.member("selectedDecade", selectedDecade);
+      j.beginArray("years");
+      for (int i = 0; i < 10; ++i) {
+        j.beginObject();
+        pillarMembers(j, luck.years->Seun[i]);
+        j.member("year", luck.years->aSeunNo[i]);
+        j.member("age", luck.years->aSeunAge[i]);
+        const int g = ganjiIndexOf(luck.years->Seun[i]);
+        pillarReadings(j, g, pillars);
+        relations(j, "relations", relationsOf(pillars, readings, g));
+        if (current.decade == selectedDecade && current.year == i) j.member("current", true);
+        j.endObject();
+      }
+      j.endArray();
+    }
+    if (selectedYear >= 0) {
+      j.member("selectedYear", selectedYear);
+      j.beginArray("months");
+      for (int i = 0; i < 12; ++i) {
+        j.beginObject();
+        pillarMembers(j, luck.months->walun[i]);
+        j.member("month", i + 1);
+        pillarReadings(j, ganjiIndexOf(luck.months->walun[i]), pillars);
+        j.endObject();
+      }
+      j.endArray();
+    }
+    const BirthBoundaries b = birthBoundaries(c, otherSky);
+    j.beginArray("boundaries");
+    for (const PillarBoundary &x : b.changes) {
+      j.beginObject();
+      j.member("pillar", slotName(static_cast<int>(x.pillar)));
+      j.member("side", x.after ? "after" : "before");
+      j.member("minutes", x.minutes);
+      j.member("pillar_then", arrGanji(x.then));
+      if (x.term >= 0) {
+        j.member("term", kJeolgiNames[static_cast<size_t>(x.term)]);
+        j.moment("termMoment", x.termMoment);
+        j.isoMoment("termAt", x.termMoment, BirthMoment::kTermOffset);
+      }
+      j.endObject();
+    }
+    j.endArray();
+    if (b.otherKind) {
+      j.beginObject("otherSky");
+      j.member("sky", skyName(*b.otherKind));
+      j.beginArray("pillars");
+      for (int g : b.otherPillars) j.value(arrGanji(g));
+      j.endArray();
+      j.endObject();
+    }
+    j.beginArray("warnings");
+    for (const std::string &w : moment.clockWarnings) j.value(w);
+    for (const std::string &w : boundaryWarnings(b, uncertainty)) j.value(w);
+    if (const auto w = lunarMonthsWarning(c)) j.value(*w);
+    j.endArray();
+    j.member("uncertainty", uncertainty); // the minutes the warnings and boundaries are read within
+    chartReadings(j, c, pillars, readings);
+    j.endObject();
+  } catch (...) {
+    out.resize(mark); // nothing half-written
+    throw;
+  }
+}
+
 std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck &luck,
                       const Sky *otherSky, int uncertainty, const ReadingOptions &readings,
                       int32_t currentYear) {
-  const int selectedDecade = luck.years ? luck.selection.decade : -1;
-  const int selectedYear = luck.months ? luck.selection.year : -1;
-  ordered_json j;
-  ordered_json &request = j["request"];
-  request = {{"name", r.Name}, {"birth", r.Birth}, {"solarBirth", r.SBirth}};
-  for (const RequestFieldInfo &f : kRequestFields) request[std::string(f.key)] = f.get(r);
-  request["regionMinutes"] = aDosiMin[r.Dosi];
-  j["sky"] = std::string(skyName(c.sky().kind()));
-  j["shiftedMoment"] = moment(c.dSolarDate());
-  j["correctedMoment"] = moment(c.correctedMoment());
-  j["correctionMinutes"] = c.correctionMinutes();
-  j["correctionReasons"] = c.correctionReasons();
-  j["lunarDate"] = c.sLunaDate();
-  j["lunarLeapMonth"] = c.LunaYun();
-  j["pillars"] = {c.ArrStrganji(0), c.ArrStrganji(1), c.ArrStrganji(2), c.ArrStrganji(3)};
-  const BirthMoment moment = birthMomentOf(r, c);
-  birthMoment(j, r, c, moment);
-  const std::array<int, 4> pillars = c.pillarIndexes();
-  const CurrentLuck current = currentYear ? currentLuckOf(c, currentYear) : CurrentLuck{};
-  ordered_json natal;
-  for (int i = 0; i < 4; ++i) {
-    natal[std::string(slotName(i))] = {{"pillar", c.ArrStrganji(i)},
-                                       {"stem", object(c.stemAt(i))},
-                                       {"branch", branch(c.branchAt(i))},
-                                       {"stars", c.sinsalAt(i).toStrings()}};
-    pillarReadings(natal[std::string(slotName(i))], pillars[static_cast<size_t>(i)], pillars);
-  }
-  j["natal"] = natal;
-  j["score"] = c.TJumsu();
-  j["verdict"] = c.GangYak();
-  j["direction"] = c.direction() == 1 ? "forward" : "backward";
-  j["startAge"] = c.DaeunNo();
-  ordered_json decades = ordered_json::array();
-  for (int i = 0; i < 10; ++i) {
-    ordered_json d = pillar(c.Daeun()[i]);
-    d["startAge"] = c.aDaeunNo()[i];
-    const int g = ganjiIndexOf(c.Daeun()[i]);
-    pillarReadings(d, g, pillars);
-    d["relations"] = relationsJson(relationsOf(pillars, readings, g));
-    if (current.decade == i) d["current"] = true;
-    decades.push_back(d);
-  }
-  j["decades"] = decades;
-  if (selectedDecade >= 0) {
-    j["selectedDecade"] = selectedDecade;
-    ordered_json years = ordered_json::array();
-    for (int i = 0; i < 10; ++i) {
-      ordered_json y = pillar(luck.years->Seun[i]);
-      y["year"] = luck.years->aSeunNo[i];
-      y["age"] = luck.years->aSeunAge[i];
-      const int g = ganjiIndexOf(luck.years->Seun[i]);
-      pillarReadings(y, g, pillars);
-      y["relations"] = relationsJson(relationsOf(pillars, readings, g));
-      if (current.decade == selectedDecade && current.year == i) y["current"] = true;
-      years.push_back(y);
-    }
-    j["years"] = years;
-  }
-  if (selectedYear >= 0) {
-    j["selectedYear"] = selectedYear;
-    ordered_json months = ordered_json::array();
-    for (int i = 0; i < 12; ++i) {
-      ordered_json m = pillar(luck.months->walun[i]);
-      m["month"] = i + 1;
-      pillarReadings(m, ganjiIndexOf(luck.months->walun[i]), pillars);
-      months.push_back(m);
-    }
-    j["months"] = months;
-  }
-  const BirthBoundaries b = birthBoundaries(c, otherSky);
-  ordered_json boundaries = ordered_json::array();
-  for (const PillarBoundary &x : b.changes) {
-    ordered_json e = {{"pillar", std::string(slotName(static_cast<int>(x.pillar)))},
-                      {"side", x.after ? "after" : "before"},
-                      {"minutes", x.minutes},
-                      {"pillar_then", std::string(arrGanji(x.then))}};
-    if (x.term >= 0) {
-      e["term"] = std::string(kJeolgiNames[static_cast<size_t>(x.term)]);
-      e["termMoment"] = formatMoment(x.termMoment);
-      e["termAt"] = isoMoment(x.termMoment, BirthMoment::kTermOffset);
-    }
-    boundaries.push_back(e);
-  }
-  j["boundaries"] = boundaries;
-  if (b.otherKind) {
-    ordered_json pillars = ordered_json::array();
-    for (int g : b.otherPillars) pillars.push_back(std::string(arrGanji(g)));
-    j["otherSky"] = {{"sky", std::string(skyName(*b.otherKind))}, {"pillars", pillars}};
-  }
-  std::vector<std::string> warnings = moment.clockWarnings;
-  for (std::string &w : boundaryWarnings(b, uncertainty)) warnings.push_back(std::move(w));
-  if (auto w = lunarMonthsWarning(c)) warnings.push_back(std::move(*w));
-  j["warnings"] = warnings;
-  j["uncertainty"] = uncertainty; // the minutes the warnings and the boundaries are read within
-  chartReadings(j, c, pillars, readings);
-  return j.dump(2);
+  std::string out;
+  appendChartJson(out, r, c, luck, otherSky, uncertainty, readings, currentYear);
+  return out;
 }
 
 } // namespace daon
