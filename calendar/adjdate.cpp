@@ -1,5 +1,6 @@
 #include "calendar/adjdate.hpp"
 
+#include <array>
 #include <stdexcept>
 
 #include "calendar/gregorian.hpp"
@@ -28,9 +29,25 @@ constexpr PeriodRow meridian135Periods[2] = {
     // ends at the date-time value 99999: no end in practice
     {1961, 8, 10, 0, 30, 2173, 10, 13, 0, 0}};
 
-bool inPeriod(int64_t t, const PeriodRow &r) {
-  return dateTimeMinutes(r.y1, r.mo1, r.d1, r.h1, r.mi1) <= t &&
-         t <= dateTimeMinutes(r.y2, r.mo2, r.d2, r.h2, r.mi2);
+// The periods as minute numbers, worked out once by the compiler: every chart and every probe of
+// its boundaries reads them.
+struct Period {
+  int64_t first, last;
+};
+template <size_t N> constexpr std::array<Period, N> minutesOf(const PeriodRow (&rows)[N]) {
+  std::array<Period, N> out{};
+  for (size_t i = 0; i < N; ++i) {
+    const PeriodRow &r = rows[i];
+    out[i] = {dateTimeMinutes(r.y1, r.mo1, r.d1, r.h1, r.mi1),
+              dateTimeMinutes(r.y2, r.mo2, r.d2, r.h2, r.mi2)};
+  }
+  return out;
+}
+constexpr auto kSummerTimes = minutesOf(summerTimePeriods);
+constexpr auto kMeridian135s = minutesOf(meridian135Periods);
+
+bool inPeriod(int64_t t, const Period &p) {
+  return p.first <= t && t <= p.last;
 }
 
 } // namespace
@@ -49,10 +66,10 @@ TAdjDate::TAdjDate(uint16_t year1, uint16_t month1, uint16_t day1, uint16_t hour
 }
 
 void TAdjDate::chkSummerTime(bool laterFold) {
-  for (const auto &r : summerTimePeriods) {
-    if (inPeriod(DateTimeIn, r)) {
+  for (const Period &p : kSummerTimes) {
+    if (inPeriod(DateTimeIn, p)) {
       // The clock went back an hour at the period's end: the hour before it came twice.
-      const int64_t end = dateTimeMinutes(r.y2, r.mo2, r.d2, r.h2, r.mi2);
+      const int64_t end = p.last;
       if (DateTimeIn >= end - 60 && DateTimeIn < end) {
         doubled = true;
         if (laterFold) continue;
@@ -64,8 +81,8 @@ void TAdjDate::chkSummerTime(bool laterFold) {
 }
 
 void TAdjDate::chkMeridian135() {
-  for (const auto &r : meridian135Periods) {
-    if (inPeriod(DateTimeIn, r)) {
+  for (const Period &p : kMeridian135s) {
+    if (inPeriod(DateTimeIn, p)) {
       diffMin += kMeridian135Minutes;
       reason.push_back(kMeridian135Reason);
     }

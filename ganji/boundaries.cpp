@@ -33,33 +33,48 @@ private:
 
 constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar turns within it
 
-// The first minute (1, 2, … after, or -1, -2, … before) whose pillar p differs from the birth's,
-// searched from a guess. Between two moments whose corrections are the same, the pillars follow
-// the clock, and a change between a minute that still has the birth's pillar and one that has
-// another is found by halving. Where the correction itself changes (summer time begins or ends,
-// a meridian period), the clock jumps and a pillar may turn there, even backwards: each such jump
-// is found by halving too and looked at first. Nothing when no change lies within reach.
-std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after, int64_t guess,
-                                   const Moment &entered) {
+// A change of a pillar: the first minute (1, 2, … after, or -1, -2, … before) whose pillar
+// differs from the birth's, and that pillar.
+struct Change {
+  int64_t minutes;
+  int then;
+};
+
+// The first change of pillar p, searched from a guess. Between two moments whose corrections are
+// the same, the pillars follow the clock, and a change between a minute that still has the birth's
+// pillar and one that has another is found by halving; the guess is most often the very minute,
+// so the minute before it is looked at first. Where the correction itself changes (summer time
+// begins or ends, a meridian period), the clock jumps and a pillar may turn there, even
+// backwards: each such jump is found by halving too and looked at first. Nothing when no change
+// lies within reach.
+std::optional<Change> firstChange(const Pillars &P, const PillarFrame &birthFrame, int p,
+                                  bool after, int64_t guess, const Moment &entered) {
   const int64_t sign = after ? 1 : -1;
   const int64_t enteredMinute = civilMinuteNumber(entered);
+  const int base = birthFrame.ganji[static_cast<size_t>(p)];
   struct Probe {
     bool changed;
     int64_t offsets; // the corrections at that minute, as one number
+    int pillar;
+  };
+  auto probeOf = [&](const PillarFrame &f, int64_t d) {
+    const int64_t clock = enteredMinute + d * sign;
+    const int pillar = f.ganji[static_cast<size_t>(p)];
+    return Probe{pillar != base,
+                 (civilMinuteNumber(f.corrected) - clock) * 100000 +
+                     (civilMinuteNumber(f.termBasis) - clock),
+                 pillar};
   };
   auto probe = [&](int64_t d) -> std::optional<Probe> {
     const auto f = P.at(d * sign);
     if (!f) return std::nullopt;
-    const int64_t clock = enteredMinute + d * sign;
-    return Probe{f->ganji[static_cast<size_t>(p)] != base,
-                 (civilMinuteNumber(f->corrected) - clock) * 100000 +
-                     (civilMinuteNumber(f->termBasis) - clock)};
+    return probeOf(*f, d);
   };
-  const auto birth = probe(0);
-  if (!birth) return std::nullopt;
+  const Probe birth = probeOf(birthFrame, 0);
   int64_t same = 0; // distances from the birth on this side: `same` still has the birth's pillar
-  int64_t sameOffsets = birth->offsets;
+  int64_t sameOffsets = birth.offsets;
   int64_t other = std::max<int64_t>(1, guess * sign);
+  int otherPillar = base;
   while (true) {
     auto at = probe(other);
     if (!at) return std::nullopt;
@@ -83,7 +98,10 @@ std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after
       other = hi; // it turns at the jump or before it
       at = jump;
     }
-    if (at->changed) break;
+    if (at->changed) {
+      otherPillar = at->pillar;
+      break;
+    }
     // The guess fell short: go on in growing steps.
     const int64_t step = std::max<int64_t>(1, other - same);
     same = other;
@@ -91,13 +109,21 @@ std::optional<int64_t> firstChange(const Pillars &P, int p, int base, bool after
     other = same + step;
     if (other > kReach) return std::nullopt;
   }
+  bool guessChecked = false;
   while (other - same > 1) {
-    const int64_t mid = same + (other - same) / 2;
+    // The minute before first (the guess is usually exact), then halving.
+    const int64_t mid = guessChecked ? same + (other - same) / 2 : other - 1;
+    guessChecked = true;
     const auto m = probe(mid);
     if (!m) return std::nullopt;
-    (m->changed ? other : same) = mid;
+    if (m->changed) {
+      other = mid;
+      otherPillar = m->pillar;
+    } else {
+      same = mid;
+    }
   }
-  return other * sign;
+  return Change{other * sign, otherPillar};
 }
 
 std::string twoDigits(int v) {
@@ -157,7 +183,6 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
   };
 
   for (int p = 0; p < 4; ++p) {
-    const int base = birth->ganji[static_cast<size_t>(p)];
     for (bool after : {false, true}) {
       std::optional<JeolgiMoment> term;
       int64_t guess = 0;
@@ -181,13 +206,14 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
         break;
       }
       if (term) guess = civilMinuteNumber(term->moment) - basis - (after ? 0 : 1);
-      const auto d = firstChange(P, p, base, after, guess, entered);
-      if (!d) continue;
+      const auto change = firstChange(P, *birth, p, after, guess, entered);
+      if (!change) continue;
+      const int64_t d = change->minutes;
       PillarBoundary b;
       b.pillar = static_cast<Position>(p);
       b.after = after;
-      b.minutes = static_cast<int32_t>(after ? *d : -*d - 1);
-      b.then = P.at(*d)->ganji[static_cast<size_t>(p)];
+      b.minutes = static_cast<int32_t>(after ? d : -d - 1);
+      b.then = change->then;
       if (term) {
         b.term = static_cast<int8_t>(term->index % 24);
         b.termMoment = term->moment;

@@ -19,28 +19,29 @@
 namespace daon {
 namespace {
 
-// The writer's output: straight into the caller's string, which grows in large steps and is cut
-// to what was written at the end. The free functions below let the writer put runs of characters
-// without a check each.
+// The writer's output: straight into the caller's string, which grows in steps and is cut to what
+// was written at the end. The free functions below let the writer put runs of characters without
+// a check each.
 class StringSink {
 public:
   using Ch = char;
-  explicit StringSink(std::string &out) : out_(out), size_(out.size()) {}
+  explicit StringSink(std::string &out) : out_(out) { grow(0); }
   StringSink(const StringSink &) = delete;
   StringSink &operator=(const StringSink &) = delete;
-  ~StringSink() { out_.resize(size_); }
+  ~StringSink() { out_.resize(static_cast<size_t>(pos_ - out_.data())); }
 
   void reserve(size_t n) {
-    if (size_ + n > out_.size()) out_.resize(std::max(size_ + n, out_.size() + (32u << 10)));
+    if (static_cast<size_t>(end_ - pos_) < n) [[unlikely]]
+      grow(n);
   }
-  void putUnsafe(char c) { out_[size_++] = c; }
+  void putUnsafe(char c) { *pos_++ = c; }
   void putUnsafe(char c, size_t n) {
-    std::memset(out_.data() + size_, c, n);
-    size_ += n;
+    std::memset(pos_, c, n);
+    pos_ += n;
   }
   void putUnsafe(const char *s, size_t n) {
-    std::memcpy(out_.data() + size_, s, n);
-    size_ += n;
+    std::memcpy(pos_, s, n);
+    pos_ += n;
   }
   void Put(char c) {
     reserve(1);
@@ -49,8 +50,15 @@ public:
   void Flush() {}
 
 private:
+  void grow(size_t n) {
+    const size_t used = pos_ ? static_cast<size_t>(pos_ - out_.data()) : out_.size();
+    out_.resize(used + std::max<size_t>(n, 8u << 10));
+    pos_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
   std::string &out_;
-  size_t size_;
+  char *pos_ = nullptr;
+  char *end_ = nullptr;
 };
 
 // Found by argument lookup, ahead of the library's generic ones.
@@ -64,6 +72,30 @@ inline void PutN(StringSink &s, char c, size_t n) {
   s.reserve(n);
   s.putUnsafe(c, n);
 }
+
+using Writer = rapidjson::PrettyWriter<StringSink, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                       rapidjson::MemoryPoolAllocator<>>;
+
+} // namespace
+} // namespace daon
+
+// A string's run of characters that need no escape goes out as one copy, as the library does for
+// its own string buffer (the writer has reserved room for the whole string already).
+template <>
+inline bool
+daon::Writer::Base::ScanWriteUnescapedString(rapidjson::GenericStringStream<rapidjson::UTF8<>> &is,
+                                             size_t length) {
+  const char *const start = is.src_;
+  const char *const end = is.head_ + length;
+  const char *p = start;
+  while (p != end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\') ++p;
+  os_->putUnsafe(start, static_cast<size_t>(p - start));
+  is.src_ = p;
+  return p != end;
+}
+
+namespace daon {
+namespace {
 
 // A double as the chart's JSON has always written it: the shortest digits that read back as the
 // same number, in plain decimals from 1e-5 to 1e15 (an integral value with ".0"), else as
@@ -265,9 +297,7 @@ private:
   // The writer's stack of open objects and arrays stays in this buffer: a chart is six deep.
   alignas(8) char pool_buffer_[1024];
   rapidjson::MemoryPoolAllocator<> pool_;
-  rapidjson::PrettyWriter<StringSink, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                          rapidjson::MemoryPoolAllocator<>>
-      w_;
+  Writer w_;
 };
 
 void charObject(JsonOut &j, const GanjiChar &g) {

@@ -58,9 +58,31 @@ constexpr Group kDirectional[] = {{{2, 3, 4}, Element::Wood},
 // 삼형: 寅巳申 and 丑戌未.
 constexpr Group kPunishment[] = {{{2, 5, 8}, Element::Wood}, {{1, 10, 7}, Element::Wood}};
 
-bool inGroup(const Group &g, int b) {
+constexpr bool inGroup(const Group &g, int b) {
   return std::find(g.branches.begin(), g.branches.end(), b) != g.branches.end();
 }
+
+// The group of each branch in a family of disjoint groups (-1 for none), so that three branches
+// are tested together by three lookups.
+template <size_t N> constexpr std::array<int8_t, 12> groupIndexes(const Group (&groups)[N]) {
+  std::array<int8_t, 12> out{};
+  for (int b = 0; b < 12; ++b) {
+    out[static_cast<size_t>(b)] = -1;
+    for (size_t g = 0; g < N; ++g)
+      if (inGroup(groups[g], b)) out[static_cast<size_t>(b)] = static_cast<int8_t>(g);
+  }
+  return out;
+}
+template <size_t N> constexpr bool disjoint(const Group (&groups)[N]) {
+  int members = 0;
+  for (int b = 0; b < 12; ++b)
+    for (size_t g = 0; g < N; ++g) members += inGroup(groups[g], b);
+  return members == static_cast<int>(N) * 3;
+}
+static_assert(disjoint(kThree) && disjoint(kDirectional) && disjoint(kPunishment));
+constexpr std::array<int8_t, 12> kThreeOf = groupIndexes(kThree);
+constexpr std::array<int8_t, 12> kDirectionalOf = groupIndexes(kDirectional);
+constexpr std::array<int8_t, 12> kPunishmentOf = groupIndexes(kPunishment);
 
 // Days of the month each hidden stem rules (월률분야), 여기 first, as the chart lists them.
 struct HiddenRow {
@@ -243,30 +265,47 @@ Relations relationsOf(const std::array<int, 4> &natal, const ReadingOptions &opt
 
   // Branch groups of three, each set of slots once; their pairs are not listed again.
   bool inTriple[3][5][5] = {}; // three-combination, punishment, directional: slot pairs covered
-  auto triples = [&](const Group *groups, size_t count, RelationKind kind, int which) {
-    for (size_t gi = 0; gi < count; ++gi) {
+  // Group by group, each in slot order; a set of three different branches belongs to one group
+  // of a family at most.
+  auto triples = [&](const Group *groups, const std::array<int8_t, 12> &groupOf, size_t count,
+                     RelationKind kind, int which) {
+    struct Triple {
+      int a, b, c, group;
+    };
+    Triple found[10];
+    int nFound = 0;
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b)
+        for (int c = b + 1; c < n; ++c) {
+          if (!wanted(a, b, c)) continue;
+          const int x = branches[a], y = branches[b], z = branches[c];
+          if (x == y || y == z || x == z) continue;
+          const int g = groupOf[static_cast<size_t>(x)];
+          if (g < 0 || groupOf[static_cast<size_t>(y)] != g || groupOf[static_cast<size_t>(z)] != g)
+            continue;
+          found[nFound++] = {a, b, c, g};
+        }
+    for (size_t gi = 0; gi < count && nFound > 0; ++gi) {
       const Group &g = groups[gi];
-      for (int a = 0; a < n; ++a)
-        for (int b = a + 1; b < n; ++b)
-          for (int c = b + 1; c < n; ++c) {
-            if (!wanted(a, b, c)) continue;
-            const int x = branches[a], y = branches[b], z = branches[c];
-            if (x == y || y == z || x == z) continue;
-            if (!inGroup(g, x) || !inGroup(g, y) || !inGroup(g, z)) continue;
-            Relation r;
-            r.kind = kind;
-            r.count = 3;
-            r.at = {static_cast<int8_t>(a), static_cast<int8_t>(b), static_cast<int8_t>(c)};
-            r.chars = {static_cast<int8_t>(x), static_cast<int8_t>(y), static_cast<int8_t>(z)};
-            if (kind != RelationKind::Punishment) r.makes = g.makes;
-            out.push(r);
-            inTriple[which][a][b] = inTriple[which][a][c] = inTriple[which][b][c] = true;
-          }
+      for (int t = 0; t < nFound; ++t) {
+        if (found[t].group != static_cast<int>(gi)) continue;
+        const int a = found[t].a, b = found[t].b, c = found[t].c;
+        Relation r;
+        r.kind = kind;
+        r.count = 3;
+        r.at = {static_cast<int8_t>(a), static_cast<int8_t>(b), static_cast<int8_t>(c)};
+        r.chars = {static_cast<int8_t>(branches[a]), static_cast<int8_t>(branches[b]),
+                   static_cast<int8_t>(branches[c])};
+        if (kind != RelationKind::Punishment) r.makes = g.makes;
+        out.push(r);
+        inTriple[which][a][b] = inTriple[which][a][c] = inTriple[which][b][c] = true;
+      }
     }
   };
-  triples(kThree, std::size(kThree), RelationKind::ThreeCombination, 0);
-  triples(kDirectional, std::size(kDirectional), RelationKind::DirectionalCombination, 2);
-  triples(kPunishment, std::size(kPunishment), RelationKind::Punishment, 1);
+  triples(kThree, kThreeOf, std::size(kThree), RelationKind::ThreeCombination, 0);
+  triples(kDirectional, kDirectionalOf, std::size(kDirectional),
+          RelationKind::DirectionalCombination, 2);
+  triples(kPunishment, kPunishmentOf, std::size(kPunishment), RelationKind::Punishment, 1);
 
   // Branch pairs.
   for (int a = 0; a < n; ++a)

@@ -20,6 +20,14 @@ std::string twoDigits(int v) {
   return buf;
 }
 
+// The moment as its 12-digit text reads back, as a stored birth is read: itself within years
+// 0..9999 (so the text is only made outside them, where a year keeps what its first four
+// characters say).
+Moment asStored(const Moment &m) {
+  if (m.year >= 0 && m.year <= 9999) return m;
+  return parseBirth(formatBirth(m));
+}
+
 // A birth read in its zone's history and on its basis. In Korea the standard basis reads the day
 // and hour on the 127.5° clock of the instant, moved by the birthplace's longitude minutes (as the
 // region list moves the correction table's clock); elsewhere it is the zone's standard time. The
@@ -35,7 +43,7 @@ PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
   f.summerSeconds = r.summerSeconds;
   f.doubled = r.doubled;
   const int minutes = o.korea() ? adj + o.longitudeMinutes : 0;
-  f.shifted = parseBirth(formatBirth(addMinutes(entered, minutes)));
+  f.shifted = asStored(addMinutes(entered, minutes));
   const Moment koreanClock = momentAtOffset(r.utcSeconds, kMeridian1275Seconds + minutes * 60);
   if (o.korea()) {
     f.correctionMinutes =
@@ -141,9 +149,7 @@ PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
                         const BirthOptions *options, Fold fold) {
   if (options) return placedFrame(entered, adj, yaja, sky, *options);
   PillarFrame f;
-  // The shifted moment goes through its 12-digit text, as a stored birth is read
-  // (a year outside 0..9999 keeps only what its first four characters say).
-  f.shifted = parseBirth(formatBirth(addMinutes(entered, adj)));
+  f.shifted = asStored(addMinutes(entered, adj));
   const bool later = fold == Fold::Later;
   const TAdjDate adjDate(static_cast<uint16_t>(f.shifted.year), f.shifted.month, f.shifted.day,
                          f.shifted.hour, f.shifted.minute, later);
