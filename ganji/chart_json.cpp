@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include <rapidjson/allocators.h>
@@ -19,28 +20,52 @@
 namespace daon {
 namespace {
 
-// The writer's output: straight into the caller's string, which grows in steps and is cut to what
-// was written at the end. The free functions below let the writer put runs of characters without
-// a check each.
+// The writer's output: a buffer on the stack, handed on to the caller's string whenever it fills
+// and at the end (a string would be filled with zeros before it is written). The free functions
+// below let the writer put runs of characters without a check each.
 class StringSink {
 public:
   using Ch = char;
-  explicit StringSink(std::string &out) : out_(out) { grow(0); }
+  explicit StringSink(std::string &out) : out_(out) {}
   StringSink(const StringSink &) = delete;
   StringSink &operator=(const StringSink &) = delete;
-  ~StringSink() { out_.resize(static_cast<size_t>(pos_ - out_.data())); }
+  ~StringSink() { flush(); }
 
   void reserve(size_t n) {
     if (static_cast<size_t>(end_ - pos_) < n) [[unlikely]]
-      grow(n);
+      make(n);
   }
   void putUnsafe(char c) { *pos_++ = c; }
   void putUnsafe(char c, size_t n) {
     std::memset(pos_, c, n);
     pos_ += n;
   }
+  // Most runs are a few characters (a key, a label): copied in two overlapping moves of a fixed
+  // size, without a call.
   void putUnsafe(const char *s, size_t n) {
-    std::memcpy(pos_, s, n);
+    char *const d = pos_;
+    pos_ += n;
+    if (n >= 16 || n == 0) {
+      if (n) std::memcpy(d, s, n);
+    } else if (n >= 8) {
+      std::memcpy(d, s, 8);
+      std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(d, s, 4);
+      std::memcpy(d + n - 4, s + n - 4, 4);
+    } else {
+      d[0] = s[0];
+      d[n / 2] = s[n / 2];
+      d[n - 1] = s[n - 1];
+    }
+  }
+  // An indentation of at most 32 spaces as one fixed move (room for it is reserved).
+  void putSpaces(size_t n) {
+    static constexpr char kSpaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (n > sizeof kSpaces) return putUnsafe(' ', n);
+    std::memcpy(pos_, kSpaces, sizeof kSpaces);
     pos_ += n;
   }
   void Put(char c) {
@@ -50,15 +75,24 @@ public:
   void Flush() {}
 
 private:
-  void grow(size_t n) {
-    const size_t used = pos_ ? static_cast<size_t>(pos_ - out_.data()) : out_.size();
-    out_.resize(used + std::max<size_t>(n, 8u << 10));
-    pos_ = out_.data() + used;
-    end_ = out_.data() + out_.size();
+  void flush() {
+    out_.append(begin_, pos_);
+    pos_ = begin_;
+  }
+  // Room for n more: the buffer handed on, and a larger one for a string longer than it.
+  void make(size_t n) {
+    flush();
+    if (n <= static_cast<size_t>(end_ - begin_)) return;
+    large_ = std::make_unique<char[]>(n);
+    begin_ = pos_ = large_.get();
+    end_ = begin_ + n;
   }
   std::string &out_;
-  char *pos_ = nullptr;
-  char *end_ = nullptr;
+  char buffer_[16 << 10];
+  std::unique_ptr<char[]> large_;
+  char *begin_ = buffer_;
+  char *pos_ = buffer_;
+  char *end_ = buffer_ + sizeof buffer_;
 };
 
 // Found by argument lookup, ahead of the library's generic ones.
@@ -79,19 +113,111 @@ using Writer = rapidjson::PrettyWriter<StringSink, rapidjson::UTF8<>, rapidjson:
 } // namespace
 } // namespace daon
 
-// A string's run of characters that need no escape goes out as one copy, as the library does for
-// its own string buffer (the writer has reserved room for the whole string already).
+// A string: its runs of characters that need no escape go out as single copies, found eight
+// characters at a time; '"', '\\' and control characters escaped as JSON has them (\n, \u001f).
 template <>
-inline bool
-daon::Writer::Base::ScanWriteUnescapedString(rapidjson::GenericStringStream<rapidjson::UTF8<>> &is,
-                                             size_t length) {
-  const char *const start = is.src_;
-  const char *const end = is.head_ + length;
-  const char *p = start;
-  while (p != end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\') ++p;
-  os_->putUnsafe(start, static_cast<size_t>(p - start));
-  is.src_ = p;
-  return p != end;
+inline bool daon::Writer::Base::WriteString(const char *str, rapidjson::SizeType length) {
+  daon::StringSink &os = *os_;
+  os.reserve(2 + static_cast<size_t>(length) * 6);
+  os.putUnsafe('"');
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  auto hasZero = [&](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const char *p = str;
+  const char *const end = str + length;
+  while (true) {
+    const char *const run = p;
+    for (; end - p >= 8; p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (((w - kOnes * 0x20) & ~w & kHigh) | hasZero(w ^ (kOnes * '"')) |
+          hasZero(w ^ (kOnes * '\\')))
+        break;
+    }
+    while (p != end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\') ++p;
+    os.putUnsafe(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p++);
+    os.putUnsafe('\\');
+    switch (c) {
+    case '"':
+      os.putUnsafe('"');
+      break;
+    case '\\':
+      os.putUnsafe('\\');
+      break;
+    case '\b':
+      os.putUnsafe('b');
+      break;
+    case '\f':
+      os.putUnsafe('f');
+      break;
+    case '\n':
+      os.putUnsafe('n');
+      break;
+    case '\r':
+      os.putUnsafe('r');
+      break;
+    case '\t':
+      os.putUnsafe('t');
+      break;
+    default: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const char u[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      os.putUnsafe(u, 5);
+    }
+    }
+  }
+  os.putUnsafe('"');
+  return true;
+}
+
+// What comes before a value: the comma or colon, the line break and the indentation, put with
+// one check for room. Two spaces a level, as SetIndent(' ', 2) asks.
+template <> inline void daon::Writer::PrettyPrefix(rapidjson::Type) {
+  if (Base::level_stack_.Empty()) {
+    Base::hasRoot_ = true;
+    return;
+  }
+  typename Base::Level *const level = Base::level_stack_.template Top<typename Base::Level>();
+  const size_t indent =
+      Base::level_stack_.GetSize() / sizeof(typename Base::Level) * indentCharCount_;
+  daon::StringSink &os = *Base::os_;
+  os.reserve(2 + std::max<size_t>(indent, 32));
+  const bool name = !level->inArray && level->valueCount % 2 == 0;
+  if (level->valueCount > 0) {
+    if (level->inArray || name) {
+      os.putUnsafe(',');
+      os.putUnsafe('\n');
+    } else {
+      os.putUnsafe(':');
+      os.putUnsafe(' ');
+    }
+  } else {
+    os.putUnsafe('\n');
+  }
+  if (level->inArray || name) os.putSpaces(indent);
+  level->valueCount++;
+}
+
+// A key: one of the document's own names (this file's and the engine tables' fixed texts), which
+// never need an escape, copied as they are.
+template <> inline bool daon::Writer::Key(const char *str, rapidjson::SizeType length, bool) {
+  PrettyPrefix(rapidjson::kStringType);
+  daon::StringSink &os = *Base::os_;
+  os.reserve(2 + static_cast<size_t>(length));
+  os.putUnsafe('"');
+  os.putUnsafe(str, length);
+  os.putUnsafe('"');
+  return true;
+}
+
+// Integers straight into the room reserved for them, as the library does for its own buffer.
+template <> inline bool daon::Writer::Base::WriteInt64(int64_t i) {
+  char buffer[24];
+  const char *const end = rapidjson::internal::i64toa(i, buffer);
+  os_->reserve(static_cast<size_t>(end - buffer));
+  os_->putUnsafe(buffer, static_cast<size_t>(end - buffer));
+  return true;
 }
 
 namespace daon {
@@ -232,53 +358,13 @@ public:
     endArray();
   }
 
-  // Text a person typed (a name, a place): control characters escaped as \u00xx; text that is not
-  // UTF-8 refused, as a JSON reader would refuse the document.
+  // Text a person typed (a name, a place): text that is not UTF-8 is refused, as a JSON reader
+  // would refuse the document.
   void text(std::string_view k, std::string_view s) {
     if (!validUtf8(s))
       throw std::invalid_argument("The chart's " + std::string(k) +
                                   " is not UTF-8 text and cannot be written as JSON.");
-    key(k);
-    const bool plain = std::none_of(s.begin(), s.end(), [](char c) {
-      return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
-    });
-    if (plain) return value(s);
-    std::string quoted = "\"";
-    for (const char c : s) {
-      switch (c) {
-      case '"':
-        quoted += "\\\"";
-        break;
-      case '\\':
-        quoted += "\\\\";
-        break;
-      case '\b':
-        quoted += "\\b";
-        break;
-      case '\f':
-        quoted += "\\f";
-        break;
-      case '\n':
-        quoted += "\\n";
-        break;
-      case '\r':
-        quoted += "\\r";
-        break;
-      case '\t':
-        quoted += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char u[8];
-          std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
-          quoted += u;
-        } else {
-          quoted += c;
-        }
-      }
-    }
-    quoted += '"';
-    w_.RawValue(quoted.data(), quoted.size(), rapidjson::kStringType);
+    member(k, s);
   }
 
   // Moments, written without a text of their own.
