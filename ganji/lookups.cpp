@@ -144,35 +144,27 @@ bool isStemClash(Stem a, Stem b, StemClashRule rule) {
   return d == 6 || (d == 4 && rule == StemClashRule::Chart);
 }
 
-std::optional<Element> sixCombinationOf(Branch a, Branch b) {
-  if (const int k = findPair(kSix, idx(a), idx(b)); k >= 0) return kSixMakes[k];
+namespace {
+
+// The rules of a pair of branches (by index), each once; every pair's answers are then read from a
+// table the compiler fills, since a chart asks them of its pillars a few hundred times.
+constexpr std::optional<Element> sixRule(int x, int y) {
+  if (const int k = findPair(kSix, x, y); k >= 0) return kSixMakes[k];
   return std::nullopt;
 }
 
-bool isBranchClash(Branch a, Branch b) {
-  return mod(idx(a) - idx(b), 12) == 6;
+constexpr bool clashRule(int x, int y) {
+  return mod(x - y, 12) == 6;
 }
 
-bool isPunishmentPair(Branch a, Branch b) {
-  const int x = idx(a), y = idx(b);
+constexpr bool punishmentRule(int x, int y) {
   if (UnorderedPair{0, 3}.is(x, y)) return true;                     // 子卯
   if (x == y) return x == 4 || x == 6 || x == 9 || x == 11;          // 辰午酉亥
   return std::any_of(std::begin(kPunishment), std::end(kPunishment), // 寅巳申, 丑戌未
                      [&](const Group &g) { return inGroup(g, x) && inGroup(g, y); });
 }
 
-bool isBreaking(Branch a, Branch b) {
-  return findPair(kBreaking, idx(a), idx(b)) >= 0;
-}
-bool isHarm(Branch a, Branch b) {
-  return findPair(kHarm, idx(a), idx(b)) >= 0;
-}
-bool isWonjin(Branch a, Branch b) {
-  return findPair(kWonjin, idx(a), idx(b)) >= 0;
-}
-
-std::optional<HalfCombination> halfCombinationOf(Branch a, Branch b) {
-  const int x = idx(a), y = idx(b);
+constexpr std::optional<HalfCombination> halfRule(int x, int y) {
   if (x == y) return std::nullopt;
   for (const Group &g : kThree)
     if (inGroup(g, x) && inGroup(g, y) && (x == g.branches[1] || y == g.branches[1])) {
@@ -180,6 +172,59 @@ std::optional<HalfCombination> halfCombinationOf(Branch a, Branch b) {
       return HalfCombination{g.makes, static_cast<Branch>(third)};
     }
   return std::nullopt;
+}
+
+struct PairRules {
+  std::optional<Element> six;
+  std::optional<HalfCombination> half;
+  bool clash = false, punishment = false, breaking = false, harm = false, wonjin = false;
+};
+
+constexpr std::array<std::array<PairRules, 12>, 12> makePairRules() {
+  std::array<std::array<PairRules, 12>, 12> out{};
+  for (int x = 0; x < 12; ++x)
+    for (int y = 0; y < 12; ++y)
+      out[static_cast<size_t>(x)][static_cast<size_t>(y)] = {sixRule(x, y),
+                                                             halfRule(x, y),
+                                                             clashRule(x, y),
+                                                             punishmentRule(x, y),
+                                                             findPair(kBreaking, x, y) >= 0,
+                                                             findPair(kHarm, x, y) >= 0,
+                                                             findPair(kWonjin, x, y) >= 0};
+  return out;
+}
+constexpr auto kPairRules = makePairRules();
+
+constexpr const PairRules &rulesOf(Branch a, Branch b) {
+  return kPairRules[static_cast<size_t>(idx(a))][static_cast<size_t>(idx(b))];
+}
+
+} // namespace
+
+std::optional<Element> sixCombinationOf(Branch a, Branch b) {
+  return rulesOf(a, b).six;
+}
+
+bool isBranchClash(Branch a, Branch b) {
+  return rulesOf(a, b).clash;
+}
+
+bool isPunishmentPair(Branch a, Branch b) {
+  return rulesOf(a, b).punishment;
+}
+
+bool isBreaking(Branch a, Branch b) {
+  return rulesOf(a, b).breaking;
+}
+bool isHarm(Branch a, Branch b) {
+  return rulesOf(a, b).harm;
+}
+bool isWonjin(Branch a, Branch b) {
+  return rulesOf(a, b).wonjin;
+}
+
+std::optional<HalfCombination> halfCombinationOf(Branch a, Branch b) {
+  return rulesOf(a, b).half;
 }
 
 std::string_view nabeumOf(int ganji) {
@@ -312,18 +357,18 @@ Relations relationsOf(const std::array<int, 4> &natal, const ReadingOptions &opt
     for (int b = a + 1; b < n; ++b) {
       if (!wanted(a, b)) continue;
       const Branch x = static_cast<Branch>(branches[a]), y = static_cast<Branch>(branches[b]);
-      if (const auto makes = sixCombinationOf(x, y))
-        pair(RelationKind::SixCombination, a, b, false, makes);
+      const PairRules &rules = rulesOf(x, y);
+      if (rules.six) pair(RelationKind::SixCombination, a, b, false, rules.six);
       // 반합: two of a group, one of them its middle branch, unless the three are listed.
-      if (const auto half = halfCombinationOf(x, y); half && !inTriple[0][a][b])
-        pair(RelationKind::HalfCombination, a, b, false, half->makes);
-      if (isBranchClash(x, y)) pair(RelationKind::Clash, a, b, false, std::nullopt);
+      if (rules.half && !inTriple[0][a][b])
+        pair(RelationKind::HalfCombination, a, b, false, rules.half->makes);
+      if (rules.clash) pair(RelationKind::Clash, a, b, false, std::nullopt);
       // A pair of a three-way punishment listed whole is not listed again.
-      if (isPunishmentPair(x, y) && !inTriple[1][a][b])
+      if (rules.punishment && !inTriple[1][a][b])
         pair(RelationKind::Punishment, a, b, false, std::nullopt);
-      if (isBreaking(x, y)) pair(RelationKind::Breaking, a, b, false, std::nullopt);
-      if (isHarm(x, y)) pair(RelationKind::Harm, a, b, false, std::nullopt);
-      if (isWonjin(x, y)) pair(RelationKind::Wonjin, a, b, false, std::nullopt);
+      if (rules.breaking) pair(RelationKind::Breaking, a, b, false, std::nullopt);
+      if (rules.harm) pair(RelationKind::Harm, a, b, false, std::nullopt);
+      if (rules.wonjin) pair(RelationKind::Wonjin, a, b, false, std::nullopt);
       if (isGwimun(x, y)) pair(RelationKind::Gwimun, a, b, false, std::nullopt);
     }
   return out;
