@@ -199,6 +199,15 @@ template <> inline void daon::Writer::PrettyPrefix(rapidjson::Type) {
   level->valueCount++;
 }
 
+// The indentation before a closing bracket, as one move.
+template <> inline void daon::Writer::WriteIndent() {
+  const size_t indent =
+      Base::level_stack_.GetSize() / sizeof(typename Base::Level) * indentCharCount_;
+  daon::StringSink &os = *Base::os_;
+  os.reserve(std::max<size_t>(indent, 32));
+  os.putSpaces(indent);
+}
+
 // A key: one of the document's own names (this file's and the engine tables' fixed texts), which
 // never need an escape, copied as they are.
 template <> inline bool daon::Writer::Key(const char *str, rapidjson::SizeType length, bool) {
