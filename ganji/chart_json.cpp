@@ -114,7 +114,8 @@ using Writer = rapidjson::PrettyWriter<StringSink, rapidjson::UTF8<>, rapidjson:
 } // namespace daon
 
 // A string: its runs of characters that need no escape go out as single copies, found eight
-// characters at a time; '"', '\\' and control characters escaped as JSON has them (\n, \u001f).
+// characters at a time; '"', '\\' and control characters escaped as the document always had them
+// (\n, \u001f).
 template <>
 inline bool daon::Writer::Base::WriteString(const char *str, rapidjson::SizeType length) {
   daon::StringSink &os = *os_;
@@ -233,8 +234,8 @@ namespace daon {
 namespace {
 
 // A double as the chart's JSON has always written it: the shortest digits that read back as the
-// same number, in plain decimals from 1e-5 to 1e15 (an integral value with ".0"), else as
-// d.ddde+XX; NaN and infinities as null.
+// same number, in plain decimals from 0.0001 to below 1e15 (an integral value with ".0"), else as
+// d.ddde-XX; NaN and infinities as null.
 char *putDouble(char *out, double v) {
   if (!std::isfinite(v)) return std::copy_n("null", 4, out);
   if (std::signbit(v)) {
