@@ -17,11 +17,16 @@ const char *birthFor(int64_t year) {
   return year == 1990 ? "199005171420" : "150005171420";
 }
 
+// The birth as a validated request hands it to the chart.
+BirthInput birthInputFor(int64_t year) {
+  return {parseBirth(birthFor(year)), Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, -2};
+}
+
 // Natal chart, ten decades with their relations and stars, score.
 void BM_ChartConstruction(benchmark::State &state) {
-  const char *birth = birthFor(state.range(0));
+  const BirthInput birth = birthInputFor(state.range(0));
   for (auto _ : state) {
-    Tpalja chart(birth, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, -2);
+    const Tpalja chart(birth);
     benchmark::DoNotOptimize(chart.TJumsu());
   }
 }
@@ -31,9 +36,9 @@ BENCHMARK(BM_ChartConstruction)->Arg(1990)->Arg(1500)->Unit(benchmark::kMicrosec
 // the natal relations and each decade's, the balance, 태원 명궁 신궁 and 소운. Compare with
 // BM_ChartConstruction: the readings' own cost is the difference.
 void BM_ChartWithAllReadings(benchmark::State &state) {
-  const char *birth = birthFor(state.range(0));
+  const BirthInput birth = birthInputFor(state.range(0));
   for (auto _ : state) {
-    Tpalja chart(birth, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, -2);
+    const Tpalja chart(birth);
     const std::array<int, 4> natal = chart.pillarIndexes();
     size_t sum = relationsOf(natal, {}).size;
     for (int i = 0; i < 10; ++i) {
@@ -82,7 +87,7 @@ void BM_PlacedPreciseChartWithBoundaries(benchmark::State &state) {
   r.Basis = TimeBasis::TrueSolar;
   for (auto _ : state) {
     const Tpalja chart = makePalja(validateRequest(r, sky));
-    const BirthBoundaries b = birthBoundaries(chart, &meanSky());
+    const BirthBoundaries b = birthBoundaries(chart, sky, &meanSky());
     benchmark::DoNotOptimize(b.changes.data());
   }
 }
@@ -98,7 +103,7 @@ void BM_PlacedPreciseChartCold(benchmark::State &state) {
   for (auto _ : state) {
     const PreciseSky sky;
     const Tpalja chart = makePalja(validateRequest(r, sky));
-    benchmark::DoNotOptimize(birthBoundaries(chart).changes.data());
+    benchmark::DoNotOptimize(birthBoundaries(chart, sky).changes.data());
   }
 }
 BENCHMARK(BM_PlacedPreciseChartCold)->Unit(benchmark::kMillisecond);

@@ -33,6 +33,7 @@ struct GanjiOfMoment {
 struct JeolgiMoment {
   int16_t index;
   Moment moment;
+  friend bool operator==(const JeolgiMoment &, const JeolgiMoment &) = default;
 };
 
 GanjiOfMoment getGanjiOfMoment(int32_t year, uint16_t month, uint16_t day, uint16_t hour,

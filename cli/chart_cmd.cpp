@@ -97,7 +97,7 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const Tpalja chart = makePalja(valid);
   const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
   const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
-  const ChartNotes notes = chartNotes(chart, &other, kDefaultUncertainty);
+  const ChartNotes notes = chartNotes(chart, sky, &other, kDefaultUncertainty);
   const QString path = QString::fromStdString(o.out);
   QByteArray bytes;
   if (svg) {

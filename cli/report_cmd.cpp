@@ -124,7 +124,7 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
   if (o.json) {
     // The other sky's pillars are compared where it reaches (the precise one: 1600..2400).
     const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
-    appendChartJson(out, o.request, chart, luck, &other, o.uncertainty, o.readings,
+    appendChartJson(out, o.request, chart, sky, luck, &other, o.uncertainty, o.readings,
                     ctx.currentYear());
     out += '\n';
     return std::nullopt;

@@ -116,7 +116,7 @@ std::vector<int> shownMinutes(const std::vector<int64_t> &seconds, int64_t total
 
 BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   BirthMoment b;
-  b.entered = parseBirth(c.sSolarDate());
+  b.entered = c.birth();
   b.clock = c.clock();
   const auto &o = c.options();
   b.zone = o ? o->zone : std::string("Asia/Seoul");
@@ -127,9 +127,11 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
 
   std::vector<std::string> reasons;
   std::vector<int64_t> seconds;
-  auto add = [&](const std::string &reason, int64_t s) {
+  std::vector<bool> tableReasons; // the correction table's reasons say their minutes
+  auto add = [&](const std::string &reason, int64_t s, bool fromTable = false) {
     reasons.push_back(reason);
     seconds.push_back(s);
+    tableReasons.push_back(fromTable);
   };
   auto degrees = [](double lon) {
     char deg[48];
@@ -145,10 +147,10 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
       add("서머타임 (" + b.clock.abbreviation + ")", -b.clock.summerSeconds);
     add("경도 보정 (" + degrees(lon) + ")",
         std::llround(meanSolarOffsetSeconds(lon)) - static_cast<int64_t>(standard));
-    if (o->basis == TimeBasis::TrueSolar) add("균시차", std::llround(o->equationOfTime * 60));
+    if (o->basis == TimeBasis::TrueSolar) add("균시차", std::llround(c.equationOfTime() * 60));
     b.pillarOffset = static_cast<int32_t>(
         std::llround(meanSolarOffsetSeconds(lon) +
-                     (o->basis == TimeBasis::TrueSolar ? o->equationOfTime * 60 : 0)));
+                     (o->basis == TimeBasis::TrueSolar ? c.equationOfTime() * 60 : 0)));
   } else if (!korea) {
     if (b.clock.summerSeconds != 0)
       add("서머타임 (" + b.clock.abbreviation + ")", -b.clock.summerSeconds);
@@ -157,7 +159,8 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
     if (aDosiMin[r.Dosi] != 0)
       add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]),
           aDosiMin[r.Dosi] * 60);
-    for (const std::string &reason : c.correctionReasons()) add(reason, reasonMinutes(reason) * 60);
+    for (const std::string &reason : c.correctionReasons())
+      add(reason, reasonMinutes(reason) * 60, true);
     b.pillarOffset = kMeridian1275Seconds + region * 60;
   } else {
     // A place in Korea: its longitude minutes, then the zone's summer time and meridian.
@@ -166,9 +169,10 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
       add("출생지 경도 (" + degrees(o->longitude.value_or(127.5)) + ")", o->longitudeMinutes * 60);
     if (region != 0)
       add("출생 지역 " + std::string(kDosiNames[static_cast<size_t>(r.Dosi)]), region * 60);
-    if (b.clock.summerSeconds != 0) add(std::string(kSummerTimeReason), -b.clock.summerSeconds);
+    if (b.clock.summerSeconds != 0)
+      add(std::string(kSummerTimeReason), -b.clock.summerSeconds, true);
     if (standard == 9 * 3600)
-      add(std::string(kMeridian135Reason), kMeridian135Minutes * 60);
+      add(std::string(kMeridian135Reason), kMeridian135Minutes * 60, true);
     else if (standard != kMeridian1275Seconds)
       add("지방평균시 (" + b.clock.abbreviation + " " + formatOffset(standard) + ")",
           kMeridian1275Seconds - static_cast<int64_t>(standard));
@@ -178,15 +182,11 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   const int64_t shownTotal = civilMinuteNumber(b.pillarMoment) - civilMinuteNumber(b.entered);
   const std::vector<int> minutes = shownMinutes(seconds, shownTotal);
   for (size_t i = 0; i < reasons.size(); ++i)
-    b.corrections.push_back({reasons[i], minutes[i], seconds[i]});
+    b.corrections.push_back({reasons[i], minutes[i], seconds[i], tableReasons[i]});
 
-  // The terms and the luck start count from the instant on the terms' Korean clock (under the
-  // mean model in Korea moved by the region's minutes, as the start age counts; abroad the mean
-  // model's own 127.5° frame, as the month is judged).
-  Moment basis = kstMomentOf(c.instant());
-  if (c.sky().kind() == SkyKind::Mean)
-    basis = korea ? addMinutes(basis, region + (o ? o->longitudeMinutes : 0)) : c.termBasis();
-  b.terms = c.sky().jeolgiAround(basis);
+  // The terms around the birth and the moment the luck start counts from, as the chart found them.
+  const Moment &basis = c.birthTermsBasis();
+  b.terms = c.birthTerms();
   const Moment t = c.direction() == 1 ? b.terms[2].moment : b.terms[0].moment;
   const int64_t span = std::llabs(civilMinuteNumber(t) - civilMinuteNumber(basis));
   b.luck.years = span / 4320;

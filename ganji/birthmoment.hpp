@@ -21,6 +21,7 @@ struct Correction {
   std::string reason;
   int minutes = 0;
   int64_t seconds = 0;
+  bool minutesInReason = false; // the reason says its minutes itself (the correction table's)
 };
 
 // The start of the first decade to the hour: 3 days of the span to the term are a year, so a day

@@ -11,25 +11,26 @@ namespace {
 // The pillars of the birth moved by `d` minutes; nothing past the calendar's or the sky's years.
 class Pillars {
 public:
-  Pillars(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
-          const BirthOptions *options, Fold fold)
-      : entered_(entered), adj_(adj), yaja_(yaja), sky_(sky), options_(options), fold_(fold) {}
+  Pillars(const BirthInput &birth, const Sky &sky, double equationOfTime)
+      : birth_(birth), sky_(sky), equationOfTime_(equationOfTime) {}
   std::optional<PillarFrame> at(int64_t d) const {
     try {
-      return pillarFrame(addMinutes(entered_, d), adj_, yaja_, sky_, options_, fold_);
+      return pillarFrame(birth_, sky_, equationOfTime_, d);
     } catch (const std::exception &) { // outside years 1..9999 or outside the sky
       return std::nullopt;
     }
   }
 
 private:
-  Moment entered_;
-  int16_t adj_;
-  YajaRule yaja_;
+  const BirthInput &birth_;
   const Sky &sky_;
-  const BirthOptions *options_;
-  Fold fold_;
+  double equationOfTime_;
 };
+
+// The searches around a birth read it again under the sky it was read under.
+void checkSky(const Tpalja &chart, const Sky &sky) {
+  if (!chart.sky().is(sky)) throw std::invalid_argument("the chart was read under another sky");
+}
 
 constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar turns within it
 
@@ -139,14 +140,10 @@ std::string_view pillarName(Position p) {
   return kNames[static_cast<int>(p)];
 }
 
-BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
-  const Sky &sky = chart.sky();
-  const Moment entered = parseBirth(chart.sSolarDate());
-  const auto adj = static_cast<int16_t>(civilMinuteNumber(chart.dSolarDate()) -
-                                        civilMinuteNumber(entered)); // region
-  const YajaRule yaja = chart.yaja();
-  const BirthOptions *options = chart.options() ? &*chart.options() : nullptr;
-  const Pillars P(entered, adj, yaja, sky, options, chart.fold());
+BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky &sky, const Sky *other) {
+  checkSky(chart, sky);
+  const Moment &entered = chart.birth();
+  const Pillars P(chart.input(), sky, chart.equationOfTime());
   BirthBoundaries out;
   const auto birth = P.at(0);
   if (!birth) return out;
@@ -155,7 +152,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
   // Where each pillar turns, in the frame it is judged in, as a first guess in minutes.
   const int m = birth->corrected.hour * 60 + birth->corrected.minute;
   const int hourOffset = (m + 60) % 120; // minutes since the hour pillar turned (23:00, 1:00, …)
-  const int dayTurn = yaja == YajaRule::Applied ? 0 : 23 * 60;
+  const int dayTurn = chart.yaja() == YajaRule::Applied ? 0 : 23 * 60;
   const int dayOffset = ((m - dayTurn) % 1440 + 1440) % 1440;
   std::array<JeolgiMoment, 3> terms{};
   try {
@@ -224,7 +221,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other) {
 
   if (other && other->kind() != sky.kind() && other->covers(entered.year)) {
     try {
-      const PillarFrame f = pillarFrame(entered, adj, yaja, *other, options, chart.fold());
+      const PillarFrame f = pillarFrame(chart.input(), *other, chart.equationOfTime());
       if (f.ganji != birth->ganji) {
         out.otherKind = other->kind();
         out.otherPillars = f.ganji;
@@ -256,22 +253,16 @@ bool hangs(const Pillars &P, int uncertainty) {
 
 } // namespace
 
-bool hangsWithin(const Tpalja &chart, int uncertainty) {
-  const Moment entered = parseBirth(chart.sSolarDate());
-  const auto adj =
-      static_cast<int16_t>(civilMinuteNumber(chart.dSolarDate()) - civilMinuteNumber(entered));
-  return hangs(Pillars(entered, adj, chart.yaja(), chart.sky(),
-                       chart.options() ? &*chart.options() : nullptr, chart.fold()),
-               uncertainty);
+bool hangsWithin(const Tpalja &chart, const Sky &sky, int uncertainty) {
+  checkSky(chart, sky);
+  return hangs(Pillars(chart.input(), sky, chart.equationOfTime()), uncertainty);
 }
 
 bool hangsWithin(const ValidRequest &valid, int uncertainty) {
   const ChartRequest &r = valid.request();
   // A birth read at its place needs the chart's reading of it (zone history, equation of time).
-  if (r.placed()) return hangsWithin(makePalja(valid), uncertainty);
-  return hangs(Pillars(parseBirth(r.SBirth), aDosiMin[r.Dosi], static_cast<YajaRule>(r.Yaja),
-                       valid.sky(), nullptr, r.ClockFold),
-               uncertainty);
+  if (r.placed()) return hangsWithin(makePalja(valid), valid.sky(), uncertainty);
+  return hangs(Pillars(valid.birth(), valid.sky(), 0), uncertainty);
 }
 
 std::vector<std::string> boundaryWarnings(const BirthBoundaries &b, int uncertainty) {

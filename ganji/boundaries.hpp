@@ -39,9 +39,9 @@ struct BirthBoundaries {
   std::array<int, 4> otherPillars{};
 };
 
-// The boundaries of a chart's birth under the chart's sky; `other`, when given, is the other sky
-// to compare with.
-BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky *other = nullptr);
+// The boundaries of a chart's birth under `sky`, the sky the chart was read under (else
+// std::invalid_argument); `other`, when given, is the other sky to compare with.
+BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky &sky, const Sky *other = nullptr);
 
 // The warnings for the changes within `uncertainty` minutes and the other sky's different
 // pillars: "시주: 12분 뒤 丙戌", "월주: 8분 전 乙丑 (입춘 17:27)", "평균 절입 기준으로는 월주
@@ -54,7 +54,7 @@ std::array<bool, 4> hangingPillars(const BirthBoundaries &b, int uncertainty);
 // Whether any pillar of the chart changes within `uncertainty` minutes: the pillars `uncertainty`
 // minutes before and after the birth against its own (three moments, not a search: fast enough
 // for a list of 100,000 charts).
-bool hangsWithin(const Tpalja &chart, int uncertainty);
+bool hangsWithin(const Tpalja &chart, const Sky &sky, int uncertainty);
 // The same for a valid request, without building its chart.
 bool hangsWithin(const ValidRequest &valid, int uncertainty);
 

@@ -592,7 +592,7 @@ void chartReadings(JsonOut &j, const Tpalja &c, const std::array<int, 4> &natal,
 
 } // namespace
 
-void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c,
+void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, const Sky &sky,
                      const SelectedLuck &luck, const Sky *otherSky, int uncertainty,
                      const ReadingOptions &readings, int32_t currentYear) {
   const size_t mark = out.size();
@@ -674,7 +674,7 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c,
       }
       j.endArray();
     }
-    const BirthBoundaries b = birthBoundaries(c, otherSky);
+    const BirthBoundaries b = birthBoundaries(c, sky, otherSky);
     j.beginArray("boundaries");
     for (const PillarBoundary &x : b.changes) {
       j.beginObject();
@@ -712,11 +712,11 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c,
   }
 }
 
-std::string chartJson(const ChartRequest &r, const Tpalja &c, const SelectedLuck &luck,
-                      const Sky *otherSky, int uncertainty, const ReadingOptions &readings,
-                      int32_t currentYear) {
+std::string chartJson(const ChartRequest &r, const Tpalja &c, const Sky &sky,
+                      const SelectedLuck &luck, const Sky *otherSky, int uncertainty,
+                      const ReadingOptions &readings, int32_t currentYear) {
   std::string out;
-  appendChartJson(out, r, c, luck, otherSky, uncertainty, readings, currentYear);
+  appendChartJson(out, r, c, sky, luck, otherSky, uncertainty, readings, currentYear);
   return out;
 }
 

@@ -232,6 +232,38 @@ Tganji::Tganji(std::string_view aganji)
   StrGanji = gan.jaV + ji.jaV;
 }
 
+namespace {
+
+// The element a combination label names: the label itself ("火"), or its second character ("3火").
+template <size_t N>
+std::optional<CombinationMark> markIn(const LabelledPair (&table)[N], std::string_view label,
+                                      CombinationKind kind) {
+  for (const LabelledPair &e : table)
+    if (e.label == label)
+      for (int i = 0; i < 5; ++i)
+        if (label.ends_with(arrOhang[static_cast<size_t>(i)]))
+          return CombinationMark{kind, static_cast<Element>(i)};
+  return std::nullopt;
+}
+
+} // namespace
+
+RelationMarks relationMarksOf(const GanjiChar &g) {
+  RelationMarks out;
+  for (const std::string_view partner : g.Chung) {
+    const GanjiChar other(partner);
+    if (other.element()) out.clashes.push_back(*other.element());
+  }
+  for (const std::string_view label : g.Hap) {
+    std::optional<CombinationMark> m = markIn(kStemHap, label, CombinationKind::Pair);
+    if (!m) m = markIn(kBranchHap, label, CombinationKind::Pair);
+    if (!m) m = markIn(kSamHap, label, CombinationKind::Three);
+    if (!m) m = markIn(kBangHap, label, CombinationKind::Four);
+    out.combinations.push_back(m.value_or(CombinationMark{}));
+  }
+  return out;
+}
+
 std::string_view unsungLabel(int8_t stage) {
   return stage >= 0 && stage < 12 ? arrUnsung[stage] : std::string_view{};
 }

@@ -125,6 +125,8 @@ public:
 
   std::optional<Element> element() const { return element_; }
 
+  friend bool operator==(const GanjiChar &, const GanjiChar &) = default;
+
 protected:
   // From a character already looked up: its stem or branch index (-1 when it is not one).
   GanjiChar(std::string_view character, int stem, int branch);
@@ -141,6 +143,7 @@ public:
   explicit Tgan(std::string_view character);
 
   std::optional<Stem> stem() const { return stem_; }
+  friend bool operator==(const Tgan &, const Tgan &) = default;
 
   // Ten-god label of `other` relative to this (day) stem; empty when an element is unknown.
   std::string_view getSipsin(const GanjiChar &other) const;
@@ -167,6 +170,7 @@ public:
   explicit Tji(std::string_view character);
 
   std::optional<Branch> branch() const { return branch_; }
+  friend bool operator==(const Tji &, const Tji &) = default;
 
   // Branch relations with another branch: six combinations, hidden ones (암), three-branch and
   // directional combinations, clashes.
@@ -190,10 +194,27 @@ public:
   Tgan gan;
   std::string StrGanji; // the pillar text
   LabelList sinsal;     // special stars, filled by the chart
+  friend bool operator==(const Tganji &, const Tganji &) = default;
 };
 
 // 암합 of a stem and a branch: 丁亥, 戊子, 辛巳, 壬午.
 bool isHiddenCombination(const Tgan &stem, const Tji &branch);
+
+// The relations of a stem or branch as codes, for a drawing that marks them: each clash partner's
+// element, in the order of Chung, then each combination label of Hap as its kind and the element
+// it makes (none for 암). Read from the engine's own label tables, so that no reader of a chart
+// parses them.
+enum class CombinationKind : int8_t { Pair, Three, Four, Hidden };
+struct CombinationMark {
+  CombinationKind kind = CombinationKind::Hidden;
+  std::optional<Element> element;
+  friend bool operator==(const CombinationMark &, const CombinationMark &) = default;
+};
+struct RelationMarks {
+  std::vector<Element> clashes;
+  std::vector<CombinationMark> combinations;
+};
+RelationMarks relationMarksOf(const GanjiChar &g);
 
 // Label of a twelve-stage index (장생 … 양); empty for -1.
 std::string_view unsungLabel(int8_t stage);

@@ -35,9 +35,9 @@ Moment asStored(const Moment &m) {
 // instant in UTC+9 under the precise sky; under the mean model the moment the day and hour are read
 // at in Korea, the 127.5° clock (UTC+8:30) elsewhere.
 PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
-                        const BirthOptions &o) {
+                        const BirthOptions &o, Fold fold, double equationOfTime) {
   PillarFrame f;
-  const ClockReading r = readClock(entered, o.zone, o.fold, false);
+  const ClockReading r = readClock(entered, o.zone, fold, false);
   f.utcSeconds = r.utcSeconds;
   f.offsetSeconds = r.offsetSeconds;
   f.summerSeconds = r.summerSeconds;
@@ -59,7 +59,7 @@ PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
   case TimeBasis::MeanSolar:
   case TimeBasis::TrueSolar: {
     double offset = meanSolarOffsetSeconds(o.longitude.value_or(0));
-    if (o.basis == TimeBasis::TrueSolar) offset += o.equationOfTime * 60;
+    if (o.basis == TimeBasis::TrueSolar) offset += equationOfTime * 60;
     f.corrected = momentAtOffset(r.utcSeconds, std::llround(offset));
     break;
   }
@@ -81,37 +81,41 @@ PillarFrame placedFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
 
 } // namespace
 
-Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
-               int16_t adj, const Sky &sky, const BirthOptions &options)
-    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, &options, options.fold) {}
+namespace {
 
-Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
-               int16_t adj, const Sky &sky, Fold fold)
-    : Tpalja(solardate, aSex, joja, jungjong, adj, sky, nullptr, fold) {}
+// The chart's moments stay within the years 1..9999: the calendar's dates end there, and a birth
+// the region's minutes move past them has no chart.
+void checkBirth(const BirthInput &b) {
+  const Moment &m = b.solar;
+  const bool valid = m.year >= 1 && m.year <= 9999 && isValidCivilDate(m.year, m.month, m.day) &&
+                     m.hour < 24 && m.minute < 60;
+  if (!valid) throw std::invalid_argument("a birth moment that is no date and time of 1..9999");
+  const Moment shifted = addMinutes(m, b.regionMinutes);
+  if (shifted.year < 1 || shifted.year > 9999)
+    throw std::invalid_argument("a birth the region's minutes move outside 1..9999");
+}
 
-Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong,
-               int16_t adj, const Sky &sky, const BirthOptions *options, Fold fold)
-    : sky_(&sky), fold_(fold) {
-  sSolarDate_ = std::string(solardate);
-  const Moment entered = parseBirth(solardate);
-  dSolarDate_ = addMinutes(entered, adj);
-  // The shifted moment goes through its 12-digit text, as a stored birth is read
-  // (a year outside 0..9999 keeps only what its first four characters say).
-  const std::string shiftedText = formatBirth(dSolarDate_);
-  const Moment shifted = parseBirth(shiftedText);
-  BirthYear_ = shifted.year;
-  yaja_ = joja;
-  sex_ = aSex;
+// Whether jeolgiAround(m) answers with `terms` without asking: m lies strictly inside the month
+// they open and close (a term's minute itself is left to the sky, which knows its seconds).
+bool within(const std::array<JeolgiMoment, 3> &terms, const Moment &m) {
+  const int64_t at = civilMinuteNumber(m);
+  return civilMinuteNumber(terms[0].moment) < at && at < civilMinuteNumber(terms[2].moment);
+}
 
-  if (options) {
-    options_ = *options;
-    if (options_->basis == TimeBasis::TrueSolar) {
-      const ClockReading at = readClock(entered, options_->zone, options_->fold, false);
-      options_->equationOfTime = astro::equationOfTimeMinutes(static_cast<double>(at.utcSeconds));
-    }
+} // namespace
+
+Tpalja::Tpalja(const BirthInput &birth, const Sky &sky)
+    : input_(birth), sky_{sky.kind(), sky.lunarMonths()} {
+  checkBirth(input_);
+  const Moment &entered = input_.solar;
+  dSolarDate_ = addMinutes(entered, input_.regionMinutes);
+
+  const auto &place = input_.place;
+  if (place && place->basis == TimeBasis::TrueSolar) {
+    const ClockReading at = readClock(entered, place->zone, input_.fold, false);
+    equationOfTime_ = astro::equationOfTimeMinutes(static_cast<double>(at.utcSeconds));
   }
-  const PillarFrame frame =
-      pillarFrame(entered, adj, joja, sky, options_ ? &*options_ : nullptr, fold_);
+  const PillarFrame frame = pillarFrame(input_, sky, equationOfTime_);
   termBasis_ = frame.termBasis;
   instant_ = frame.utcSeconds;
   clockOffset_ = frame.offsetSeconds;
@@ -121,16 +125,13 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
   correctionMinutes_ = frame.correctionMinutes;
   for (auto r : frame.reasons) correctionReasons_.emplace_back(r);
 
-  const LunarDate lunar = sky.solarToLunar(entered.year, entered.month, entered.day);
-  sLunaDate_ = std::to_string(lunar.year) + twoDigits(lunar.month) + twoDigits(lunar.day) +
-               shiftedText.substr(8, 4);
-  LunaYun_ = lunar.leap;
+  lunar_ = sky.solarToLunar(entered.year, entered.month, entered.day);
 
   const Moment termBasis = frame.termBasis;
   const int monthGanji = frame.ganji[2];
-  natal_ = readNatal(frame.ganji, jungjong);
+  natal_ = readNatal(frame.ganji, input_.method);
 
-  direction_ = stemAt(3).polarity == static_cast<int8_t>(aSex) ? 1 : 0;
+  direction_ = stemAt(Position::Year).polarity == static_cast<int8_t>(input_.sex) ? 1 : 0;
   const auto terms = sky.jeolgiAround(termBasis);
   DaeunNo_ = direction_ == 1
                  ? calcDaeunNo(terms[2].moment.year, terms[2].moment.month, terms[2].moment.day,
@@ -143,11 +144,28 @@ Tpalja::Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod 
         direction_ == 1 ? (monthGanji + 120 + i + 1) % 60 : (monthGanji + 120 - i - 1) % 60;
     Daeun_[i] = readLuckPillar(natal_, p, LuckDepth::Full, nullptr);
   }
+
+  // The terms the birth's exact luck start counts to: around the instant on the terms' Korean
+  // clock (under the mean model in Korea moved by the region's and the place's minutes, as the
+  // start age counts; abroad the mean model's own 127.5° frame, as the month is judged). Mostly
+  // the month the start age was read in; the sky is asked again only near a term.
+  const bool korea = !place || place->korea();
+  birthTermsBasis_ = kstMomentOf(instant_);
+  if (sky_.kind() == SkyKind::Mean)
+    birthTermsBasis_ = korea
+                           ? addMinutes(birthTermsBasis_, input_.regionMinutes +
+                                                              (place ? place->longitudeMinutes : 0))
+                           : termBasis_;
+  birthTerms_ = within(terms, birthTermsBasis_) ? terms : sky.jeolgiAround(birthTermsBasis_);
 }
 
-PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
-                        const BirthOptions *options, Fold fold) {
-  if (options) return placedFrame(entered, adj, yaja, sky, *options);
+PillarFrame pillarFrame(const BirthInput &birth, const Sky &sky, double equationOfTime,
+                        int64_t shiftMinutes) {
+  const Moment entered = addMinutes(birth.solar, shiftMinutes);
+  const int16_t adj = birth.regionMinutes;
+  const YajaRule yaja = birth.yaja;
+  const Fold fold = birth.fold;
+  if (birth.place) return placedFrame(entered, adj, yaja, sky, *birth.place, fold, equationOfTime);
   PillarFrame f;
   f.shifted = asStored(addMinutes(entered, adj));
   const bool later = fold == Fold::Later;
@@ -188,13 +206,18 @@ PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const
 }
 
 ClockReading Tpalja::zoneClock() const {
-  return readClock(parseBirth(sSolarDate_), options_ ? options_->zone : std::string("Asia/Seoul"),
-                   fold_, false);
+  return readClock(input_.solar, input_.place ? input_.place->zone : std::string("Asia/Seoul"),
+                   input_.fold, false);
+}
+
+std::string Tpalja::sLunaDate() const {
+  return std::to_string(lunar_.year) + twoDigits(lunar_.month) + twoDigits(lunar_.day) +
+         twoDigits(dSolarDate_.hour) + twoDigits(dSolarDate_.minute);
 }
 
 ClockReading Tpalja::clock() const {
   ClockReading r = zoneClock();
-  if (options_) return r;
+  if (input_.place) return r;
   // Without a place the table's reading; the zone's abbreviation where the two agree.
   if (r.utcSeconds != instant_ || r.offsetSeconds != clockOffset_)
     r.abbreviation = summer_ != 0 ? "KDT" : "KST";
@@ -206,7 +229,9 @@ ClockReading Tpalja::clock() const {
 }
 
 std::string Tpalja::paljaV() const {
-  return ArrStrganji(0) + ArrStrganji(1) + ArrStrganji(2) + ArrStrganji(3);
+  std::string out;
+  for (const Position p : kPositions) out += ArrStrganji(p);
+  return out;
 }
 
 uint8_t Tpalja::calcDaeunNo(int32_t y1, int m1, int d1, int32_t y2, int m2, int d2) {
@@ -215,21 +240,18 @@ uint8_t Tpalja::calcDaeunNo(int32_t y1, int m1, int d1, int32_t y2, int m2, int 
   return static_cast<uint8_t>(n / 3 + (n % 3 == 2 ? 1 : 0));
 }
 
-// The luck of late decades can reach past the years a sky covers; there the mean model answers,
-// which agrees with every sky on mid-May and 20 January, far from any month-opening term.
-const Sky &Tpalja::luckSky(int32_t year) const {
-  return sky_->covers(year) ? *sky_ : meanSky();
-}
-
 namespace {
+
+// The luck years and months are read on mid-May and 20 January, far from any month-opening term,
+// where every sky agrees with the mean model; so the luck of a chart needs no sky of its own, and
+// late decades may reach past the years a precise sky covers.
+const Sky &luckSky() {
+  return meanSky();
+}
 
 void checkIndex(int k, const char *what) {
   if (k < 0 || k > 9) throw std::out_of_range(std::string(what) + " index outside 0..9");
 }
-
-} // namespace
-
-namespace {
 
 // The luck is built where it is kept: a year or month list holds a dozen pillars of short texts.
 void fillYears(YearLuck &y, const Tpalja &c, int decade, int chosen) {
@@ -239,7 +261,7 @@ void fillYears(YearLuck &y, const Tpalja &c, int decade, int chosen) {
   y.chosen = chosen;
   const int16_t startAge = c.aDaeunNo()[decade];
   const int32_t y0 = startAge + c.birthYear() - 1;
-  const int first = c.luckSky(y0).ganjiOfMoment({y0, 5, 19, 7, 10}).yearGanji;
+  const int first = luckSky().ganjiOfMoment({y0, 5, 19, 7, 10}).yearGanji;
   const Tganji &d = c.Daeun()[decade];
   for (int i = 0; i < 10; ++i) {
     y.aSeunNo[i] = y0 + i;
@@ -253,7 +275,7 @@ void fillMonths(MonthLuck &m, const Tpalja &c, int decade, int year) {
   checkIndex(decade, "decade");
   checkIndex(year, "year");
   m.calendarYear = c.aDaeunNo()[decade] + c.birthYear() - 1 + year;
-  const int q = c.luckSky(m.calendarYear).ganjiOfMoment({m.calendarYear, 1, 20, 7, 10}).monthGanji;
+  const int q = luckSky().ganjiOfMoment({m.calendarYear, 1, 20, 7, 10}).monthGanji;
   for (int i = 0; i < 12; ++i)
     m.walun[i] = readLuckPillar(c.natal(), (q + 60 + i) % 60, LuckDepth::TenGods, nullptr);
 }
@@ -283,8 +305,8 @@ SelectedLuck selectLuck(const Tpalja &c, LuckSelection s) {
 }
 
 std::array<int, 4> Tpalja::pillarIndexes() const {
-  return {ganjiIndexOf(pillarAt(0)), ganjiIndexOf(pillarAt(1)), ganjiIndexOf(pillarAt(2)),
-          ganjiIndexOf(pillarAt(3))};
+  return {ganjiAt(Position::Hour), ganjiAt(Position::Day), ganjiAt(Position::Month),
+          ganjiAt(Position::Year)};
 }
 
 } // namespace daon

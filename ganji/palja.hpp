@@ -19,10 +19,6 @@
 
 namespace daon {
 
-// Where the pillars of a birth come from: its moment as entered (solar), shifted by the region's
-// minutes, corrected for summer time and the standard meridian; the moment the year and month are
-// judged by (the corrected one under the mean sky, the real instant under the precise sky) and the
-// four pillars (sixty-pair indexes, hour first).
 // Where and by which clock a birth is read, beyond the Korean path of the region list: a zone of
 // the time-zone database (with a longitude for the solar bases) and the basis of the day and hour
 // pillars.
@@ -30,14 +26,32 @@ struct BirthOptions {
   std::string zone = "Asia/Seoul";
   std::optional<double> longitude; // degrees east; needed by the solar bases
   TimeBasis basis = TimeBasis::Standard;
-  Fold fold = Fold::Earlier;
-  double equationOfTime = 0; // minutes at the birth (the true-solar basis); set by the chart
   // In Korea on the standard basis: the birthplace's longitude against 127.5° in whole minutes
   // (the region list's own minutes for its cities), as the region list applies them.
   int16_t longitudeMinutes = 0;
   bool korea() const { return zone == "Asia/Seoul"; }
+  friend bool operator==(const BirthOptions &, const BirthOptions &) = default;
 };
 
+// A birth as the chart reads it: the solar moment as entered (a lunar birth already converted),
+// the chart's choices, the region list's minutes, the reading of a doubled clock time and, when
+// given, the place. A request becomes one only through its validation (ValidRequest); a test or a
+// benchmark may write one directly.
+struct BirthInput {
+  Moment solar;
+  Sex sex = Sex::Female;
+  YajaRule yaja = YajaRule::NotApplied;
+  StageMethod method = StageMethod::Yeonhae;
+  int16_t regionMinutes = 0; // added to the clock (aDosiMin of the region)
+  Fold fold = Fold::Earlier;
+  std::optional<BirthOptions> place; // nothing: the Korean path of the region list
+  friend bool operator==(const BirthInput &, const BirthInput &) = default;
+};
+
+// Where the pillars of a birth come from: its moment as entered (solar), shifted by the region's
+// minutes, corrected for summer time and the standard meridian; the moment the year and month are
+// judged by (the corrected one under the mean sky, the real instant under the precise sky) and the
+// four pillars (sixty-pair indexes, hour first).
 struct PillarFrame {
   Moment shifted;
   Moment corrected;
@@ -51,45 +65,69 @@ struct PillarFrame {
   int32_t summerSeconds = 0; // the summer time in it
   bool doubled = false;      // the clock showed this time twice; the fold chose the reading
 };
+// The frame of the birth with its clock moved by `shiftMinutes`. On the true-solar basis the
+// equation of time (minutes) is the one at the birth, which the chart gives.
 // Throws std::invalid_argument for a moment outside years 1..9999 and SkyRangeError for one the
 // sky does not cover.
-// With options, the clock is read in their zone (a skipped time at the offset before the gap).
-// Without options the clock is read by the correction table, `fold` choosing in the hour the
-// table's summer time ended.
-PillarFrame pillarFrame(const Moment &entered, int16_t adj, YajaRule yaja, const Sky &sky,
-                        const BirthOptions *options = nullptr, Fold fold = Fold::Earlier);
+// At a place, the clock is read in its zone (a skipped time at the offset before the gap);
+// without one, by the correction table, `fold` choosing in the hour the table's summer time ended.
+PillarFrame pillarFrame(const BirthInput &birth, const Sky &sky, double equationOfTime = 0,
+                        int64_t shiftMinutes = 0);
+
+// The sky a chart was read under, by name: the terms and the lunar months. The chart keeps this,
+// not the sky (a precise sky is a cache that serves one thread and lives as long as its owner):
+// whatever the chart says was computed when it was built, and the few searches around a birth
+// that need the sky again (birthBoundaries) take it from the caller and check it is this one.
+struct SkyIdentity {
+  SkyKind terms = SkyKind::Mean;
+  LunarMonths months = LunarMonths::Table;
+  SkyKind kind() const { return terms; }
+  LunarMonths lunarMonths() const { return months; }
+  bool is(const Sky &sky) const { return sky.kind() == terms && sky.lunarMonths() == months; }
+  friend bool operator==(const SkyIdentity &, const SkyIdentity &) = default;
+};
+
+// The four natal positions in chart order, for walking them.
+inline constexpr std::array<Position, 4> kPositions = {Position::Hour, Position::Day,
+                                                       Position::Month, Position::Year};
 
 // The chart (팔자, "eight characters"): the four natal pillars with their labels, relations and
-// special stars, the strength score, and the ten decades. Immutable once built; share it as
-// `const`.
+// special stars, the strength score, and the ten decades. An immutable value: built once from a
+// typed birth, copied and compared freely, holding no reference to anything.
 class Tpalja {
 public:
-  // Builds the whole natal chart and its ten decades. solardate: 12 digits yyyymmddhhmm, a valid
-  // moment (the request validation guarantees it); adj: region offset in minutes added to it.
-  // The sky gives the terms and the lunar date; it must outlive the chart.
-  Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
-         const Sky &sky = meanSky(), Fold fold = Fold::Earlier);
-  // The same, read at a place and on a basis (BirthOptions).
-  Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
-         const Sky &sky, const BirthOptions &options);
+  // Builds the whole natal chart and its ten decades under the sky, which is needed only while
+  // building. Throws std::invalid_argument for a moment that is not a valid date and time of the
+  // years 1..9999 (the region's minutes included) and SkyRangeError for one the sky does not cover.
+  explicit Tpalja(const BirthInput &birth, const Sky &sky = meanSky());
+
+  friend bool operator==(const Tpalja &, const Tpalja &) = default;
 
   // --- From the request and the calendar ---
-  const std::string &sSolarDate() const { return sSolarDate_; } // the solar birth as given
-  const Moment &dSolarDate() const { return dSolarDate_; }      // after the region offset
-  const std::string &sLunaDate() const { return sLunaDate_; }   // lunar yyyymmdd + hhmm
-  bool LunaYun() const { return LunaYun_; }                     // that lunar month is a leap month
-  Sex sex() const { return sex_; }
+  const BirthInput &input() const { return input_; }
+  const Moment &birth() const { return input_.solar; }                 // the solar birth as entered
+  std::string sSolarDate() const { return formatBirth(input_.solar); } // its 12 digits
+  const Moment &dSolarDate() const { return dSolarDate_; }             // after the region offset
+  // The lunar date of the birth's (entered) day.
+  const LunarDate &lunarDate() const { return lunar_; }
+  // Lunar yyyymmdd of that date + hhmm of the region-shifted clock, as the report writes it.
+  std::string sLunaDate() const;
+  bool LunaYun() const { return lunar_.leap; } // that lunar month is a leap month
+  Sex sex() const { return input_.sex; }
   int8_t direction() const { return direction_; } // luck direction: 1 forward, else backward
   // The moment the pillars come from (summer time, 135° meridian), its difference and reasons.
   const Moment &correctedMoment() const { return correctedMoment_; }
   int32_t correctionMinutes() const { return correctionMinutes_; }
   const TextList &correctionReasons() const { return correctionReasons_; }
-  int32_t birthYear() const { return BirthYear_; } // year of the region-shifted moment
+  int32_t birthYear() const { return dSolarDate_.year; } // year of the region-shifted moment
   StageMethod method() const { return natal_.method; }
-  YajaRule yaja() const { return yaja_; }
-  const Sky &sky() const { return *sky_; }
+  YajaRule yaja() const { return input_.yaja; }
+  const SkyIdentity &sky() const { return sky_; }
   // The place and basis the birth was read with; nothing on the plain Korean path (region list).
-  const std::optional<BirthOptions> &options() const { return options_; }
+  const std::optional<BirthOptions> &options() const { return input_.place; }
+  // The equation of time at the birth in minutes (apparent minus mean solar time): on the
+  // true-solar basis the pillars' clock includes it; 0 on the other bases.
+  double equationOfTime() const { return equationOfTime_; }
   // The birth's clock as the chart reads it: in its zone's history at a place, by the correction
   // table without one (its instant, offset and summer time; the zone's abbreviation and skipped
   // time). Read on demand, so that a chart that is only reported costs no zone lookup.
@@ -98,7 +136,7 @@ public:
   // share.
   ClockReading zoneClock() const;
   // Which reading of a doubled clock time was asked for.
-  Fold fold() const { return fold_; }
+  Fold fold() const { return input_.fold; }
   // The instant of the birth (seconds since 1970 UTC), as the pillars read it.
   int64_t instant() const { return instant_; }
   // The civil offset the clock was read at and the summer time in it, in seconds.
@@ -107,17 +145,32 @@ public:
   // The clock time came twice (summer time ending) by the reading that made the pillars.
   bool doubled() const { return doubled_; }
   const Moment &termBasis() const { return termBasis_; } // where the luck start counts from
+  // The terms around the birth's instant (Korean time; under the mean model in Korea moved by the
+  // region's and the place's minutes, as the start age counts; abroad the mean model's 127.5°
+  // frame): the month-opening term before, the middle term, the next one. The exact luck start
+  // counts from the moment they were found around, birthTermsBasis.
+  const std::array<JeolgiMoment, 3> &birthTerms() const { return birthTerms_; }
+  const Moment &birthTermsBasis() const { return birthTermsBasis_; }
 
-  // --- The natal chart, by position (0 hour, 1 day, 2 month, 3 year) ---
+  // --- The natal chart, by position ---
   const NatalReading &natal() const { return natal_; }
-  const Tganji &pillarAt(int i) const { return natal_.pillars[i]; }
-  std::array<int, 4> pillarIndexes() const; // sixty-pair indexes, hour first
-  const Tgan &stemAt(int i) const { return natal_.pillars[i].gan; }
-  const Tji &branchAt(int i) const { return natal_.pillars[i].ji; }
-  const LabelList &sinsalAt(int i) const { return natal_.pillars[i].sinsal; } // special stars
-  const std::string &ArrStrganji(int i) const { return natal_.pillars[i].StrGanji; }
+  const Tganji &pillarAt(Position p) const { return natal_.pillars[slot(p)]; }
+  const Tgan &stemAt(Position p) const { return pillarAt(p).gan; }
+  const Tji &branchAt(Position p) const { return pillarAt(p).ji; }
+  const LabelList &sinsalAt(Position p) const { return pillarAt(p).sinsal; } // special stars
+  const std::string &ArrStrganji(Position p) const { return pillarAt(p).StrGanji; }
+  // The same by position number (0 hour, 1 day, 2 month, 3 year), for the writers that walk the
+  // slots of ganji/lookups.hpp by number.
+  const Tganji &pillarAt(int i) const { return pillarAt(static_cast<Position>(i)); }
+  const Tgan &stemAt(int i) const { return pillarAt(i).gan; }
+  const Tji &branchAt(int i) const { return pillarAt(i).ji; }
+  const LabelList &sinsalAt(int i) const { return pillarAt(i).sinsal; }
+  const std::string &ArrStrganji(int i) const { return pillarAt(i).StrGanji; }
+  // Sixty-pair index of a pillar, and all four (hour first).
+  int ganjiAt(Position p) const { return ganjiIndexOf(pillarAt(p)); }
+  std::array<int, 4> pillarIndexes() const;
   std::string paljaV() const; // the eight characters: hour, day, month, year pillar, stem first
-  const std::string &Mganji() const { return natal_.pillars[2].StrGanji; } // month pillar
+  const std::string &Mganji() const { return ArrStrganji(Position::Month); } // month pillar
   int32_t TJumsu() const { return natal_.score; }                      // strength score (점수)
   std::string_view GangYak() const { return verdictOf(natal_.score); } // 극신약 … 극신강
 
@@ -130,32 +183,25 @@ public:
   // rounding up (at least 1).
   static uint8_t calcDaeunNo(int32_t y1, int m1, int d1, int32_t y2, int m2, int d2);
 
-  // The sky that answers for a luck year: the chart's, or the mean model past the years it covers.
-  const Sky &luckSky(int32_t year) const;
-
 private:
-  Tpalja(std::string_view solardate, Sex aSex, YajaRule joja, StageMethod jungjong, int16_t adj,
-         const Sky &sky, const BirthOptions *options, Fold fold);
+  static size_t slot(Position p) { return static_cast<size_t>(p); }
 
-  std::string sSolarDate_;
+  BirthInput input_;
+  SkyIdentity sky_;
   Moment dSolarDate_;
-  std::string sLunaDate_;
-  bool LunaYun_ = false;
-  Sex sex_ = Sex::Female;
+  LunarDate lunar_;
   int8_t direction_ = 0;
   Moment correctedMoment_;
   int32_t correctionMinutes_ = 0;
   TextList correctionReasons_;
-  int32_t BirthYear_ = 0;
-  YajaRule yaja_ = YajaRule::NotApplied;
-  const Sky *sky_ = nullptr;
-  std::optional<BirthOptions> options_;
+  double equationOfTime_ = 0;
   Moment termBasis_;
-  Fold fold_ = Fold::Earlier;
   int64_t instant_ = 0;
   int32_t clockOffset_ = 0;
   int32_t summer_ = 0;
   bool doubled_ = false;
+  Moment birthTermsBasis_;
+  std::array<JeolgiMoment, 3> birthTerms_{};
   NatalReading natal_;
   int16_t DaeunNo_ = 0;
   std::array<Tganji, 10> Daeun_;

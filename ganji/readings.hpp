@@ -24,6 +24,8 @@ struct NatalReading {
   int32_t score = 0;
   int8_t dayGroup = 0; // ten-day group (0..5) of the day pillar, whose empty branches count
   const Tgan &dayStem() const { return pillars[1].gan; }
+  const Tganji &at(Position p) const { return pillars[static_cast<size_t>(p)]; }
+  friend bool operator==(const NatalReading &, const NatalReading &) = default;
 };
 
 // Reads the four pillars given by their sixty-pair indexes (0..59), hour first. The empty-branch

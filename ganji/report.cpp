@@ -57,7 +57,8 @@ template <class Emit> void writeReport(const Tpalja &c, const SelectedLuck &luck
     (line.append(parts), ...);
     return line;
   };
-  const std::string_view s = c.sSolarDate();
+  const std::string solar = c.sSolarDate();
+  const std::string_view s = solar;
   emit(lineOf(s.substr(0, 4), "년 ", s.substr(4, 2), "월 ", s.substr(6, 2), "일 ", s.substr(8, 2),
               "시 ", s.substr(10, 2), "분 출생, 양력 "));
   emit(lineOf(label(kSex, static_cast<int>(c.sex())), ",",
@@ -65,9 +66,12 @@ template <class Emit> void writeReport(const Tpalja &c, const SelectedLuck &luck
               label(kJoja, static_cast<int>(c.yaja()))));
   emit(lineOf("점수 : ", std::to_string(c.TJumsu())));
   emit(lineOf("원국 시,일,월,년"));
-  const std::array<const Tgan *, 4> st = {&c.stemAt(0), &c.stemAt(1), &c.stemAt(2), &c.stemAt(3)};
-  const std::array<const Tji *, 4> br = {&c.branchAt(0), &c.branchAt(1), &c.branchAt(2),
-                                         &c.branchAt(3)};
+  std::array<const Tgan *, 4> st{};
+  std::array<const Tji *, 4> br{};
+  for (const Position p : kPositions) {
+    st[static_cast<size_t>(p)] = &c.stemAt(p);
+    br[static_cast<size_t>(p)] = &c.branchAt(p);
+  }
   // The four natal columns, hour first, joined by commas.
   auto columns = [&](const auto &objs, auto part) -> const std::string & {
     line.clear();

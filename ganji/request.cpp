@@ -125,11 +125,20 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
   // The chart's date arithmetic ends with the year 9999.
   if (after9999(solar) || after9999(addMinutes(solar, aDosiMin[r.Dosi])))
     throw RequestError("9999년 12월 31일 이후의 날짜는 계산할 수 없습니다.");
-  // A solar birth goes to the chart as typed; a part typed with a sign is written out plainly.
+  // A solar birth is kept as typed; a part typed with a sign is written out plainly.
   r.SBirth = kind == CalendarKind::Solar && r.Birth.size() == 12 && allDigits(r.Birth)
                  ? r.Birth
                  : formatBirth(solar);
-  return ValidRequest(std::move(r), sky);
+  BirthInput birth{solar,
+                   static_cast<Sex>(r.Sex),
+                   static_cast<YajaRule>(r.Yaja),
+                   static_cast<StageMethod>(r.Jungjong),
+                   aDosiMin[static_cast<size_t>(r.Dosi)],
+                   r.ClockFold,
+                   std::nullopt};
+  if (r.placed())
+    birth.place = BirthOptions{r.Zone, r.Longitude, r.Basis, koreanLongitudeMinutes(r)};
+  return ValidRequest(std::move(r), std::move(birth), sky);
 }
 
 std::string missingLunarSentence(const Sky &sky, int32_t year, uint16_t month, uint16_t day,
@@ -151,7 +160,7 @@ std::string missingLunarSentence(const Sky &sky, int32_t year, uint16_t month, u
 }
 
 std::optional<std::string> lunarMonthsWarning(const Tpalja &chart) {
-  const Moment entered = parseBirth(chart.sSolarDate());
+  const Moment &entered = chart.birth();
   const auto dates = lunarSpanDates(entered.year, entered.month, entered.day);
   if (!dates) return std::nullopt;
   char solar[24];
@@ -188,19 +197,7 @@ bool givesPlace(const ChartRequest &r) {
 }
 
 Tpalja makePalja(const ValidRequest &valid) {
-  const ChartRequest &r = valid.request();
-  if (r.placed()) {
-    BirthOptions o;
-    o.zone = r.Zone;
-    o.longitude = r.Longitude;
-    o.basis = r.Basis;
-    o.fold = r.ClockFold;
-    o.longitudeMinutes = koreanLongitudeMinutes(r);
-    return Tpalja(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
-                  static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky(), o);
-  }
-  return Tpalja(r.SBirth, static_cast<Sex>(r.Sex), static_cast<YajaRule>(r.Yaja),
-                static_cast<StageMethod>(r.Jungjong), aDosiMin[r.Dosi], valid.sky(), r.ClockFold);
+  return Tpalja(valid.birth(), valid.sky());
 }
 
 } // namespace daon

@@ -59,16 +59,21 @@ std::string missingLunarSentence(const Sky &sky, int32_t year, uint16_t month, u
                                  bool leap);
 
 // A request that passed the validation under a sky, with its SBirth set: the only kind the chart
-// is built from. It refers to the sky, which must outlive it.
+// is built from. Beside the request as typed it holds the birth as the chart takes it (the solar
+// moment, the codes as their types, the place), so that nothing is read from text again. It
+// refers to the sky, which must outlive it.
 class ValidRequest {
 public:
   const ChartRequest &request() const { return request_; }
+  const BirthInput &birth() const { return birth_; }
   const Sky &sky() const { return *sky_; }
 
 private:
   friend ValidRequest validateRequest(const ChartRequest &request, const Sky &sky);
-  ValidRequest(ChartRequest request, const Sky &sky) : request_(std::move(request)), sky_(&sky) {}
+  ValidRequest(ChartRequest request, BirthInput birth, const Sky &sky)
+      : request_(std::move(request)), birth_(std::move(birth)), sky_(&sky) {}
   ChartRequest request_;
+  BirthInput birth_;
   const Sky *sky_;
 };
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "ganji/birthmoment.hpp"
-#include "ganji/utf8.hpp"
 #include "render/paint.hpp"
 
 namespace daon {
@@ -39,11 +38,24 @@ QString qs(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Element number 1..5 of an element text (木 火 土 金 水), 0 for anything else.
-int elementNumber(std::string_view e) {
-  for (int i = 0; i < 5; ++i)
-    if (arrOhang[i] == e) return i + 1;
-  return 0;
+// The named cell style of a stem's or branch's element: 木 "mr1Label" … 水 "mr5Label"; none for a
+// character of no element.
+QString elementStyle(const GanjiChar &g) {
+  static const char *kStyles[5] = {"mr1Label", "mr2Label", "mr3Label", "mr4Label", "mr5Label"};
+  return g.element() ? QLatin1String(kStyles[idx(*g.element())]) : QString();
+}
+
+// The natal column of a position, and its slot number in ganji/lookups.hpp.
+int columnOf(Position p) {
+  return kHourColumn + static_cast<int>(p);
+}
+int slot(Position p) {
+  return static_cast<int>(p);
+}
+
+// The branch of a pillar (a pillar the chart made always has one).
+Branch branchOf(const Tganji &p) {
+  return p.ji.branch().value_or(Branch::Ja);
 }
 
 constexpr int row(NatalRow r) {
@@ -53,7 +65,7 @@ constexpr int row(NatalRow r) {
 // A stem or branch tile: its element's style, bold 32 when yang, regular 28 when yin.
 void tile(SceneCell &cell, const GanjiChar &g) {
   cell.text = qs(g.jaV);
-  cell.style = qs(getOhangStyle(g));
+  cell.style = elementStyle(g);
   cell.bold = g.displayPolarity == 1;
   cell.pixelSize = cell.bold ? 32 : 28;
 }
@@ -121,26 +133,34 @@ void paintCell(QPainter &p, const SceneCell &c) {
 
 } // namespace
 
-ChartNotes chartNotes(const Tpalja &chart, const Sky *other, int uncertainty) {
-  const BirthBoundaries b = birthBoundaries(chart, other);
+ChartNotes chartNotes(const Tpalja &chart, const Sky &sky, const Sky *other, int uncertainty) {
+  const BirthBoundaries b = birthBoundaries(chart, sky, other);
   ChartNotes n;
   for (const std::string &w : boundaryWarnings(b, uncertainty)) n.warnings << qs(w);
   n.hanging = hangingPillars(b, uncertainty);
   return n;
 }
 
-std::vector<int> relationSymbols(const RelationList &hap, const RelationList &chung) {
+std::vector<int> relationSymbols(const GanjiChar &g) {
+  const RelationMarks marks = relationMarksOf(g);
   std::vector<int> out;
-  for (auto partner : chung)
-    if (const int e = elementNumber(getOhang(partner)); e > 0) out.push_back(10 + e);
-  for (auto label : hap) {
-    const std::string_view first = utf8CharAt(label, 0);
-    const std::string_view rest = label.substr(first.size());
-    if (!rest.empty() && utf8CharAt(rest, 0).size() == rest.size()) { // two characters
-      const int e = elementNumber(rest);
-      out.push_back(e == 0 ? 0 : first == "3" ? 5 + e : 15 + e);
-    } else {
-      out.push_back(elementNumber(label)); // "암" and anything unknown: the grey circle
+  for (const Element e : marks.clashes) out.push_back(11 + idx(e));
+  for (const CombinationMark &m : marks.combinations) {
+    if (!m.element) {
+      out.push_back(0);
+      continue;
+    }
+    const int e = 1 + idx(*m.element);
+    switch (m.kind) {
+    case CombinationKind::Three:
+      out.push_back(5 + e);
+      break;
+    case CombinationKind::Four:
+      out.push_back(15 + e);
+      break;
+    default:
+      out.push_back(e);
+      break;
     }
   }
   return out;
@@ -149,84 +169,108 @@ std::vector<int> relationSymbols(const RelationList &hap, const RelationList &ch
 ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const SelectedLuck &luck,
                        const SceneOptions &options)
     : options_(options) {
-  // Header: name (sex), age with verdict and score, solar and lunar birth, the sky when precise.
-  const QString s = qs(c.sSolarDate());
-  const QString l = qs(c.sLunaDate());
+  const Tganji *decade = luck.years ? &c.Daeun()[luck.selection.decade] : nullptr;
+  const Tganji *year = luck.years && luck.months ? &luck.years->Seun[luck.selection.year] : nullptr;
+  buildHeader(request.Name, c);
+  buildBirthBand(request, c);
+  double y = placeBand(kHeaderHeight);
+  y = buildNatalGrid(c, year, decade, y);
+  y = buildStars(c, year, decade, y);
+  y = buildLuckRows(c, luck, year, decade, y);
+  y = buildMonths(luck, y);
+  markCurrentLuck(c, luck);
+  y = buildReadingsPanel(c, decade, year, y);
+  height_ = y + kBottomMargin;
+}
+
+// Header: name (sex), age with verdict and score, solar and lunar birth, the sky when precise.
+void ChartScene::buildHeader(const std::string &name, const Tpalja &c) {
   QString suffix;
-  if (request.Yaja == 1) suffix += ", 야";
-  if (request.Jungjong == 1) suffix += ", 정";
-  name_ = qs(request.Name) + "(" + (request.Sex == 1 ? "남" : "여") + ")";
+  if (c.yaja() == YajaRule::Applied) suffix += ", 야";
+  if (c.method() == StageMethod::Myeongri) suffix += ", 정";
+  name_ = qs(name) + "(" + (c.sex() == Sex::Male ? "남" : "여") + ")";
+  const Moment &solar = c.birth();
   // The age counted as Koreans count it: 1 at birth, one more each new year (세는나이).
   age_ = QStringLiteral("세는나이 %1세, %2(%3)%4")
-             .arg(options.currentYear + 1 - s.mid(0, 4).toInt())
+             .arg(options_.currentYear + 1 - solar.year)
              .arg(qs(c.GangYak()))
              .arg(c.TJumsu())
              .arg(suffix);
-  solar_ = s.mid(0, 4) + "년 " + s.mid(4, 2) + "월 " + s.mid(6, 2) + "일(양)";
-  lunar_ = l.mid(0, 4) + "년 " + l.mid(4, 2) + "월 " + l.mid(6, 2) + "일" +
-           (c.LunaYun() ? "(음.윤)" : "(음.평)");
+  solar_ = QStringLiteral("%1년 %2월 %3일(양)")
+               .arg(solar.year, 4, 10, QChar('0'))
+               .arg(solar.month, 2, 10, QChar('0'))
+               .arg(solar.day, 2, 10, QChar('0'));
+  const LunarDate &lunar = c.lunarDate();
+  lunar_ = QStringLiteral("%1년 %2월 %3일")
+               .arg(lunar.year)
+               .arg(lunar.month, 2, 10, QChar('0'))
+               .arg(lunar.day, 2, 10, QChar('0')) +
+           (lunar.leap ? "(음.윤)" : "(음.평)");
   if (c.sky().kind() == SkyKind::Precise) sky_ = QStringLiteral("절입 기준: 천문(정밀)");
+}
 
-  const Tganji *decade = luck.years ? &c.Daeun()[luck.selection.decade] : nullptr;
-  const Tganji *year = luck.years && luck.months ? &luck.years->Seun[luck.selection.year] : nullptr;
-
-  // Where the birth moment comes from: the clock as entered in its zone and the Korean instant,
-  // each correction, the moment of the day and hour pillars with the exact luck start, the terms
-  // around the birth.
-  {
-    const BirthMoment bm = birthMomentOf(request, c);
-    const Moment kst = kstMomentOf(bm.clock.utcSeconds);
-    const std::string kstText = formatMoment(kst);
-    // The zone itself is on the place's line.
-    info_ << QStringLiteral("입력 %1 %2 · 한국시 %3")
-                 .arg(qs(formatMoment(bm.entered)), qs(bm.clock.abbreviation),
-                      qs(kst.date() == bm.entered.date() ? kstText.substr(11) : kstText.substr(5)));
-    for (const Correction &x : bm.corrections) {
-      QString line = QStringLiteral("보정 ") + qs(x.reason);
-      if (!line.endsWith(QStringLiteral("분")))
-        line += QStringLiteral(" %1%2분").arg(x.minutes >= 0 ? "+" : "").arg(x.minutes);
-      info_ << line;
-    }
-    // At a place the clocks differ: each time says which it is on (without one every time is the
-    // Korean clock the header's first line names).
-    const bool placed = request.placed();
-    info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
-                 (placed ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
-                         : QString());
-    info_ << QStringLiteral("대운 시작 %1년 %2개월 %3일 %4시간 (%5)")
-                 .arg(bm.luck.years)
-                 .arg(bm.luck.months)
-                 .arg(bm.luck.days)
-                 .arg(bm.luck.hours)
-                 .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
-    auto term = [](const JeolgiMoment &t) {
-      return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
-             qs(formatMoment(t.moment).substr(5));
-    };
-    info_ << (placed ? QStringLiteral("절입(한국시) %1 ~ %2") : QStringLiteral("절입 %1 ~ %2"))
-                 .arg(term(bm.terms[0]), term(bm.terms[2]));
-    for (const std::string &w : bm.clockWarnings) clockWarnings_ << qs(w);
+// Where the birth moment comes from: the clock as entered in its zone and the Korean instant,
+// each correction, the moment of the day and hour pillars with the exact luck start, the terms
+// around the birth; at a place, where and on which clock; a skipped or doubled clock time and a
+// date where the month table and the official calendar part.
+void ChartScene::buildBirthBand(const ChartRequest &request, const Tpalja &c) {
+  const BirthMoment bm = birthMomentOf(request, c);
+  const Moment kst = kstMomentOf(bm.clock.utcSeconds);
+  const std::string kstText = formatMoment(kst);
+  // The zone itself is on the place's line.
+  info_ << QStringLiteral("입력 %1 %2 · 한국시 %3")
+               .arg(qs(formatMoment(bm.entered)), qs(bm.clock.abbreviation),
+                    qs(kst.date() == bm.entered.date() ? kstText.substr(11) : kstText.substr(5)));
+  for (const Correction &x : bm.corrections) {
+    QString line = QStringLiteral("보정 ") + qs(x.reason);
+    if (!x.minutesInReason)
+      line += QStringLiteral(" %1%2분").arg(x.minutes >= 0 ? "+" : "").arg(x.minutes);
+    info_ << line;
   }
+  // At a place the clocks differ: each time says which it is on (without one every time is the
+  // Korean clock the header's first line names).
+  const std::optional<BirthOptions> &place = c.options();
+  info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
+               (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
+                      : QString());
+  info_ << QStringLiteral("대운 시작 %1년 %2개월 %3일 %4시간 (%5)")
+               .arg(bm.luck.years)
+               .arg(bm.luck.months)
+               .arg(bm.luck.days)
+               .arg(bm.luck.hours)
+               .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
+  auto term = [](const JeolgiMoment &t) {
+    return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
+           qs(formatMoment(t.moment).substr(5));
+  };
+  info_ << (place ? QStringLiteral("절입(한국시) %1 ~ %2") : QStringLiteral("절입 %1 ~ %2"))
+               .arg(term(bm.terms[0]), term(bm.terms[2]));
+  for (const std::string &w : bm.clockWarnings) clockWarnings_ << qs(w);
   // A birth read at a place or on a solar basis says where and on which clock.
-  if (request.placed()) {
+  if (place) {
     const Moment &m = c.correctedMoment();
     info_ << QStringLiteral("출생지 %1 (%2) · %3 %4:%5")
-                 .arg(qs(request.Place.empty() ? request.Zone : request.Place), qs(request.Zone),
-                      qs(timeBasisLabel(request.Basis)))
+                 .arg(qs(request.Place.empty() ? place->zone : request.Place), qs(place->zone),
+                      qs(timeBasisLabel(place->basis)))
                  .arg(m.hour, 2, 10, QChar('0'))
                  .arg(m.minute, 2, 10, QChar('0'));
   }
-  // A birth date where the month table and the official calendar part.
   if (const auto w = lunarMonthsWarning(c)) clockWarnings_ << qs(*w);
-  // The birth's place and the warnings, a line each, in a band under the header; none, no band.
-  double y = kHeaderHeight;
-  if (const qsizetype lines = info_.size() + clockWarnings_.size() + options.notes.warnings.size();
+}
+
+// The birth's lines and the warnings, a line each, in a band under the header; none, no band.
+double ChartScene::placeBand(double y) {
+  if (const qsizetype lines = info_.size() + clockWarnings_.size() + options_.notes.warnings.size();
       lines > 0) {
     band_ = QRectF(0, y, kWidth, 4 + kWarningLine * static_cast<double>(lines));
     y += band_.height();
   }
+  return y;
+}
 
-  // The natal block: the chosen year and decade, then the four pillars.
+// The natal block: the chosen year and decade, then the four pillars.
+double ChartScene::buildNatalGrid(const Tpalja &c, const Tganji *year, const Tganji *decade,
+                                  double y) {
   static const char *kTitles[6] = {"세운", "대운", "시주", "일주", "월주", "연주"};
   for (int r = 1; r <= 9; ++r) {
     for (int col = 0; col < 6; ++col) {
@@ -242,7 +286,7 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
       if (r == row(NatalRow::Titles)) {
         cell.text = QString::fromUtf8(kTitles[col]);
         // A natal pillar that may be another one within the birth time's uncertainty.
-        if (col >= kHourColumn && options.notes.hanging[static_cast<size_t>(col - kHourColumn)])
+        if (col >= kHourColumn && options_.notes.hanging[static_cast<size_t>(col - kHourColumn)])
           cell.style = QLatin1String(kHanging);
       }
     }
@@ -256,32 +300,36 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
     if (!p) return;
     tile(natal_[row(NatalRow::Stem)][col], p->gan);
     natal_[row(NatalRow::StemTenGod)][col].text = qs(p->gan.sipsinV);
-    natalSymbols_[row(NatalRow::StemSymbols)][col].symbols =
-        relationSymbols(p->gan.Hap, p->gan.Chung);
+    natalSymbols_[row(NatalRow::StemSymbols)][col].symbols = relationSymbols(p->gan);
     tile(natal_[row(NatalRow::Branch)][col], p->ji);
     natal_[row(NatalRow::BranchTenGod)][col].text = qs(p->ji.sipsinV);
-    natalSymbols_[row(NatalRow::BranchSymbols)][col].symbols =
-        relationSymbols(p->ji.Hap, p->ji.Chung);
+    natalSymbols_[row(NatalRow::BranchSymbols)][col].symbols = relationSymbols(p->ji);
     natal_[row(NatalRow::HiddenStems)][col].text = qs(p->ji.jijanggan);
     natal_[row(NatalRow::Stage)][col].text = qs(p->ji.unsungV);
   };
   column(kYearLuckColumn, year);
   column(kDecadeColumn, decade);
-  for (int i = 0; i < 4; ++i) column(kHourColumn + i, &c.pillarAt(i));
+  for (const Position p : kPositions) column(columnOf(p), &c.pillarAt(p));
+  return y;
+}
 
-  // The special stars, every one of them.
+// The special stars, every one of them, under the caption.
+double ChartScene::buildStars(const Tpalja &c, const Tganji *year, const Tganji *decade, double y) {
   if (year) stars_[kYearLuckColumn].lines = lines(year->sinsal);
   if (decade) stars_[kDecadeColumn].lines = lines(decade->sinsal);
-  for (int i = 0; i < 4; ++i) stars_[kHourColumn + i].lines = lines(c.sinsalAt(i));
+  for (const Position p : kPositions) stars_[columnOf(p)].lines = lines(c.sinsalAt(p));
   qsizetype most = 0;
   for (const auto &b : stars_) most = std::max(most, b.lines.size());
   const double boxHeight = std::max(kStarBoxHeight, 4 + kStarLine * static_cast<double>(most));
   caption_ = QRectF(kLeft, y + 2, 6 * kNatalWidth, 22);
   for (int col = 0; col < 6; ++col)
     stars_[col].rect = QRectF(kLeft + col * kNatalWidth, y + 26, kNatalWidth, boxHeight);
-  y += 26 + boxHeight + 3;
+  return y + 26 + boxHeight + 3;
+}
 
-  // The decades and the chosen decade's years, rightmost first; the chosen ones marked.
+// The decades and the chosen decade's years, rightmost first; the chosen ones marked.
+double ChartScene::buildLuckRows(const Tpalja &c, const SelectedLuck &luck, const Tganji *year,
+                                 const Tganji *decade, double y) {
   auto luckBlock = [&](std::array<std::array<SceneCell, 10>, 6> &cells, bool shown, int chosen,
                        auto number, auto pillar) {
     for (int r = 0; r < 6; ++r) {
@@ -302,9 +350,9 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
       cells[0][k].text = QString::number(number(k));
       cells[1][k].text = qs(p.gan.sipsinV);
       cells[2][k].text = qs(p.gan.jaV);
-      cells[2][k].style = qs(getOhangStyle(p.gan));
+      cells[2][k].style = elementStyle(p.gan);
       cells[3][k].text = qs(p.ji.jaV);
-      cells[3][k].style = qs(getOhangStyle(p.ji));
+      cells[3][k].style = elementStyle(p.ji);
       cells[4][k].text = qs(p.ji.sipsinV);
       cells[5][k].text = qs(p.ji.unsungV);
     }
@@ -316,8 +364,11 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
       year_, luck.years.has_value(), year ? luck.selection.year : -1,
       [&](int k) { return luck.years->aSeunNo[k]; },
       [&](int k) -> const Tganji & { return luck.years->Seun[k]; });
+  return y;
+}
 
-  // The chosen year's months, January rightmost.
+// The chosen year's months, January rightmost.
+double ChartScene::buildMonths(const SelectedLuck &luck, double y) {
   for (int r = 0; r < 3; ++r) {
     for (int j = 0; j < 12; ++j) {
       SceneCell &cell = month_[r][j];
@@ -333,54 +384,60 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
     for (int j = 0; j < 12; ++j) {
       const Tganji &p = luck.months->walun[j];
       month_[1][j].text = qs(p.gan.jaV);
-      month_[1][j].style = qs(getOhangStyle(p.gan));
+      month_[1][j].style = elementStyle(p.gan);
       month_[2][j].text = qs(p.ji.jaV);
-      month_[2][j].style = qs(getOhangStyle(p.ji));
+      month_[2][j].style = elementStyle(p.ji);
     }
+  return y;
+}
 
-  // Today's decade and year, framed.
-  if (options.currentYear > 0) {
-    const CurrentLuck now = currentLuckOf(c, options.currentYear);
-    currentDecade_ = now.decade;
-    if (luck.years && now.decade == luck.selection.decade) currentYear_ = now.year;
-  }
+// Today's decade and year, framed.
+void ChartScene::markCurrentLuck(const Tpalja &c, const SelectedLuck &luck) {
+  if (options_.currentYear <= 0) return;
+  const CurrentLuck now = currentLuckOf(c, options_.currentYear);
+  currentDecade_ = now.decade;
+  if (luck.years && now.decade == luck.selection.decade) currentYear_ = now.year;
+}
 
-  // The readings panel.
+// The readings panel: under the months, or beside the chart in the window.
+double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, const Tganji *year,
+                                      double y) {
   const std::array<int, 4> natal = c.pillarIndexes();
   const double textWidth = kWidth - 16;
-  const Branch starBase =
-      static_cast<Branch>(natal[options.readings.starBasis == StarBasis::Day ? 1 : 3] % 12);
+  const Branch starBase = branchOf(
+      c.pillarAt(options_.readings.starBasis == StarBasis::Day ? Position::Day : Position::Year));
   QStringList nabeum, stars;
-  for (int i = 0; i < 4; ++i) {
-    nabeum << qs(slotShortName(i)) + " " + qs(nabeumOf(natal[static_cast<size_t>(i)]));
-    stars << qs(slotShortName(i)) + " " +
-                 qs(twelveStarName(twelveStarOf(
-                     starBase, static_cast<Branch>(natal[static_cast<size_t>(i)] % 12))));
+  for (const Position p : kPositions) {
+    nabeum << qs(slotShortName(slot(p))) + " " + qs(nabeumOf(c.ganjiAt(p)));
+    stars << qs(slotShortName(slot(p))) + " " +
+                 qs(twelveStarName(twelveStarOf(starBase, branchOf(c.pillarAt(p)))));
   }
   panel_ << wrapped(QStringLiteral("납음  "), nabeum, textWidth, 11);
-  panel_ << wrapped(options.readings.starBasis == StarBasis::Day ? QStringLiteral("12신살(일지)  ")
-                                                                 : QStringLiteral("12신살(연지)  "),
+  panel_ << wrapped(options_.readings.starBasis == StarBasis::Day
+                        ? QStringLiteral("12신살(일지)  ")
+                        : QStringLiteral("12신살(연지)  "),
                     stars, textWidth, 11);
+  const int day = c.ganjiAt(Position::Day), yearPillar = c.ganjiAt(Position::Year);
   {
     auto pair = [](const std::array<Branch, 2> &e) {
       return qs(arrJi[static_cast<size_t>(idx(e[0]))]) + qs(arrJi[static_cast<size_t>(idx(e[1]))]);
     };
     QStringList empty;
-    empty << QStringLiteral("일 ") + pair(gongmangOf(natal[1]))
-          << QStringLiteral("연 ") + pair(gongmangOf(natal[3]));
+    empty << QStringLiteral("일 ") + pair(gongmangOf(day))
+          << QStringLiteral("연 ") + pair(gongmangOf(yearPillar));
     QStringList falling;
-    for (int i = 0; i < 4; ++i) {
-      const Branch b = static_cast<Branch>(natal[static_cast<size_t>(i)] % 12);
-      if (isEmptyIn(natal[1], b) || isEmptyIn(natal[3], b))
-        falling << qs(slotShortName(i)) + QStringLiteral("지");
+    for (const Position p : kPositions) {
+      const Branch b = branchOf(c.pillarAt(p));
+      if (isEmptyIn(day, b) || isEmptyIn(yearPillar, b))
+        falling << qs(slotShortName(slot(p))) + QStringLiteral("지");
     }
     if (!falling.isEmpty()) empty << falling.join(QChar(' ')) + QStringLiteral(" 공망");
     panel_ << wrapped(QStringLiteral("공망  "), empty, textWidth, 11);
   }
+  const int month = c.ganjiAt(Position::Month), hour = c.ganjiAt(Position::Hour);
   panel_ << QStringLiteral("태원 %1 · 명궁 %2 · 신궁 %3")
-                .arg(ganjiText(taewonOf(natal[2])),
-                     ganjiText(myeonggungOf(natal[3], natal[2], natal[0])),
-                     ganjiText(singungOf(natal[3], natal[2], natal[0])));
+                .arg(ganjiText(taewonOf(month)), ganjiText(myeonggungOf(yearPillar, month, hour)),
+                     ganjiText(singungOf(yearPillar, month, hour)));
   {
     const SowoonList sw = sowoonOf(c);
     QStringList words;
@@ -396,34 +453,40 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
     if (words.isEmpty()) words << QStringLiteral("없음");
     panel_ << wrapped(head, words, textWidth, 11);
   };
-  relationLines(QStringLiteral("관계  "), relationsOf(natal, options.readings));
-  auto luckLine = [&](const QString &what, int g) {
-    const Branch b = static_cast<Branch>(g % 12);
-    relationLines(
-        QStringLiteral("%1 %2(%3, %4%5)  ")
-            .arg(what, ganjiText(g), qs(nabeumOf(g)), qs(twelveStarName(twelveStarOf(starBase, b))),
-                 isEmptyIn(natal[1], b) || isEmptyIn(natal[3], b) ? QStringLiteral(", 공망")
-                                                                  : QString()),
-        relationsOf(natal, options.readings, g));
+  relationLines(QStringLiteral("관계  "), relationsOf(natal, options_.readings));
+  auto luckLine = [&](const QString &what, const Tganji &p) {
+    const int g = ganjiIndexOf(p);
+    const Branch b = branchOf(p);
+    relationLines(QStringLiteral("%1 %2(%3, %4%5)  ")
+                      .arg(what, ganjiText(g), qs(nabeumOf(g)),
+                           qs(twelveStarName(twelveStarOf(starBase, b))),
+                           isEmptyIn(day, b) || isEmptyIn(yearPillar, b) ? QStringLiteral(", 공망")
+                                                                         : QString()),
+                  relationsOf(natal, options_.readings, g));
   };
-  if (decade) luckLine(QStringLiteral("대운"), ganjiIndexOf(*decade));
-  if (year) luckLine(QStringLiteral("세운"), ganjiIndexOf(*year));
+  if (decade) luckLine(QStringLiteral("대운"), *decade);
+  if (year) luckLine(QStringLiteral("세운"), *year);
   {
-    static const char *kParts[7] = {"시간", "월간", "연간", "시지", "일지", "월지", "연지"};
-    const GanjiChar *chars[7] = {&c.stemAt(0),   &c.stemAt(2),   &c.stemAt(3),  &c.branchAt(0),
-                                 &c.branchAt(1), &c.branchAt(2), &c.branchAt(3)};
+    // The score's parts: every stem and branch but the day stem.
+    static constexpr std::pair<const char *, Position> kStems[] = {
+        {"시간", Position::Hour}, {"월간", Position::Month}, {"연간", Position::Year}};
+    static constexpr std::pair<const char *, Position> kBranches[] = {{"시지", Position::Hour},
+                                                                      {"일지", Position::Day},
+                                                                      {"월지", Position::Month},
+                                                                      {"연지", Position::Year}};
     QStringList words;
-    for (int i = 0; i < 7; ++i)
-      words << QStringLiteral("%1 %2%3")
-                   .arg(QString::fromUtf8(kParts[i]), qs(chars[i]->sipsinV))
-                   .arg(chars[i]->jumsu);
+    auto part = [&](const char *name, const GanjiChar &g) {
+      words << QStringLiteral("%1 %2%3").arg(QString::fromUtf8(name), qs(g.sipsinV)).arg(g.jumsu);
+    };
+    for (const auto &[name, p] : kStems) part(name, c.stemAt(p));
+    for (const auto &[name, p] : kBranches) part(name, c.branchAt(p));
     panel_ << wrapped(QStringLiteral("점수 %1 = ").arg(c.TJumsu()), words, textWidth, 11);
   }
   balance_ = balanceOf(natal);
   for (size_t i = 0; i < 5; ++i)
     godLines_ << QStringLiteral("%1 %2").arg(qs(kTenGodGroups[i])).arg(balance_.tenGods[i]);
   const double panelHeight = 6 + kPanelLine * static_cast<double>(panel_.size()) + kBarsHeight;
-  if (options.panelBeside) {
+  if (options_.panelBeside) {
     width_ = 2 * kWidth;
     panelRect_ = QRectF(kWidth, kHeaderHeight, kWidth, panelHeight);
     y = std::max(y, panelRect_.bottom());
@@ -434,7 +497,7 @@ ChartScene::ChartScene(const ChartRequest &request, const Tpalja &c, const Selec
   }
   barsRect_ =
       QRectF(panelRect_.left() + kLeft, panelRect_.bottom() - kBarsHeight, 190, kBarsHeight - 4);
-  height_ = y + kBottomMargin;
+  return y;
 }
 
 const SceneCell &ChartScene::natalCell(NatalRow r, int column) const {

@@ -47,10 +47,10 @@ enum class LuckBlock { Decades, Years };
 // Rows of the month block (M1..M3).
 enum class MonthRow { Name = 1, Stem, Branch };
 
-// The symbols of one stem or branch, left to right: a star per clash partner of a known element
-// (11-15), then per combination label a triangle ("3" + element, 6-10), a square ("4" + element,
-// 16-20), a circle of the element (1-5), or the grey circle ("암" and anything else, 0).
-std::vector<int> relationSymbols(const RelationList &hap, const RelationList &chung);
+// The symbols of one stem or branch, left to right: a star per clash partner (11-15, by its
+// element), then per combination a triangle (three branches, 6-10), a square (directional, 16-20),
+// a circle of the element it makes (1-5), or the grey circle (hidden, 0).
+std::vector<int> relationSymbols(const GanjiChar &g);
 
 struct SceneCell {
   QRectF rect;
@@ -78,8 +78,9 @@ struct ChartNotes {
   QStringList warnings;
   std::array<bool, 4> hanging{}; // by position, hour first
 };
-// The notes of a chart read with a birth-time uncertainty, compared with `other` when given.
-ChartNotes chartNotes(const Tpalja &chart, const Sky *other, int uncertainty);
+// The notes of a chart read with a birth-time uncertainty under `sky`, the sky the chart was read
+// under, compared with `other` when given.
+ChartNotes chartNotes(const Tpalja &chart, const Sky &sky, const Sky *other, int uncertainty);
 
 struct SceneOptions {
   int currentYear = 0;          // the age line counts from it
@@ -130,6 +131,19 @@ public:
   int currentYearCell() const { return currentYear_; }
 
 private:
+  // The panels, top to bottom; each one that takes room starts at `y` and returns where the next
+  // one starts.
+  void buildHeader(const std::string &name, const Tpalja &c);
+  void buildBirthBand(const ChartRequest &request, const Tpalja &c);
+  double placeBand(double y);
+  double buildNatalGrid(const Tpalja &c, const Tganji *year, const Tganji *decade, double y);
+  double buildStars(const Tpalja &c, const Tganji *year, const Tganji *decade, double y);
+  double buildLuckRows(const Tpalja &c, const SelectedLuck &luck, const Tganji *year,
+                       const Tganji *decade, double y);
+  double buildMonths(const SelectedLuck &luck, double y);
+  void markCurrentLuck(const Tpalja &c, const SelectedLuck &luck);
+  double buildReadingsPanel(const Tpalja &c, const Tganji *decade, const Tganji *year, double y);
+
   SceneOptions options_;
   double width_ = kWidth;
   double height_ = 0;

@@ -26,7 +26,7 @@ nlohmann::json chartOf(const Placed &p, const Sky &sky = meanSky()) {
   r.Basis = p.basis;
   r.ClockFold = p.fold;
   const ValidRequest valid = validateRequest(r, sky);
-  return nlohmann::json::parse(chartJson(valid.request(), makePalja(valid)));
+  return nlohmann::json::parse(chartJson(valid.request(), makePalja(valid), valid.sky()));
 }
 
 } // namespace
@@ -136,8 +136,8 @@ TEST(BirthPlace, TheRegionPathStaysAndBadPlacesAreRefused) {
   ChartRequest skipped = plain;
   skipped.Dosi = 0;
   skipped.Birth = "198805080230";
-  const auto j = nlohmann::json::parse(
-      chartJson(validateRequest(skipped).request(), makePalja(validateRequest(skipped))));
+  const auto j = nlohmann::json::parse(chartJson(validateRequest(skipped).request(),
+                                                 makePalja(validateRequest(skipped)), meanSky()));
   EXPECT_EQ(j["warnings"][0], "19880508 02:30은(는) Asia/Seoul에 없는 시각입니다: 02:00부터 "
                               "60분을 건너뛰었습니다 (서머타임 시작).");
 }

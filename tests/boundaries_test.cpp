@@ -58,7 +58,7 @@ TEST(Boundaries, TheWarningsPractitionersRead) {
   for (const Case &k : cases) {
     const Sky &sky = k.preciseSky ? static_cast<const Sky &>(precise()) : meanSky();
     const Tpalja c = chartAt(k.birth, sky, k.yaja);
-    EXPECT_EQ(boundaryWarnings(birthBoundaries(c), 30), k.warnings) << k.birth;
+    EXPECT_EQ(boundaryWarnings(birthBoundaries(c, sky), 30), k.warnings) << k.birth;
   }
 }
 
@@ -77,19 +77,19 @@ TEST(Boundaries, EachChangeIsWhereThePillarReallyTurns) {
   for (const Case &k : cases) {
     const Sky &sky = k.preciseSky ? static_cast<const Sky &>(precise()) : meanSky();
     const Tpalja c = chartAt(k.birth, sky, k.yaja, k.region);
-    const BirthBoundaries b = birthBoundaries(c);
+    const BirthBoundaries b = birthBoundaries(c, sky);
     EXPECT_EQ(b.changes.size(), 8u) << k.birth;
     const Moment birth = parseBirth(k.birth);
     auto pillarAt = [&](int64_t d, Position p) {
       const Tpalja m = chartAt(formatBirth(addMinutes(birth, d)), sky, k.yaja, k.region);
-      return m.ArrStrganji(static_cast<int>(p));
+      return m.ArrStrganji(p);
     };
     for (const PillarBoundary &x : b.changes) {
       const int64_t d = x.after ? x.minutes : -x.minutes - 1; // the first minute on the far side
       const int64_t near = x.after ? d - 1 : d + 1;
       EXPECT_EQ(pillarAt(d, x.pillar), arrGanji(x.then))
           << k.birth << ' ' << pillarName(x.pillar) << (x.after ? " after " : " before ") << d;
-      EXPECT_EQ(pillarAt(near, x.pillar), c.ArrStrganji(static_cast<int>(x.pillar)))
+      EXPECT_EQ(pillarAt(near, x.pillar), c.ArrStrganji(x.pillar))
           << k.birth << ' ' << pillarName(x.pillar) << (x.after ? " after " : " before ") << near;
     }
     // Nearest on each side: the hour turns within two hours, the day within a day.
@@ -104,19 +104,21 @@ TEST(Boundaries, EachChangeIsWhereThePillarReallyTurns) {
 TEST(Boundaries, TheOtherSkyAndTheEndsOfTheCalendar) {
   // 17:29 on 2024-02-04: past 입춘 by the mean model (17:00 corrected), before it by the sun.
   const Tpalja mean = chartAt("202402041729", meanSky());
-  const BirthBoundaries b = birthBoundaries(mean, &precise());
+  const BirthBoundaries b = birthBoundaries(mean, meanSky(), &precise());
   ASSERT_TRUE(b.otherKind);
   EXPECT_EQ(*b.otherKind, SkyKind::Precise);
   const auto warnings = boundaryWarnings(b, 0);
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings.back(), "천문 절입 기준으로는 연주 甲辰, 월주 丙寅");
   // The same sky, or one that agrees, says nothing.
-  EXPECT_FALSE(birthBoundaries(mean, &meanSky()).otherKind);
-  EXPECT_FALSE(birthBoundaries(chartAt("202406151600", meanSky()), &precise()).otherKind);
+  EXPECT_FALSE(birthBoundaries(mean, meanSky(), &meanSky()).otherKind);
+  EXPECT_FALSE(
+      birthBoundaries(chartAt("202406151600", meanSky()), meanSky(), &precise()).otherKind);
   // A birth the precise sky does not cover is compared with nothing.
-  EXPECT_FALSE(birthBoundaries(chartAt("150006151600", meanSky()), &precise()).otherKind);
+  EXPECT_FALSE(
+      birthBoundaries(chartAt("150006151600", meanSky()), meanSky(), &precise()).otherKind);
   // The last days of the calendar: the changes past 9999 are left out, the others stay.
-  const BirthBoundaries end = birthBoundaries(chartAt("999912311200", meanSky()));
+  const BirthBoundaries end = birthBoundaries(chartAt("999912311200", meanSky()), meanSky());
   EXPECT_EQ(find(end, Position::Year, true), nullptr);
   EXPECT_NE(find(end, Position::Hour, false), nullptr);
 }
@@ -128,11 +130,11 @@ TEST(Boundaries, TheQuickTestAgreesWithTheSearch) {
     for (int i = 0; i < 2 * 1440; i += 7) {
       const std::string birth = formatBirth(addMinutes(parseBirth(start), i));
       const Tpalja c = chartAt(birth, meanSky());
-      const BirthBoundaries b = birthBoundaries(c);
+      const BirthBoundaries b = birthBoundaries(c, meanSky());
       for (int u : {0, 10, 30, 90}) {
         bool any = false;
         for (bool h : hangingPillars(b, u)) any = any || h;
-        ASSERT_EQ(hangsWithin(c, u), any) << birth << " within " << u;
+        ASSERT_EQ(hangsWithin(c, meanSky(), u), any) << birth << " within " << u;
       }
     }
 }
@@ -147,7 +149,7 @@ TEST(Boundaries, ASavedBirthHangsAtItsPlace) {
   r.Longitude = -74.006;
   const ValidRequest placed = validateRequest(r, meanSky());
   EXPECT_TRUE(hangsWithin(placed, 30));
-  EXPECT_EQ(hangsWithin(placed, 30), hangsWithin(makePalja(placed), 30));
+  EXPECT_EQ(hangsWithin(placed, 30), hangsWithin(makePalja(placed), meanSky(), 30));
   r.Zone.clear();
   r.Longitude.reset();
   EXPECT_FALSE(hangsWithin(validateRequest(r, meanSky()), 30));

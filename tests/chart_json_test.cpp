@@ -90,8 +90,8 @@ TEST(ChartJson, WritesTheLayoutAParserWritesBack) {
     const Sky &other = c.precise ? meanSky() : static_cast<const Sky &>(precise);
     const ValidRequest valid = validateRequest(c.request, sky);
     const Tpalja chart = makePalja(valid);
-    const std::string json = chartJson(valid.request(), chart, selectLuck(chart, c.luck), &other,
-                                       c.uncertainty, c.readings, 2030);
+    const std::string json = chartJson(valid.request(), chart, sky, selectLuck(chart, c.luck),
+                                       &other, c.uncertainty, c.readings, 2030);
     EXPECT_EQ(json, nlohmann::ordered_json::parse(json).dump(2));
   }
 }
@@ -101,11 +101,12 @@ TEST(ChartJson, WritesTheLayoutAParserWritesBack) {
 TEST(ChartJson, AppendsAndLeavesTheBufferWholeOnFailure) {
   const ValidRequest good = validateRequest(request("199005171420"));
   std::string out = "before\n";
-  appendChartJson(out, good.request(), makePalja(good));
-  EXPECT_EQ(out, "before\n" + chartJson(good.request(), makePalja(good)));
+  appendChartJson(out, good.request(), makePalja(good), good.sky());
+  EXPECT_EQ(out, "before\n" + chartJson(good.request(), makePalja(good), good.sky()));
 
   const ValidRequest bad = validateRequest(request("199005171420", "a\xff"));
   std::string kept = "before\n";
-  EXPECT_THROW(appendChartJson(kept, bad.request(), makePalja(bad)), std::invalid_argument);
+  EXPECT_THROW(appendChartJson(kept, bad.request(), makePalja(bad), bad.sky()),
+               std::invalid_argument);
   EXPECT_EQ(kept, "before\n");
 }

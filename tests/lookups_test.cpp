@@ -16,6 +16,12 @@ using namespace daon;
 
 namespace {
 
+// A chart of a 12-digit solar birth on the plain Korean path.
+Tpalja chartOf(std::string_view digits, Sex sex, YajaRule yaja, StageMethod method,
+               int16_t regionMinutes) {
+  return Tpalja(BirthInput{parseBirth(digits), sex, yaja, method, regionMinutes});
+}
+
 int g(std::string_view pillar) {
   return getGanjiNo(pillar);
 }
@@ -156,7 +162,8 @@ TEST(Lookups, TaewonMyeonggungSingung) {
 // decade and year are found by calendar year.
 TEST(Lookups, SowoonAndTheCurrentLuck) {
   for (const Sex sex : {Sex::Male, Sex::Female}) {
-    const Tpalja chart("199001011200", sex, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+    const Tpalja chart =
+        chartOf("199001011200", sex, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
     const SowoonList s = sowoonOf(chart);
     ASSERT_EQ(s.count, chart.DaeunNo() - 1);
     const int hour = ganjiIndexOf(chart.pillarAt(0));
@@ -185,8 +192,8 @@ TEST(Lookups, TheChartJsonCarriesTheReadings) {
   const ValidRequest valid = validateRequest(r);
   const Tpalja chart = makePalja(valid);
   const int32_t year = chart.aDaeunNo()[2] + 1990 - 1 + 4; // the fifth year of the third decade
-  const auto j = nlohmann::json::parse(
-      chartJson(valid.request(), chart, selectLuck(chart, {2, -1}), nullptr, 30, {}, year));
+  const auto j = nlohmann::json::parse(chartJson(
+      valid.request(), chart, valid.sky(), selectLuck(chart, {2, -1}), nullptr, 30, {}, year));
   EXPECT_EQ(j["natal"]["day"]["nabeum"], nabeumOf(ganjiIndexOf(chart.pillarAt(1))));
   EXPECT_TRUE(j["natal"]["hour"]["twelveStars"].contains("byYear"));
   EXPECT_TRUE(j["natal"]["hour"]["twelveStars"].contains("byDay"));
@@ -214,8 +221,10 @@ TEST(Lookups, TheChartJsonCarriesTheReadings) {
 // 07:00, a woman (癸卯 丁卯 丙戌 庚申). 午 with B's 戌 is a full 삼합 because A's own 寅 completes
 // it; 子 with 申 only a 반합 (no 辰 anywhere); 巳申 is 육합, 형 and 파 at once.
 TEST(Match, AHandWorkedPair) {
-  const Tpalja a("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
-  const Tpalja b("198010210700", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja a =
+      chartOf("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja b =
+      chartOf("198010210700", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   ASSERT_EQ(a.paljaV(), "甲午丙寅丙子己巳");
   ASSERT_EQ(b.paljaV(), "癸卯丁卯丙戌庚申");
   const MatchReading m = matchOf(a, b);

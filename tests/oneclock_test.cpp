@@ -35,7 +35,7 @@ nlohmann::json chartOf(const Birth &b) {
   r.ClockFold = b.fold;
   r.Dosi = b.region;
   const ValidRequest valid = validateRequest(r);
-  return nlohmann::json::parse(chartJson(valid.request(), makePalja(valid)));
+  return nlohmann::json::parse(chartJson(valid.request(), makePalja(valid), valid.sky()));
 }
 
 int64_t minuteOf(const std::string &yyyy_mm_dd_hh_mm) {

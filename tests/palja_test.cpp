@@ -5,6 +5,9 @@
 #include <type_traits>
 
 #include "calendar/jeolgi.hpp"
+#include "calendar/precise_sky.hpp"
+#include "ganji/birthmoment.hpp"
+#include "ganji/boundaries.hpp"
 #include "ganji/palja.hpp"
 #include "ganji/readings.hpp"
 #include "ganji/report.hpp"
@@ -12,6 +15,13 @@
 using namespace daon;
 
 namespace {
+
+// A chart of a 12-digit solar birth on the plain Korean path, built as the request's validation
+// hands it over: a typed birth.
+Tpalja chartOf(std::string_view digits, Sex sex, YajaRule yaja, StageMethod method,
+               int16_t regionMinutes) {
+  return Tpalja(BirthInput{parseBirth(digits), sex, yaja, method, regionMinutes});
+}
 
 // The natal reading of four chosen pillars, hour first.
 NatalReading natalOf(std::array<const char *, 4> pillars,
@@ -39,24 +49,28 @@ std::unique_ptr<Tpalja> chartWithDay(std::string_view day, int32_t year,
   for (int64_t n = civilDayNumber(year, 3, 1); n < civilDayNumber(year, 12, 31); ++n) {
     const Date d = civilDateFromDayNumber(n);
     if (arrGanji(getGanjiOfMoment(d.year, d.month, d.day, 12, 0).dayGanji) == day)
-      return std::make_unique<Tpalja>(formatBirth({d.year, d.month, d.day, 12, 0}), Sex::Male,
-                                      YajaRule::NotApplied, method, 0);
+      return std::make_unique<Tpalja>(
+          BirthInput{{d.year, d.month, d.day, 12, 0}, Sex::Male, YajaRule::NotApplied, method, 0});
   }
   return nullptr;
 }
 
 } // namespace
 
-// The codes are types of their own: arguments in the wrong order, or bare numbers, do not compile.
-static_assert(
-    std::is_constructible_v<Tpalja, std::string_view, Sex, YajaRule, StageMethod, int16_t>);
-static_assert(!std::is_constructible_v<Tpalja, std::string_view, int, int, int, int>);
-static_assert(!std::is_constructible_v<Tpalja, std::string_view, YajaRule, Sex, StageMethod, int>);
+// A chart is built from a typed birth only, never from its text; the codes are types of their own,
+// so a birth with them in the wrong order or as bare numbers does not compile.
+static_assert(std::is_constructible_v<Tpalja, BirthInput>);
+static_assert(std::is_constructible_v<Tpalja, BirthInput, const Sky &>);
+static_assert(!std::is_constructible_v<Tpalja, std::string_view>);
+static_assert(!std::is_constructible_v<Tpalja, std::string_view, Sex, YajaRule, StageMethod, int>);
+static_assert(!std::is_constructible_v<BirthInput, Moment, int, int, int, int>);
+static_assert(!std::is_constructible_v<BirthInput, Moment, YajaRule, Sex, StageMethod, int>);
 
 TEST(Chart, ConstructionFields) {
   // 23:58 at Busan (+6) is 00:04 of the next day and year; the lunar date keeps the date as
   // entered with the shifted time.
-  const Tpalja c("199912312358", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 6);
+  const Tpalja c =
+      chartOf("199912312358", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 6);
   EXPECT_EQ(c.birthYear(), 2000);
   EXPECT_EQ(formatBirth(c.dSolarDate()), "200001010004");
   EXPECT_EQ(c.sLunaDate(), "199911240004");
@@ -74,15 +88,18 @@ TEST(Chart, ConstructionFields) {
   EXPECT_THROW(selectLuck(c, {0, 10}), std::out_of_range);
 
   // Lunar month 1 and day 5 are written with two digits.
-  const Tpalja lunar("202402140930", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
-                     0); // lunar 2024-01-05
+  const Tpalja lunar =
+      chartOf("202402140930", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
+              0); // lunar 2024-01-05
   EXPECT_EQ(lunar.sLunaDate(), "202401050930");
 }
 
 TEST(Chart, LateRatHourLooksAtTheCorrectedMoment) {
   // 1984-05-16 00:10 is corrected by -30 to 1984-05-15 23:40: a 23-hour birth.
-  const Tpalja with("198405160010", Sex::Male, YajaRule::Applied, StageMethod::Yeonhae, 0);
-  const Tpalja without("198405160010", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja with =
+      chartOf("198405160010", Sex::Male, YajaRule::Applied, StageMethod::Yeonhae, 0);
+  const Tpalja without =
+      chartOf("198405160010", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   const auto plain = getGanjiOfMoment(1984, 5, 15, 12, 0);
   EXPECT_EQ(with.ArrStrganji(1), arrGanji(plain.dayGanji));
   EXPECT_EQ(without.ArrStrganji(1), arrGanji((plain.dayGanji + 1) % 60));
@@ -119,7 +136,8 @@ TEST(Chart, StrengthScore) {
     EXPECT_EQ(sum, k.score) << k.day << k.month << k.hour;
   }
   // The chart's score is the sum of its pillars' points; the day stem has none.
-  const Tpalja c("199005171420", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja c =
+      chartOf("199005171420", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   int sum = 0;
   for (int i = 0; i < 4; ++i) sum += c.stemAt(i).jumsu + c.branchAt(i).jumsu;
   EXPECT_EQ(c.stemAt(1).jumsu, 0);
@@ -149,10 +167,12 @@ TEST(Luck, StartAgeFromDayCount) {
 }
 
 TEST(Luck, DecadesYearsAndMonths) {
-  const Tpalja forward("198602200900", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
-                       0); // 丙寅 year (yang), male: forward
-  const Tpalja backward("198602200900", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae,
-                        0); // female: backward
+  const Tpalja forward =
+      chartOf("198602200900", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae,
+              0); // 丙寅 year (yang), male: forward
+  const Tpalja backward =
+      chartOf("198602200900", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae,
+              0); // female: backward
   ASSERT_EQ(forward.Mganji(), "庚寅");
   EXPECT_EQ(forward.direction(), 1);
   EXPECT_EQ(backward.direction(), 0);
@@ -161,8 +181,10 @@ TEST(Luck, DecadesYearsAndMonths) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(forward.aDaeunNo()[i], forward.DaeunNo() + 10 * i);
 
   // Month pillar 丙寅 (1984, a 甲子 year): backward decades wrap from 甲子 to 癸亥.
-  const Tpalja wrapBack("198402201200", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
-  const Tpalja wrapFwd("198402201200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja wrapBack =
+      chartOf("198402201200", Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja wrapFwd =
+      chartOf("198402201200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   ASSERT_EQ(wrapBack.Mganji(), "丙寅");
   EXPECT_EQ(wrapBack.Daeun()[0].StrGanji, "乙丑");
   EXPECT_EQ(wrapBack.Daeun()[1].StrGanji, "甲子");
@@ -171,7 +193,8 @@ TEST(Luck, DecadesYearsAndMonths) {
   EXPECT_EQ(wrapFwd.Daeun()[2].StrGanji, "己巳");
 
   // The years of a decade: calendar years from its start age, pillars by the year (1984 甲子).
-  const Tpalja y("199006151200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja y =
+      chartOf("199006151200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   for (int d : {0, 1, 9}) {
     const YearLuck years = yearLuck(y, d);
     for (int i = 0; i < 10; ++i) {
@@ -331,7 +354,8 @@ TEST(Stars, LuckPillarStarsAndPunishment) {
 }
 
 TEST(Report, LinesAndTheChosenLuck) {
-  const Tpalja c("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
+  const Tpalja c =
+      chartOf("199001011200", Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 0);
   const TextList natal = reportLines(c);
   EXPECT_EQ(natal.size(), 27u);
   const SelectedLuck decade = selectLuck(c, {0, -1});
@@ -358,6 +382,152 @@ TEST(Report, LinesAndTheChosenLuck) {
   for (const auto &l : withYears) joined += l + "\n";
   EXPECT_EQ(appended, joined);
 
-  const Tpalja w("199001011200", Sex::Female, YajaRule::NotApplied, StageMethod::Myeongri, 0);
+  const Tpalja w =
+      chartOf("199001011200", Sex::Female, YajaRule::NotApplied, StageMethod::Myeongri, 0);
   EXPECT_EQ(reportLines(w)[1], "여성,명리정종식, 야자시 미적용");
+}
+
+// The chart is a value: equal births give equal charts, a copy is equal, and any input or sky
+// that reads the birth otherwise gives another chart.
+TEST(ChartValue, EqualBirthsGiveEqualCharts) {
+  const BirthInput birth{parseBirth("198805080230"), Sex::Male, YajaRule::NotApplied,
+                         StageMethod::Yeonhae, 6};
+  const Tpalja a(birth);
+  const Tpalja copy = a;
+  EXPECT_EQ(a, Tpalja(birth));
+  EXPECT_EQ(a, copy);
+  EXPECT_EQ(a.input(), birth);
+
+  BirthInput other = birth;
+  other.sex = Sex::Female;
+  EXPECT_NE(Tpalja(other), a); // the luck runs the other way
+  other = birth;
+  other.method = StageMethod::Myeongri;
+  EXPECT_NE(Tpalja(other), a);
+  other = birth;
+  other.place = BirthOptions{};
+  EXPECT_NE(Tpalja(other), a); // the zone's reading of the summer time of 1988
+  const PreciseSky precise;
+  EXPECT_NE(Tpalja(birth, precise), a);
+  EXPECT_EQ(Tpalja(birth, precise).sky(), (SkyIdentity{SkyKind::Precise, LunarMonths::Official}));
+}
+
+// Nothing the chart says depends on the sky after it is built: a chart whose precise sky is gone
+// says, luck and birth moment included, what a chart under a living one says.
+TEST(ChartValue, OutlivesTheSkyItWasReadUnder) {
+  ChartRequest r;
+  r.Birth = "202402041729";
+  r.Sex = 1;
+  r.Zone = "Asia/Seoul";
+  r.Longitude = 126.9784;
+  // (Mean solar: libnova keeps the last nutation it computed and answers within 0.1 day from it,
+  // so the equation of time of a true-solar chart may differ in its last bits with what was
+  // computed before.)
+  r.Basis = TimeBasis::MeanSolar;
+  std::optional<Tpalja> orphan;
+  {
+    const PreciseSky gone;
+    orphan.emplace(makePalja(validateRequest(r, gone)));
+  }
+  const PreciseSky living;
+  const ValidRequest valid = validateRequest(r, living);
+  const Tpalja chart = makePalja(valid);
+  EXPECT_EQ(*orphan, chart);
+  for (int decade = 0; decade < 10; ++decade) {
+    const SelectedLuck a = selectLuck(*orphan, {decade, 9 - decade});
+    const SelectedLuck b = selectLuck(chart, {decade, 9 - decade});
+    EXPECT_EQ(reportLines(*orphan, a), reportLines(chart, b)) << decade;
+  }
+  const BirthMoment a = birthMomentOf(valid.request(), *orphan);
+  const BirthMoment b = birthMomentOf(valid.request(), chart);
+  EXPECT_EQ(a.terms, b.terms);
+  EXPECT_EQ(a.luck.date, b.luck.date);
+  // The searches around the birth take the sky from the caller, and only the chart's own.
+  EXPECT_EQ(birthBoundaries(*orphan, living).pillars, chart.pillarIndexes());
+  EXPECT_THROW(birthBoundaries(chart, meanSky()), std::invalid_argument);
+  EXPECT_THROW(hangsWithin(chart, meanSky(), 30), std::invalid_argument);
+}
+
+// The equation of time is the chart's output, read at the birth's instant on the true-solar basis.
+TEST(ChartValue, EquationOfTimeIsAnOutput) {
+  BirthInput birth{parseBirth("202402111200"),
+                   Sex::Male,
+                   YajaRule::NotApplied,
+                   StageMethod::Yeonhae,
+                   0,
+                   Fold::Earlier,
+                   BirthOptions{"Asia/Seoul", 126.9784, TimeBasis::TrueSolar, 0}};
+  const Tpalja trueSolar(birth);
+  // Mid-February the sun runs about 14 minutes behind the mean.
+  EXPECT_NEAR(trueSolar.equationOfTime(), -14.2, 0.2);
+  EXPECT_DOUBLE_EQ(trueSolar.equationOfTime(),
+                   astro::equationOfTimeMinutes(static_cast<double>(trueSolar.instant())));
+  birth.place->basis = TimeBasis::MeanSolar;
+  const Tpalja meanSolar(birth);
+  EXPECT_EQ(meanSolar.equationOfTime(), 0);
+  // The true-solar clock is the mean-solar one moved by it (to the minute it falls in).
+  const int64_t behind = civilMinuteNumber(meanSolar.correctedMoment()) -
+                         civilMinuteNumber(trueSolar.correctedMoment());
+  EXPECT_TRUE(behind == 14 || behind == 15) << behind;
+}
+
+// A typed birth is still checked: no date, no chart.
+TEST(ChartValue, ImpossibleMomentsAreRefused) {
+  const Moment bad[] = {{2023, 2, 29, 12, 0}, {2024, 4, 31, 12, 0}, {2024, 1, 1, 24, 0},
+                        {2024, 1, 1, 12, 60}, {0, 6, 1, 12, 0},     {10000, 1, 1, 0, 0}};
+  for (const Moment &m : bad)
+    EXPECT_THROW(Tpalja(BirthInput{m}), std::invalid_argument) << formatBirth(m);
+  // The region's minutes may not carry a birth past the last year.
+  EXPECT_THROW(
+      Tpalja(BirthInput{
+          {9999, 12, 31, 23, 58}, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 7}),
+      std::invalid_argument);
+  EXPECT_NO_THROW(Tpalja(BirthInput{
+      {9999, 12, 31, 23, 50}, Sex::Male, YajaRule::NotApplied, StageMethod::Yeonhae, 7}));
+}
+
+// The chart keeps the terms around the birth it found for the start age when the birth's own
+// basis lies in the same month, and asks the sky only near a term: either way they are the
+// sky's answer for that basis. Births minutes from a term, in summer-time and 08:30 years, with
+// regions, at places, under both skies.
+TEST(ChartValue, TheTermsAroundTheBirthAreTheSkys) {
+  const PreciseSky precise;
+  struct Case {
+    const char *birth;
+    int16_t region;
+    std::optional<BirthOptions> place;
+  };
+  const Case cases[] = {
+      {"202402041729", 0, std::nullopt},
+      {"202402041650", -2, std::nullopt},
+      {"195505061600", 6, std::nullopt},
+      {"195505061545", 0, std::nullopt},
+      {"198805050900", 7, std::nullopt},
+      {"196101010000", 0, std::nullopt},
+      {"202402041729", 0, BirthOptions{"Asia/Seoul", 129.0, TimeBasis::Standard, 6}},
+      {"202402040500", 0, BirthOptions{"America/New_York", -74.006, TimeBasis::MeanSolar, 0}},
+      {"197503100815", 0, BirthOptions{"America/New_York", -74.006, TimeBasis::Standard, 0}},
+  };
+  for (const Case &k : cases)
+    for (const Sky *sky : {&meanSky(), static_cast<const Sky *>(&precise)}) {
+      const Tpalja c(BirthInput{parseBirth(k.birth), Sex::Male, YajaRule::NotApplied,
+                                StageMethod::Yeonhae, k.region, Fold::Earlier, k.place},
+                     *sky);
+      EXPECT_EQ(c.birthTerms(), sky->jeolgiAround(c.birthTermsBasis()))
+          << k.birth << " " << static_cast<int>(sky->kind());
+    }
+}
+
+// The luck years and months are read on mid-May and 20 January, where every sky agrees with the
+// mean model, which therefore reads them for every chart (the precise sky's years, sampled).
+TEST(ChartValue, EverySkyAgreesOnTheLuckDates) {
+  const PreciseSky precise;
+  for (int32_t y = PreciseSky::kFirstYear; y <= PreciseSky::kLastYear; y += 7) {
+    EXPECT_EQ(precise.ganjiOfMoment({y, 5, 19, 7, 10}).yearGanji,
+              meanSky().ganjiOfMoment({y, 5, 19, 7, 10}).yearGanji)
+        << y;
+    EXPECT_EQ(precise.ganjiOfMoment({y, 1, 20, 7, 10}).monthGanji,
+              meanSky().ganjiOfMoment({y, 1, 20, 7, 10}).monthGanji)
+        << y;
+  }
 }

@@ -134,7 +134,7 @@ TEST(ChartDrawing, GoldenSvgs) {
   for (const Case &k : cases) {
     const Chart c = chartOf(k.name, k.birth, k.sex);
     SceneOptions options = fixed;
-    if (k.notes) options.notes = chartNotes(c.chart, nullptr, 30);
+    if (k.notes) options.notes = chartNotes(c.chart, meanSky(), nullptr, 30);
     const QByteArray svg =
         sceneSvg(ChartScene(c.request, c.chart, selectLuck(c.chart, k.luck), options));
     QFile file(kGolden + k.file);

@@ -81,6 +81,89 @@ TEST(Request, SolarBirthHandedToTheChart) {
   EXPECT_EQ(r.SBirth, "202302011530");
 }
 
+// The validation hands the chart a typed birth: the solar moment (a lunar date converted, a part
+// typed with a sign read as its number), the codes as their types, the region's minutes and, for a
+// place, its zone (Asia/Seoul when only a longitude is given), longitude, basis and longitude
+// minutes. The chart takes it as it is.
+TEST(Request, TheChartGetsATypedBirth) {
+  struct Case {
+    const char *birth;
+    int16_t yangum, sex, yaja, jungjong;
+    int32_t dosi;
+    std::optional<double> longitude;
+    TimeBasis basis;
+    BirthInput want;
+  };
+  const Case cases[] = {
+      {"202302011530",
+       2,
+       1,
+       1,
+       1,
+       2,
+       std::nullopt,
+       TimeBasis::Standard,
+       {{2023, 3, 22, 15, 30}, Sex::Male, YajaRule::Applied, StageMethod::Myeongri, 6}},
+      {"2023+2011530",
+       0,
+       0,
+       0,
+       0,
+       0,
+       std::nullopt,
+       TimeBasis::Standard,
+       {{2023, 2, 1, 15, 30}, Sex::Female, YajaRule::NotApplied, StageMethod::Yeonhae, 0}},
+      {"198010100700",
+       0,
+       1,
+       0,
+       0,
+       0,
+       129.0,
+       TimeBasis::Standard,
+       {{1980, 10, 10, 7, 0},
+        Sex::Male,
+        YajaRule::NotApplied,
+        StageMethod::Yeonhae,
+        0,
+        Fold::Earlier,
+        BirthOptions{"Asia/Seoul", 129.0, TimeBasis::Standard, 6}}},
+      {"198010100700",
+       0,
+       1,
+       0,
+       0,
+       0,
+       126.0,
+       TimeBasis::TrueSolar,
+       {{1980, 10, 10, 7, 0},
+        Sex::Male,
+        YajaRule::NotApplied,
+        StageMethod::Yeonhae,
+        0,
+        Fold::Earlier,
+        BirthOptions{"Asia/Seoul", 126.0, TimeBasis::TrueSolar, 0}}},
+  };
+  for (const Case &k : cases) {
+    ChartRequest r;
+    r.Birth = k.birth;
+    r.Yangum = k.yangum;
+    r.Sex = k.sex;
+    r.Yaja = k.yaja;
+    r.Jungjong = k.jungjong;
+    r.Dosi = k.dosi;
+    r.Longitude = k.longitude;
+    r.Basis = k.basis;
+    const ValidRequest valid = validateRequest(r);
+    EXPECT_EQ(valid.birth(), k.want) << k.birth;
+    // The text kept for the record and the JSON says the same moment.
+    EXPECT_EQ(parseBirth(valid.request().SBirth), k.want.solar) << k.birth;
+    const Tpalja chart = makePalja(valid);
+    EXPECT_EQ(chart.input(), k.want) << k.birth;
+    EXPECT_EQ(chart.sSolarDate(), valid.request().SBirth) << k.birth;
+  }
+}
+
 TEST(Request, CodesFromStoredDataAndDatesPastTheLastYear) {
   EXPECT_NE(check("198001010000", 3), "");
   EXPECT_NE(check("198001010000", -1), "");

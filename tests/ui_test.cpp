@@ -1205,22 +1205,35 @@ TEST(Windows, AboutAndUpdateCaptions) {
   EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
 }
 
-TEST(ChartSymbols, RelationLabelsMapToTheirPictures) {
+// The symbols come from the relations as the engine codes them: stars of the clash partners'
+// elements first, then per combination its shape in the colour of the element it makes.
+TEST(ChartSymbols, RelationsMapToTheirPictures) {
+  auto branch = [](const char *b, std::initializer_list<const char *> others) {
+    Tji x(b);
+    for (const char *o : others) x.chkJiHap(Tji(o));
+    return x;
+  };
+  Tgan gap("甲");
+  gap.chkGanHap(Tgan("己")); // 甲己 make earth
+  gap.chkGanHap(Tgan("庚")); // 甲庚 clash
+  Tgan jeong("丁");
+  Tji hae("亥");
+  jeong.chkAmHap(hae, 3); // 丁亥: hidden on both
   const struct {
-    RelationList hap, chung;
+    const char *what;
+    GanjiChar g;
     std::vector<int> symbols;
   } cases[] = {
-      {{"암"}, {}, {0}},                   // hidden combination: grey circle
-      {{"火"}, {}, {2}},                   // one element: its circle
-      {{"3火"}, {}, {7}},                  // three-branch: triangle
-      {{"4水"}, {}, {20}},                 // directional: square
-      {{"3" DAON_METAL}, {}, {9}},         // metal is the compatibility ideograph
-      {{"3金"}, {}, {0}},                  // the look-alike U+91D1 is no element here
-      {{"무엇"}, {}, {0}},                 // an unknown label: grey circle
-      {{"火"}, {"子", "午"}, {15, 12, 2}}, // clash stars first, in list order
-      {{}, {"甲", "?"}, {11}},             // a partner of no element draws nothing
+      {"甲 with 己 and 庚", gap, {14, 3}},        // a metal star, an earth circle
+      {"丁 hidden with 亥", jeong, {0}},          // the grey circle
+      {"亥 hidden with 丁", hae, {0}},            //
+      {"寅 with 午", branch("寅", {"午"}), {7}},  // three branches: a fire triangle
+      {"巳 with 酉", branch("巳", {"酉"}), {9}},  // metal is the compatibility ideograph
+      {"亥 with 子", branch("亥", {"子"}), {20}}, // directional: a water square
+      {"子 with 午 and 丑", branch("子", {"午", "丑"}), {12, 20, 3}}, // clash stars first
+      {"no relation", branch("子", {"子"}), {}},
   };
-  for (const auto &c : cases) EXPECT_EQ(relationSymbols(c.hap, c.chung), c.symbols);
+  for (const auto &c : cases) EXPECT_EQ(relationSymbols(c.g), c.symbols) << c.what;
 }
 
 int main(int argc, char **argv) {

@@ -305,6 +305,10 @@ void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, cons
   if (closing) socket->disconnectFromHost(); // after the reply has gone out
 }
 
+const Sky &WebServer::skyOfChart(const Tpalja &chart) {
+  return skies_.sky(chart.sky().kind(), chart.sky().lunarMonths());
+}
+
 const Sky *WebServer::otherSkyOf(const Tpalja &chart) {
   return skyOf(chart.sky().kind() == SkyKind::Mean ? QStringLiteral("precise")
                                                    : QStringLiteral("mean"));
@@ -534,9 +538,10 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       const Tpalja chart = chartOf(query, r);
       const int decade = selection(query, "decade");
       const int year = decade >= 0 ? selection(query, "year") : -1;
-      return it->second(r, chart, selectLuck(chart, {decade, year}),
-                        chartNotes(chart, otherSkyOf(chart), uncertaintyOf(query, sky_)),
-                        readingsOf(query, sky_));
+      return it->second(
+          r, chart, selectLuck(chart, {decade, year}),
+          chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(query, sky_)),
+          readingsOf(query, sky_));
     } catch (const RequestError &e) {
       return Reply::error(422, QString::fromStdString(e.shown()));
     }
@@ -620,7 +625,7 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
     if (b.refused) return *b.refused;
     const Tpalja chart = makePalja(validateRequest(b.request, *b.sky));
     const std::string json =
-        chartJson(b.request, chart, {}, otherSkyOf(chart), uncertaintyOf(query, sky_),
+        chartJson(b.request, chart, *b.sky, {}, otherSkyOf(chart), uncertaintyOf(query, sky_),
                   readingsOf(query, sky_), QDate::currentDate().year());
     return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
   }
@@ -726,9 +731,9 @@ WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString
         appendReport(text, chart, luck);
         return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
       }
-      const std::string json =
-          chartJson(r, chart, luck, otherSkyOf(chart), uncertaintyOf(query, sky_),
-                    readingsOf(query, sky_), QDate::currentDate().year());
+      const std::string json = chartJson(r, chart, skyOfChart(chart), luck, otherSkyOf(chart),
+                                         uncertaintyOf(query, sky_), readingsOf(query, sky_),
+                                         QDate::currentDate().year());
       return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
     } catch (const RequestError &e) {
       return Reply::error(422, QString::fromStdString(e.shown()));

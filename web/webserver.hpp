@@ -82,6 +82,8 @@ private:
   const Sky *skyOf(const QString &name, const QString &lunar = {});
   // The sky a chart is compared with: the one it does not follow.
   const Sky *otherSkyOf(const Tpalja &chart);
+  // The sky a chart was read under, for the searches around its birth.
+  const Sky &skyOfChart(const Tpalja &chart);
 };
 
 } // namespace daon

@@ -121,13 +121,14 @@ std::optional<ValidRequest> TFrmSaju::chkBirth() {
 
 void TFrmSaju::makePalja(const ValidRequest &valid) {
   apalja = std::make_unique<const Tpalja>(daon::makePalja(valid));
+  chartSky_ = &valid.sky();
   luck_ = {};
   readNotes();
 }
 
 void TFrmSaju::readNotes() {
   if (!apalja) return;
-  notes_ = chartNotes(*apalja, skyChoice_ ? &skyChoice_->other() : nullptr,
+  notes_ = chartNotes(*apalja, *chartSky_, skyChoice_ ? &skyChoice_->other() : nullptr,
                       skyChoice_ ? skyChoice_->uncertainty() : kDefaultUncertainty);
 }
 

@@ -92,6 +92,7 @@ private:
   Saver save_;
   QString dataDir_;
   std::unique_ptr<const Tpalja> apalja;
+  const Sky *chartSky_ = &meanSky(); // the sky apalja was read under (the program's skies)
   SelectedLuck luck_;
   ChartNotes notes_; // the pillars that hang on minutes, under the chosen uncertainty
   double scaleOverride_ = 0;
