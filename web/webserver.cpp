@@ -1,7 +1,6 @@
 #include "web/webserver.hpp"
 
 #include <functional>
-#include <map>
 
 #include <QBuffer>
 #include <QDate>
@@ -189,6 +188,9 @@ struct WebServer::Reply {
   static Reply error(int status, const QString &message) {
     return {status, "application/json", errorJson(message), {}};
   }
+  static Reply unavailable() {
+    return error(503, QStringLiteral("데이터베이스가 열려 있지 않습니다."));
+  }
 };
 
 namespace {
@@ -234,6 +236,7 @@ WebServer::WebServer(RecordStore *dm, PairingKey &key, WebLimits limits, QObject
     : QAbstractHttpServer(parent), dm_(dm), key_(key) {
   initWebResources();
   gate_ = new HttpGate(limits, this);
+  addRoutes();
 }
 
 WebServer::~WebServer() = default;
@@ -488,258 +491,323 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
       return Reply::error(403, QStringLiteral("다른 사이트의 요청입니다."));
   }
 
-  if (path.startsWith(QLatin1String("/api/"))) return api(request, path);
+  for (const Route &r : routes_)
+    if (const std::optional<QString> arg = r.match(request.method(), path))
+      return r.handle(Call{request, query, *arg});
+  if (path.startsWith(QLatin1String("/api/")))
+    return Reply::error(404, QStringLiteral("없는 주소입니다."));
   if (request.method() != QHttpServerRequest::Method::Get)
     return Reply{405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "GET"}}};
-  static const QHash<QString, QPair<QString, QByteArray>> pages = {
-      {"/", {"index.html", "text/html; charset=utf-8"}},
-      {"/chart", {"chart.html", "text/html; charset=utf-8"}},
-      {"/add", {"add.html", "text/html; charset=utf-8"}},
-      {"/match", {"match.html", "text/html; charset=utf-8"}},
-      {"/calendar", {"calendar.html", "text/html; charset=utf-8"}},
-      {"/app.js", {"app.js", "text/javascript; charset=utf-8"}},
-      {"/app.css", {"app.css", "text/css; charset=utf-8"}},
-      {"/sw.js", {"sw.js", "text/javascript; charset=utf-8"}},
-      {"/manifest.webmanifest", {"manifest.webmanifest", "application/manifest+json"}},
-      {"/icon.svg", {"icon.svg", "image/svg+xml"}}};
-  if (const auto it = pages.find(path); it != pages.end())
-    return Reply{200, it->second, asset(it->first), {}};
-  // The renderer's pictures of the chart the query names: to share, print or keep.
-  using Picture = std::function<Reply(const ChartRequest &, const Tpalja &, const SelectedLuck &,
-                                      const ChartNotes &, const ReadingOptions &)>;
-  static const std::map<QString, Picture> pictures{
-      {"/chart.png",
-       [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
-          const ChartNotes &notes, const ReadingOptions &readings) {
-         QByteArray png;
-         QBuffer buffer(&png);
-         buffer.open(QIODevice::WriteOnly);
-         chartImage(r, chart, luck, 2, notes, readings).save(&buffer, "PNG");
-         return Reply{200, "image/png", png, {}};
-       }},
-      {"/chart.pdf", // on an A4 page
-       [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
-          const ChartNotes &notes, const ReadingOptions &readings) {
-         return Reply{
-             200,
-             "application/pdf",
-             chartPrintPdf(fileScene(r, chart, luck, notes, readings),
-                           QStringLiteral("다온 · %1 인쇄")
-                               .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))),
-             {}};
-       }},
-      {"/chart.svg", [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
-                        const ChartNotes &notes, const ReadingOptions &readings) {
-         return Reply{200, "image/svg+xml", chartSvg(r, chart, luck, notes, readings), {}};
-       }}};
-  if (const auto it = pictures.find(path); it != pictures.end()) {
-    try {
-      ChartRequest r;
-      const Tpalja chart = chartOf(query, r);
-      const int decade = selection(query, "decade");
-      const int year = decade >= 0 ? selection(query, "year") : -1;
-      return it->second(
-          r, chart, selectLuck(chart, {decade, year}),
-          chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(query, sky_)),
-          readingsOf(query, sky_));
-    } catch (const RequestError &e) {
-      return Reply::error(422, QString::fromStdString(e.shown()));
-    }
-  }
   return Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}};
 }
 
-WebServer::Reply WebServer::api(const QHttpServerRequest &request, const QString &path) {
-  const QUrlQuery query(request.url());
-  const auto method = request.method();
-  auto unavailable = [] {
-    return Reply::error(503, QStringLiteral("데이터베이스가 열려 있지 않습니다."));
+// The pages, the pictures and the API, each a method and a path; every one is reached only
+// through dispatch, behind the key.
+void WebServer::addRoutes() {
+  constexpr auto Get = QHttpServerRequest::Method::Get;
+  constexpr auto Post = QHttpServerRequest::Method::Post;
+  constexpr auto Put = QHttpServerRequest::Method::Put;
+  constexpr auto Delete = QHttpServerRequest::Method::Delete;
+  auto add = [this](QHttpServerRequest::Method method, const char *pattern,
+                    Reply (WebServer::*handler)(const Call &)) {
+    routes_.push_back({method, QString::fromLatin1(pattern),
+                       [this, handler](const Call &c) { return (this->*handler)(c); }});
   };
-  if (path == QLatin1String("/api/places") && method == QHttpServerRequest::Method::Get) {
-    QJsonArray out;
-    const QString q = query.queryItemValue("q", QUrl::FullyDecoded).trimmed();
-    if (places_ && !q.isEmpty())
-      for (const Place *p : places_().search(q.toStdString(), 10))
-        out.append(QJsonObject{{"name", QString::fromStdString(p->name)},
-                               {"region", QString::fromStdString(p->region)},
-                               {"country", QString::fromStdString(p->country)},
-                               {"zone", QString::fromStdString(p->zone)},
-                               {"latitude", p->latitude},
-                               {"longitude", p->longitude}});
-    return Reply{200, "application/json", json(out), {}};
+
+  struct Page {
+    const char *path, *file, *type;
+  };
+  for (const Page &p :
+       {Page{"/", "index.html", "text/html; charset=utf-8"},
+        Page{"/chart", "chart.html", "text/html; charset=utf-8"},
+        Page{"/add", "add.html", "text/html; charset=utf-8"},
+        Page{"/match", "match.html", "text/html; charset=utf-8"},
+        Page{"/calendar", "calendar.html", "text/html; charset=utf-8"},
+        Page{"/app.js", "app.js", "text/javascript; charset=utf-8"},
+        Page{"/app.css", "app.css", "text/css; charset=utf-8"},
+        Page{"/sw.js", "sw.js", "text/javascript; charset=utf-8"},
+        Page{"/manifest.webmanifest", "manifest.webmanifest", "application/manifest+json"},
+        Page{"/icon.svg", "icon.svg", "image/svg+xml"}})
+    routes_.push_back(
+        {Get, QString::fromLatin1(p.path),
+         [file = QString::fromLatin1(p.file), type = QByteArray(p.type)](const Call &) {
+           return Reply{200, type, asset(file), {}};
+         }});
+
+  // The renderer's pictures of the chart the query names: to share, print or keep.
+  auto picture = [this](const char *path, Picture draw) {
+    routes_.push_back({Get, QString::fromLatin1(path),
+                       [this, draw](const Call &c) { return pictureOf(c, draw); }});
+  };
+  picture("/chart.png", [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
+                           const ChartNotes &notes, const ReadingOptions &readings) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    chartImage(r, chart, luck, 2, notes, readings).save(&buffer, "PNG");
+    return Reply{200, "image/png", png, {}};
+  });
+  picture("/chart.pdf", // on an A4 page
+          [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
+             const ChartNotes &notes, const ReadingOptions &readings) {
+            return Reply{200,
+                         "application/pdf",
+                         chartPrintPdf(
+                             fileScene(r, chart, luck, notes, readings),
+                             QStringLiteral("다온 · %1 인쇄")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))),
+                         {}};
+          });
+  picture("/chart.svg", [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
+                           const ChartNotes &notes, const ReadingOptions &readings) {
+    return Reply{200, "image/svg+xml", chartSvg(r, chart, luck, notes, readings), {}};
+  });
+
+  add(Get, "/api/places", &WebServer::apiPlaces);
+  add(Get, "/api/records", &WebServer::apiRecords);
+  add(Post, "/api/records", &WebServer::apiAddRecord);
+  add(Get, "/api/records/<seq>", &WebServer::apiRecord);
+  add(Put, "/api/records/<seq>", &WebServer::apiEditRecord);
+  add(Delete, "/api/records/<seq>", &WebServer::apiDeleteRecord);
+  add(Post, "/api/chart", &WebServer::apiPreview);
+  add(Get, "/api/settings", &WebServer::apiSettings);
+  add(Get, "/api/calendar", &WebServer::apiCalendar);
+  add(Get, "/api/match", &WebServer::apiMatch);
+  add(Get, "/api/chart", &WebServer::apiChart);
+  add(Get, "/api/report", &WebServer::apiReport);
+}
+
+std::optional<QString> WebServer::Route::match(QHttpServerRequest::Method m,
+                                               const QString &path) const {
+  if (m != method) return std::nullopt;
+  const qsizetype open = pattern.indexOf('<');
+  if (open < 0) return path == pattern ? std::optional(QString()) : std::nullopt;
+  if (!path.startsWith(QStringView(pattern).left(open))) return std::nullopt;
+  return path.mid(open);
+}
+
+WebServer::Reply WebServer::pictureOf(const Call &c, Picture draw) {
+  try {
+    ChartRequest r;
+    const Tpalja chart = chartOf(c.query, r);
+    const int decade = selection(c.query, "decade");
+    const int year = decade >= 0 ? selection(c.query, "year") : -1;
+    return draw(
+        r, chart, selectLuck(chart, {decade, year}),
+        chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(c.query, sky_)),
+        readingsOf(c.query, sky_));
+  } catch (const RequestError &e) {
+    return Reply::error(422, QString::fromStdString(e.shown()));
   }
-  if (path == QLatin1String("/api/records") && method == QHttpServerRequest::Method::Get) {
-    if (!dm_) return unavailable();
-    const QString prefix = query.queryItemValue("prefix", QUrl::FullyDecoded);
-    QJsonArray rows;
-    // find: the search language of the desktop list (name, birth, pillars, #tags, memo …).
-    if (const BookQuery find(query.queryItemValue("find", QUrl::FullyDecoded)); !find.empty()) {
-      for (const BookEntry &e : dm_->book(RecordOrder::Name))
-        if (find.matches(e)) rows.append(recordObject(e.row, false));
-      return Reply{200, "application/json", json(rows), {}};
-    }
-    for (const RecordRow &r : dm_->rowsWithExtras(RecordOrder::Name)) {
-      if (!prefix.isEmpty() && !r.NAME.startsWith(prefix, Qt::CaseInsensitive)) continue;
-      rows.append(recordObject(r, false));
-    }
+}
+
+// The places of birth the add page completes from.
+WebServer::Reply WebServer::apiPlaces(const Call &c) {
+  QJsonArray out;
+  const QString q = c.query.queryItemValue("q", QUrl::FullyDecoded).trimmed();
+  if (places_ && !q.isEmpty())
+    for (const Place *p : places_().search(q.toStdString(), 10))
+      out.append(QJsonObject{{"name", QString::fromStdString(p->name)},
+                             {"region", QString::fromStdString(p->region)},
+                             {"country", QString::fromStdString(p->country)},
+                             {"zone", QString::fromStdString(p->zone)},
+                             {"latitude", p->latitude},
+                             {"longitude", p->longitude}});
+  return Reply{200, "application/json", json(out), {}};
+}
+
+// The saved list, by name prefix or by the list's search language.
+WebServer::Reply WebServer::apiRecords(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  const QString prefix = c.query.queryItemValue("prefix", QUrl::FullyDecoded);
+  QJsonArray rows;
+  // find: the search language of the desktop list (name, birth, pillars, #tags, memo …).
+  if (const BookQuery find(c.query.queryItemValue("find", QUrl::FullyDecoded)); !find.empty()) {
+    for (const BookEntry &e : dm_->book(RecordOrder::Name))
+      if (find.matches(e)) rows.append(recordObject(e.row, false));
     return Reply{200, "application/json", json(rows), {}};
   }
-  if (path == QLatin1String("/api/records") && method == QHttpServerRequest::Method::Post) {
-    if (!dm_) return unavailable();
-    const BodyRecord b = recordOfBody(request);
-    if (b.refused) return *b.refused;
-    const qint64 seq = dm_->insertRequest(b.request, b.memo, b.tags); // a failure is the server's
-    emit recordsChanged();
-    return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
+  for (const RecordRow &r : dm_->rowsWithExtras(RecordOrder::Name)) {
+    if (!prefix.isEmpty() && !r.NAME.startsWith(prefix, Qt::CaseInsensitive)) continue;
+    rows.append(recordObject(r, false));
   }
-  // One saved chart (for the edit page) with its tag as the ETag, and its edit in place: a PUT
-  // whose If-Match names an older tag is refused with 412 and the chart as it stands.
-  if (path.startsWith(QLatin1String("/api/records/")) &&
-      (method == QHttpServerRequest::Method::Get || method == QHttpServerRequest::Method::Put)) {
-    if (!dm_) return unavailable();
-    bool ok = false;
-    const qint64 seq = path.mid(13).toLongLong(&ok);
-    const std::optional<RecordRow> row = ok ? dm_->record(seq) : std::nullopt;
-    if (!row) return Reply::error(404, QStringLiteral("없는 명식입니다."));
-    if (method == QHttpServerRequest::Method::Get)
-      return Reply{200,
-                   "application/json",
-                   json(recordObject(*row, true)),
-                   {{"ETag", etag(RecordStore::tagOf(*row, dm_->revision(seq)))}}};
-    const BodyRecord b = recordOfBody(request);
-    if (b.refused) return *b.refused;
-    try {
-      dm_->updateRequest(seq, b.request, b.memo, b.tags, expectedTag(request, *dm_, seq));
-    } catch (const StaleRecordError &e) {
-      return stale(e);
+  return Reply{200, "application/json", json(rows), {}};
+}
+
+WebServer::Reply WebServer::apiAddRecord(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  const BodyRecord b = recordOfBody(c.request);
+  if (b.refused) return *b.refused;
+  const qint64 seq = dm_->insertRequest(b.request, b.memo, b.tags); // a failure is the server's
+  emit recordsChanged();
+  return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
+}
+
+// One saved chart (for the edit page) with its tag as the ETag.
+WebServer::Reply WebServer::apiRecord(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  bool ok = false;
+  const qint64 seq = c.arg.toLongLong(&ok);
+  const std::optional<RecordRow> row = ok ? dm_->record(seq) : std::nullopt;
+  if (!row) return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  return Reply{200,
+               "application/json",
+               json(recordObject(*row, true)),
+               {{"ETag", etag(RecordStore::tagOf(*row, dm_->revision(seq)))}}};
+}
+
+// A saved chart edited in place: a PUT whose If-Match names an older tag is refused with 412 and
+// the chart as it stands.
+WebServer::Reply WebServer::apiEditRecord(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  bool ok = false;
+  const qint64 seq = c.arg.toLongLong(&ok);
+  if (!ok || !dm_->record(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  const BodyRecord b = recordOfBody(c.request);
+  if (b.refused) return *b.refused;
+  try {
+    dm_->updateRequest(seq, b.request, b.memo, b.tags, expectedTag(c.request, *dm_, seq));
+  } catch (const StaleRecordError &e) {
+    return stale(e);
+  }
+  emit recordsChanged();
+  return Reply{200,
+               "application/json",
+               json(QJsonObject{{"seq", seq}}),
+               {{"ETag", etag(dm_->tag(seq).value_or(QString()))}}};
+}
+
+WebServer::Reply WebServer::apiDeleteRecord(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  bool ok = false;
+  const qint64 seq = c.arg.toLongLong(&ok);
+  try {
+    if (!ok || !dm_->deleteRow(seq, expectedTag(c.request, *dm_, seq)))
+      return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  } catch (const StaleRecordError &e) {
+    return stale(e);
+  }
+  emit recordsChanged();
+  return Reply{204, "text/plain", {}, {}};
+}
+
+// The chart of a request not saved (the add page's preview): nothing personal in an address.
+WebServer::Reply WebServer::apiPreview(const Call &c) {
+  const BodyRecord b = recordOfBody(c.request);
+  if (b.refused) return *b.refused;
+  const Tpalja chart = makePalja(validateRequest(b.request, *b.sky));
+  const std::string json =
+      chartJson(b.request, chart, *b.sky, {}, otherSkyOf(chart), uncertaintyOf(c.query, sky_),
+                readingsOf(c.query, sky_), QDate::currentDate().year());
+  return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
+}
+
+// The program's one setting of each, for the pages to start from.
+WebServer::Reply WebServer::apiSettings(const Call &) {
+  const QJsonObject out{{"sky", qs(skyName(sky_ ? sky_->kind() : SkyKind::Mean))},
+                        {"basis", qs(timeBasisName(sky_ ? sky_->basis() : TimeBasis::Standard))},
+                        {"uncertainty", sky_ ? sky_->uncertainty() : kDefaultUncertainty}};
+  return Reply{200, "application/json", json(out), {}};
+}
+
+// A month of the 만세력 under the program's sky (or `sky`): each day's lunar date and pillars of
+// 12:00, and the terms of the month with their moments.
+WebServer::Reply WebServer::apiCalendar(const Call &c) {
+  bool okY = false, okM = false;
+  const int year = c.query.queryItemValue("year").toInt(&okY);
+  const int month = c.query.queryItemValue("month").toInt(&okM);
+  if (!okY || !okM || month < 1 || month > 12 || year < 1 || year > 9999)
+    return Reply::error(422, QStringLiteral("연도와 월이 필요합니다."));
+  const Sky *sky = skyOf(c.query.queryItemValue("sky"), c.query.queryItemValue("lunar"));
+  if (!sky)
+    return Reply::error(422, QStringLiteral("sky는 mean 또는 precise, lunar는 table 또는 "
+                                            "official입니다."));
+  try {
+    const MonthPage page = buildMonthPage(*sky, year, static_cast<uint16_t>(month));
+    QJsonArray days;
+    for (int i = 0; i < page.dayCount; ++i) {
+      const MonthPageDay &d = page.days[static_cast<size_t>(i)];
+      const QString pillar = qs(arrGanji(d.pillars.dayGanji));
+      days.append(
+          QJsonObject{{"day", d.date.day},
+                      {"weekday", d.weekday},
+                      {"lunar", QStringLiteral("%1.%2%3")
+                                    .arg(d.lunar.month)
+                                    .arg(d.lunar.day)
+                                    .arg(d.lunar.leap ? "(윤)" : "")},
+                      {"pillar", pillar},
+                      {"stemElement", qs(getOhang(arrGanji(d.pillars.dayGanji).substr(0, 3)))},
+                      {"branchElement", qs(getOhang(arrGanji(d.pillars.dayGanji).substr(3)))}});
     }
-    emit recordsChanged();
-    return Reply{200,
-                 "application/json",
-                 json(QJsonObject{{"seq", seq}}),
-                 {{"ETag", etag(dm_->tag(seq).value_or(QString()))}}};
-  }
-  // The chart of a request not saved (the add page's preview): nothing personal in an address.
-  if (path == QLatin1String("/api/chart") && method == QHttpServerRequest::Method::Post) {
-    const BodyRecord b = recordOfBody(request);
-    if (b.refused) return *b.refused;
-    const Tpalja chart = makePalja(validateRequest(b.request, *b.sky));
-    const std::string json =
-        chartJson(b.request, chart, *b.sky, {}, otherSkyOf(chart), uncertaintyOf(query, sky_),
-                  readingsOf(query, sky_), QDate::currentDate().year());
-    return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
-  }
-  if (path.startsWith(QLatin1String("/api/records/")) &&
-      method == QHttpServerRequest::Method::Delete) {
-    if (!dm_) return unavailable();
-    bool ok = false;
-    const qint64 seq = path.mid(13).toLongLong(&ok);
-    try {
-      if (!ok || !dm_->deleteRow(seq, expectedTag(request, *dm_, seq)))
-        return Reply::error(404, QStringLiteral("없는 명식입니다."));
-    } catch (const StaleRecordError &e) {
-      return stale(e);
+    QJsonArray terms;
+    for (int i = 0; i < page.termCount; ++i) {
+      const JeolgiMoment &t = page.terms[static_cast<size_t>(i)];
+      terms.append(QJsonObject{{"name", qs(kJeolgiNames[static_cast<size_t>(t.index % 24)])},
+                               {"moment", qs(formatMoment(t.moment))}});
     }
-    emit recordsChanged();
-    return Reply{204, "text/plain", {}, {}};
-  }
-  if (path == QLatin1String("/api/settings") && method == QHttpServerRequest::Method::Get) {
-    // The program's one setting of each, for the pages to start from.
-    const QJsonObject out{{"sky", qs(skyName(sky_ ? sky_->kind() : SkyKind::Mean))},
-                          {"basis", qs(timeBasisName(sky_ ? sky_->basis() : TimeBasis::Standard))},
-                          {"uncertainty", sky_ ? sky_->uncertainty() : kDefaultUncertainty}};
+    const QJsonObject out{{"year", year},
+                          {"month", month},
+                          {"sky", qs(skyName(page.sky))},
+                          {"monthPillar", qs(arrGanji(page.days[0].pillars.monthGanji))},
+                          {"yearPillar", qs(arrGanji(page.days[0].pillars.yearGanji))},
+                          {"days", days},
+                          {"terms", terms}};
     return Reply{200, "application/json", json(out), {}};
+  } catch (const std::exception &e) {
+    return Reply::error(422, QString::fromUtf8(e.what()));
   }
-  if (path == QLatin1String("/api/calendar") && method == QHttpServerRequest::Method::Get) {
-    // A month of the 만세력 under the program's sky (or `sky`): each day's lunar date and pillars
-    // of 12:00, and the terms of the month with their moments.
-    bool okY = false, okM = false;
-    const int year = query.queryItemValue("year").toInt(&okY);
-    const int month = query.queryItemValue("month").toInt(&okM);
-    if (!okY || !okM || month < 1 || month > 12 || year < 1 || year > 9999)
-      return Reply::error(422, QStringLiteral("연도와 월이 필요합니다."));
-    const Sky *sky = skyOf(query.queryItemValue("sky"), query.queryItemValue("lunar"));
-    if (!sky)
-      return Reply::error(422, QStringLiteral("sky는 mean 또는 precise, lunar는 table 또는 "
-                                              "official입니다."));
-    try {
-      const MonthPage page = buildMonthPage(*sky, year, static_cast<uint16_t>(month));
-      QJsonArray days;
-      for (int i = 0; i < page.dayCount; ++i) {
-        const MonthPageDay &d = page.days[static_cast<size_t>(i)];
-        const QString pillar = qs(arrGanji(d.pillars.dayGanji));
-        days.append(
-            QJsonObject{{"day", d.date.day},
-                        {"weekday", d.weekday},
-                        {"lunar", QStringLiteral("%1.%2%3")
-                                      .arg(d.lunar.month)
-                                      .arg(d.lunar.day)
-                                      .arg(d.lunar.leap ? "(윤)" : "")},
-                        {"pillar", pillar},
-                        {"stemElement", qs(getOhang(arrGanji(d.pillars.dayGanji).substr(0, 3)))},
-                        {"branchElement", qs(getOhang(arrGanji(d.pillars.dayGanji).substr(3)))}});
-      }
-      QJsonArray terms;
-      for (int i = 0; i < page.termCount; ++i) {
-        const JeolgiMoment &t = page.terms[static_cast<size_t>(i)];
-        terms.append(QJsonObject{{"name", qs(kJeolgiNames[static_cast<size_t>(t.index % 24)])},
-                                 {"moment", qs(formatMoment(t.moment))}});
-      }
-      const QJsonObject out{{"year", year},
-                            {"month", month},
-                            {"sky", qs(skyName(page.sky))},
-                            {"monthPillar", qs(arrGanji(page.days[0].pillars.monthGanji))},
-                            {"yearPillar", qs(arrGanji(page.days[0].pillars.yearGanji))},
-                            {"days", days},
-                            {"terms", terms}};
-      return Reply{200, "application/json", json(out), {}};
-    } catch (const std::exception &e) {
-      return Reply::error(422, QString::fromUtf8(e.what()));
+}
+
+// 궁합 of two saved charts: seq and with.
+WebServer::Reply WebServer::apiMatch(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  bool okA = false, okB = false;
+  const qint64 a = c.query.queryItemValue("seq").toLongLong(&okA);
+  const qint64 b = c.query.queryItemValue("with").toLongLong(&okB);
+  if (!okA || !okB) return Reply::error(422, QStringLiteral("두 명식의 SEQ가 필요합니다."));
+  const std::optional<RecordRow> ra = dm_->record(a), rb = dm_->record(b);
+  if (!ra || !rb) return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  try {
+    const Sky &sky = sky_ ? sky_->sky() : meanSky();
+    const ValidRequest va = validateRequest(requestOfRecord(*ra), sky);
+    const ValidRequest vb = validateRequest(requestOfRecord(*rb), sky);
+    const Tpalja ca = makePalja(va), cb = makePalja(vb);
+    const std::string json =
+        matchJson(va.request(), ca, vb.request(), cb, matchOf(ca, cb, readingsOf(c.query, sky_)));
+    return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
+  } catch (const RequestError &e) {
+    return Reply::error(422, QString::fromStdString(e.shown()));
+  }
+}
+
+// The chart the query names (a saved one by seq, or a request) as JSON, and as the text report.
+WebServer::Reply WebServer::apiChart(const Call &c) {
+  return chartOrReport(c, false);
+}
+
+WebServer::Reply WebServer::apiReport(const Call &c) {
+  return chartOrReport(c, true);
+}
+
+WebServer::Reply WebServer::chartOrReport(const Call &c, bool asReport) {
+  try {
+    ChartRequest r;
+    const Tpalja chart = chartOf(c.query, r);
+    const int decade = selection(c.query, "decade");
+    const int year = decade >= 0 ? selection(c.query, "year") : -1;
+    const SelectedLuck luck = selectLuck(chart, {decade, year});
+    if (asReport) {
+      std::string text;
+      appendReport(text, chart, luck);
+      return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
     }
+    const std::string json = chartJson(r, chart, skyOfChart(chart), luck, otherSkyOf(chart),
+                                       uncertaintyOf(c.query, sky_), readingsOf(c.query, sky_),
+                                       QDate::currentDate().year());
+    return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
+  } catch (const RequestError &e) {
+    return Reply::error(422, QString::fromStdString(e.shown()));
   }
-  if (path == QLatin1String("/api/match") && method == QHttpServerRequest::Method::Get) {
-    // 궁합 of two saved charts: seq and with.
-    if (!dm_) return unavailable();
-    bool okA = false, okB = false;
-    const qint64 a = query.queryItemValue("seq").toLongLong(&okA);
-    const qint64 b = query.queryItemValue("with").toLongLong(&okB);
-    if (!okA || !okB) return Reply::error(422, QStringLiteral("두 명식의 SEQ가 필요합니다."));
-    const std::optional<RecordRow> ra = dm_->record(a), rb = dm_->record(b);
-    if (!ra || !rb) return Reply::error(404, QStringLiteral("없는 명식입니다."));
-    try {
-      const Sky &sky = sky_ ? sky_->sky() : meanSky();
-      const ValidRequest va = validateRequest(requestOfRecord(*ra), sky);
-      const ValidRequest vb = validateRequest(requestOfRecord(*rb), sky);
-      const Tpalja ca = makePalja(va), cb = makePalja(vb);
-      const std::string json =
-          matchJson(va.request(), ca, vb.request(), cb, matchOf(ca, cb, readingsOf(query, sky_)));
-      return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
-    } catch (const RequestError &e) {
-      return Reply::error(422, QString::fromStdString(e.shown()));
-    }
-  }
-  if ((path == QLatin1String("/api/chart") || path == QLatin1String("/api/report")) &&
-      method == QHttpServerRequest::Method::Get) {
-    try {
-      ChartRequest r;
-      const Tpalja chart = chartOf(query, r);
-      const int decade = selection(query, "decade");
-      const int year = decade >= 0 ? selection(query, "year") : -1;
-      const SelectedLuck luck = selectLuck(chart, {decade, year});
-      if (path == QLatin1String("/api/report")) {
-        std::string text;
-        appendReport(text, chart, luck);
-        return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
-      }
-      const std::string json = chartJson(r, chart, skyOfChart(chart), luck, otherSkyOf(chart),
-                                         uncertaintyOf(query, sky_), readingsOf(query, sky_),
-                                         QDate::currentDate().year());
-      return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
-    } catch (const RequestError &e) {
-      return Reply::error(422, QString::fromStdString(e.shown()));
-    }
-  }
-  return Reply::error(404, QStringLiteral("없는 주소입니다."));
 }
 
 } // namespace daon

@@ -5,22 +5,26 @@
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QHttpServerRequest>
 #include <QUrlQuery>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "calendar/precise_sky.hpp"
+#include "files/skychoice.hpp"
 #include "ganji/request.hpp"
 #include "places/places.hpp"
 #include "records/pairingkey.hpp"
-#include "files/skychoice.hpp"
 #include "web/gate.hpp"
 
 namespace daon {
 
 class RecordStore;
 class StaleRecordError;
+struct ChartNotes;
 
 class WebServer : public QAbstractHttpServer {
   Q_OBJECT
@@ -59,12 +63,46 @@ protected:
 
 private:
   struct Reply;
+  // A request as a route's handler gets it; `arg` is what the route's trailing `<…>` took of the
+  // path.
+  struct Call {
+    const QHttpServerRequest &request;
+    const QUrlQuery &query;
+    QString arg;
+  };
+  // One entry of the route table: a method, a path (a trailing `<name>` takes the rest of the
+  // path, empty or not) and its handler.
+  struct Route {
+    QHttpServerRequest::Method method;
+    QString pattern;
+    std::function<Reply(const Call &)> handle;
+    // What `<…>` took when the route answers this request.
+    std::optional<QString> match(QHttpServerRequest::Method m, const QString &path) const;
+  };
+  // The key first (pairing, session, Bearer, origin), then the first route that matches.
   Reply dispatch(const QHttpServerRequest &request);
-  Reply api(const QHttpServerRequest &request, const QString &path);
+  void addRoutes();
+  using Picture = Reply (*)(const ChartRequest &, const Tpalja &, const SelectedLuck &,
+                            const ChartNotes &, const ReadingOptions &);
+  Reply pictureOf(const Call &c, Picture draw);
+  Reply apiPlaces(const Call &c);
+  Reply apiRecords(const Call &c);
+  Reply apiAddRecord(const Call &c);
+  Reply apiRecord(const Call &c);
+  Reply apiEditRecord(const Call &c);
+  Reply apiDeleteRecord(const Call &c);
+  Reply apiPreview(const Call &c);
+  Reply apiSettings(const Call &c);
+  Reply apiCalendar(const Call &c);
+  Reply apiMatch(const Call &c);
+  Reply apiChart(const Call &c);
+  Reply apiReport(const Call &c);
+  Reply chartOrReport(const Call &c, bool asReport);
   static Reply stale(const StaleRecordError &e);
   void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);
   Tpalja chartOf(const QUrlQuery &query, ChartRequest &request);
 
+  std::vector<Route> routes_;
   RecordStore *dm_;
   friend struct BodyRecord;
   struct BodyRecord recordOfBody(const QHttpServerRequest &request);
