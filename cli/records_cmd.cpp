@@ -1,27 +1,17 @@
 #include "cli/records_cmd.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
-#include <QNetworkInterface>
 #include <QSettings>
-#include <QSocketNotifier>
-#include <csignal>
 #include <optional>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include "service/service.hpp"
+#include "cli/named_options.hpp"
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
+#include "files/skychoice.hpp"
 #include "ganji/request.hpp"
-#include "link/phonelink.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
-#include "files/safefile.hpp"
-#include "web/webserver.hpp"
 
 namespace daon {
 
@@ -44,30 +34,6 @@ const char *const kRecordsHelp =
     "  import      merges FILE: a row equal to a stored one (name, birth and every code) is\n"
     "              skipped; a row that may not be stored is refused and named (exit 1)\n"
     "A rejected request or a failed database or file operation prints its message and exits 1.";
-const char *const kServeUsage =
-    "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
-const char *const kServeHelp =
-    "Runs the phone link and the web pages without windows until interrupted (SIGINT or\n"
-    "SIGTERM): a phone fetches the records or pushes rows to merge over TCP, and any phone's\n"
-    "browser opens the saved list and charts over HTTP, on every IPv4 interface (--listen\n"
-    "127.0.0.1: this computer only). Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address\n"
-    "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
-    "See docs/phone-link.md and docs/web.md.";
-const char *const kKeyUsage = "daon key [--renew] [--data-dir DIR]";
-const char *const kKeyHelp =
-    "Prints the pairing key of DATA_DIR (daon-web.key, made when there is none): the key the\n"
-    "phone link and the web pages of the desktop program and of `daon serve` on that folder ask\n"
-    "for. --renew makes a new key and prints it, as the phone page's \"새 키 만들기\" does: the\n"
-    "old key stops working at once, and every paired browser and phone link connection of every\n"
-    "program serving the folder is ended within a second; phones pair again with the new key.";
-const char *const kSyncUsage =
-    "daon sync fetch HOST[:PORT] --key KEY [FILE] | daon sync push HOST[:PORT] --key KEY FILE";
-const char *const kSyncHelp =
-    "The phone's side of the link. Both first show the pairing key (the key of the phone page,\n"
-    "also in the web address that `daon serve` prints). fetch asks a running daon for its\n"
-    "records and writes the record document to FILE (readable by you only) or stdout; push\n"
-    "sends the rows of a record file to be merged and prints the computer's reply,\n"
-    "{\"added\": N, \"skipped\": M} or {\"error\": \"...\"} (exit 1). PORT defaults to 6029.";
 
 namespace {
 
@@ -92,33 +58,14 @@ std::string u8(const QString &s) {
   return s.toStdString();
 }
 
-// The options of the commands other than `add`: each row stores its value by name.
-struct Values {
-  std::vector<std::pair<std::string, std::string>> values;
-  std::string get(std::string_view n, const std::string &fallback = {}) const {
-    for (const auto &[k, v] : values)
-      if (k == n) return v;
-    return fallback;
-  }
-};
-void store(Values &o, std::string_view v, std::string_view n) {
-  o.values.emplace_back(n, v);
-}
-const cli::OptionTable<Values> kOrderOption = {{"--order", "NAME|BIRTH|YANGUM", "", "", store}};
-const cli::OptionTable<Values> kListOptions = {{"--order", "NAME|BIRTH|YANGUM", "", "", store},
-                                               {"--find", "QUERY", "", "", store}};
-const cli::OptionTable<Values> kNoOptions = {};
-const cli::OptionTable<Values> kDeleteAllOptions = {{"--yes", "", "", "", store}};
-const cli::OptionTable<Values> kSyncOptions = {{"--key", "KEY", "", "", store}};
-const cli::OptionTable<Values> kKeyOptions = {{"--renew", "", "", "", store}};
-const cli::OptionTable<Values> kServeOptions = {{"--port", "6029", "", "", store},
-                                                {"--http-port", "6030", "", "", store},
-                                                {"--listen", "ADDRESS", "", "", store}};
-
-// Parses a command's options; returns its positional arguments.
-cli::Parsed parse(const cli::OptionTable<Values> &table, Args args, Values &values) {
-  return cli::parseOptions(table, args, values, true);
-}
+using cli::NamedValues;
+const cli::OptionTable<NamedValues> kOrderOption = {
+    {"--order", "NAME|BIRTH|YANGUM", "", "", NamedValues::store}};
+const cli::OptionTable<NamedValues> kListOptions = {
+    {"--order", "NAME|BIRTH|YANGUM", "", "", NamedValues::store},
+    {"--find", "QUERY", "", "", NamedValues::store}};
+const cli::OptionTable<NamedValues> kNoOptions = {};
+const cli::OptionTable<NamedValues> kDeleteAllOptions = {{"--yes", "", "", "", NamedValues::store}};
 
 struct AddOptions {
   ChartRequest request;
@@ -170,8 +117,8 @@ std::string listLine(const RecordRow &r) {
 // QUERY` lists the rows the search language finds (with a 대운전환 word, each with the day its
 // decade changes).
 int list(Args args, Context &ctx, bool find) {
-  Values o;
-  const cli::Parsed p = parse(find ? kOrderOption : kListOptions, args, o);
+  NamedValues o;
+  const cli::Parsed p = cli::parseNamed(find ? kOrderOption : kListOptions, args, o);
   if (find ? p.positional.size() != 1 : !p.positional.empty())
     throw UsageError(find ? "find takes one PREFIX" : "list takes no arguments");
   const std::string order = o.get("--order", "NAME");
@@ -300,8 +247,8 @@ int edit(Args args, Context &ctx) {
 
 // show SEQ: one JSON object, the keys of an item of /api/records with "memo" and "tags".
 int show(Args args, Context &ctx) {
-  Values o;
-  const cli::Parsed p = parse(kNoOptions, args, o);
+  NamedValues o;
+  const cli::Parsed p = cli::parseNamed(kNoOptions, args, o);
   if (p.positional.size() != 1) throw UsageError("show takes one SEQ");
   const int64_t seq = parseInt(p.positional[0], "SEQ", 0, INT64_MAX);
   RecordStore dm = openData(ctx);
@@ -322,9 +269,9 @@ int records(Args args, Context &ctx) {
   if (sub == "add") return add(rest, ctx);
   if (sub == "edit") return edit(rest, ctx);
   if (sub == "show") return show(rest, ctx);
-  Values o;
+  NamedValues o;
   if (sub == "delete") {
-    const cli::Parsed p = parse(kNoOptions, rest, o);
+    const cli::Parsed p = cli::parseNamed(kNoOptions, rest, o);
     if (p.positional.size() != 1) throw UsageError("delete takes one SEQ");
     const int64_t seq = parseInt(p.positional[0], "SEQ", 0, INT64_MAX);
     RecordStore dm = openData(ctx);
@@ -336,7 +283,7 @@ int records(Args args, Context &ctx) {
     return 0;
   }
   if (sub == "delete-all") {
-    const cli::Parsed p = parse(kDeleteAllOptions, rest, o);
+    const cli::Parsed p = cli::parseNamed(kDeleteAllOptions, rest, o);
     if (!p.positional.empty()) throw UsageError("delete-all takes no arguments");
     if (!p.has("--yes")) throw UsageError("delete-all deletes every row: confirm with --yes");
     RecordStore dm = openData(ctx);
@@ -344,7 +291,7 @@ int records(Args args, Context &ctx) {
     return 0;
   }
   if (sub == "export") {
-    const cli::Parsed p = parse(kNoOptions, rest, o);
+    const cli::Parsed p = cli::parseNamed(kNoOptions, rest, o);
     if (p.positional.size() > 1) throw UsageError("export takes at most one FILE");
     RecordStore dm = openData(ctx);
     const QString file =
@@ -353,37 +300,13 @@ int records(Args args, Context &ctx) {
     return 0;
   }
   if (sub == "import") {
-    const cli::Parsed p = parse(kNoOptions, rest, o);
+    const cli::Parsed p = cli::parseNamed(kNoOptions, rest, o);
     if (p.positional.size() != 1) throw UsageError("import takes one FILE");
     RecordStore dm = openData(ctx);
     const MergeResult m = dm.importFile(QString::fromStdString(p.positional[0]));
     return reportMerge(m, ctx, "records: import");
   }
   throw UsageError("unknown records command '" + sub + "'");
-}
-
-// SIGINT and SIGTERM end the event loop through a socket pair, the one safe way out of a
-// signal handler.
-int gSignalFd[2] = {-1, -1};
-void onSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] const auto n = ::write(gSignalFd[0], &c, 1);
-}
-
-// The address a phone opens: the one listened on, or this computer's first LAN address.
-QString shownAddress(const QHostAddress &listen) {
-  if (listen != QHostAddress(QHostAddress::AnyIPv4)) return listen.toString();
-  for (const QHostAddress &a : QNetworkInterface::allAddresses())
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
-  return QStringLiteral("127.0.0.1");
-}
-
-std::pair<QString, quint16> hostPort(const std::string &text) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos)
-    return {QString::fromStdString(text), PhoneLinkServer::kDefaultPort};
-  return {QString::fromStdString(text.substr(0, colon)),
-          static_cast<quint16>(parseInt(text.substr(colon + 1), "PORT", 1, 65535))};
 }
 
 } // namespace
@@ -397,113 +320,6 @@ const std::string kRecordsUsage =
 
 int cmdRecords(Args args, Context &ctx) {
   return records(args, ctx);
-}
-
-int cmdServe(Args args, Context &ctx) {
-  Values o;
-  const cli::Parsed p = parse(kServeOptions, args, o);
-  if (!p.positional.empty()) throw UsageError("serve takes options only");
-  const auto port = static_cast<quint16>(parseInt(o.get("--port", "6029"), "--port", 0, 65535));
-  const auto httpPort =
-      static_cast<quint16>(parseInt(o.get("--http-port", "6030"), "--http-port", 0, 65535));
-  QHostAddress address(QHostAddress::AnyIPv4);
-  if (p.has("--listen") && !address.setAddress(QString::fromStdString(o.get("--listen"))))
-    throw UsageError("--listen needs an IP address");
-  cli::GuiApp gui; // the web pages draw charts, which needs fonts
-  QCoreApplication &app = gui.app();
-  // The same service the windows use: the store, the sky of daon.ini, the key and the servers.
-  Service service(resolveDataDir(QString::fromStdString(ctx.dataDir)));
-  if (!service.store()) throw RecordsError(service.storeError());
-  const ServerConfig config{port, p.has("--listen") ? address.toString() : QString(), httpPort};
-  if (!service.startLink(config)) {
-    ctx.err << u8(service.linkError()) << '\n';
-    return 1;
-  }
-  if (!service.startWeb(config)) {
-    ctx.err << u8(service.webError()) << '\n';
-    return 1;
-  }
-  const PhoneLinkServer &server = *service.link();
-  const WebServer &web = *service.web();
-  const RecordStore &dm = *service.store();
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) {
-    ctx.err << "daon: serve: cannot set up signal handling\n";
-    return 1;
-  }
-  QSocketNotifier notifier(gSignalFd[1], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-    char c;
-    [[maybe_unused]] const auto n = ::read(gSignalFd[1], &c, 1);
-    app.quit();
-  });
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  ctx.out << "phone link listening on port " << server.port() << " (data: " << u8(dm.databasePath())
-          << ")" << std::endl;
-  ctx.out << "web: " << u8(web.pairingUrl(shownAddress(address))) << std::endl;
-  app.exec();
-  service.stopServers();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  ::close(gSignalFd[0]);
-  ::close(gSignalFd[1]);
-  ctx.out << "phone link stopped" << std::endl;
-  return 0;
-}
-
-int cmdKey(Args args, Context &ctx) {
-  Values o;
-  const cli::Parsed p = parse(kKeyOptions, args, o);
-  if (!p.positional.empty()) throw UsageError("key takes no arguments");
-  qtApp();
-  PairingKey key(resolveDataDir(QString::fromStdString(ctx.dataDir)));
-  if (p.has("--renew")) key.renew();
-  ctx.out << u8(key.key()) << '\n';
-  return 0;
-}
-
-int cmdSync(Args args, Context &ctx) {
-  Values o;
-  const cli::Parsed parsed = parse(kSyncOptions, args, o);
-  const auto &p = parsed.positional;
-  if (p.empty()) throw UsageError("sync fetch or sync push?");
-  if (p[0] != "fetch" && p[0] != "push") throw UsageError("unknown sync command '" + p[0] + "'");
-  if (!parsed.has("--key"))
-    throw UsageError("--key KEY is required: the pairing key of the computer's phone page");
-  const QString key = QString::fromStdString(o.get("--key"));
-  qtApp();
-  if (p[0] == "fetch") {
-    if (p.size() < 2 || p.size() > 3)
-      throw UsageError("usage: daon sync fetch HOST[:PORT] --key KEY [FILE]");
-    const auto [host, port] = hostPort(p[1]);
-    const QByteArray doc = fetchRecords(host, port, key);
-    const size_t rows = readRecordDocument(doc, QStringLiteral("응답")).size();
-    if (p.size() == 2) {
-      ctx.out.write(doc.constData(), doc.size());
-      return 0;
-    }
-    writeFileSafely(QString::fromStdString(p[2]), doc);
-    ctx.out << rows << " rows written to " << p[2] << '\n';
-    return 0;
-  }
-  if (p.size() != 3) throw UsageError("usage: daon sync push HOST[:PORT] --key KEY FILE");
-  const auto [host, port] = hostPort(p[1]);
-  QFile f(QString::fromStdString(p[2]));
-  if (!f.exists()) throw RecordsError(QStringLiteral("파일이 존재하지 않습니다."));
-  if (!f.open(QIODevice::ReadOnly))
-    throw RecordsError(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
-  const QByteArray doc = f.readAll();
-  readRecordDocument(doc, f.fileName()); // a file that is no record document is not sent
-  const PushReply reply = pushRecords(host, port, key, doc);
-  ctx.out.write(reply.json.constData(), reply.json.size());
-  ctx.out << '\n';
-  if (!reply.ok) {
-    ctx.err << "daon: sync push: " << u8(reply.error) << '\n';
-    return 1;
-  }
-  for (const QString &problem : reply.merged.problems)
-    ctx.err << "daon: sync push: refused " << u8(problem) << '\n';
-  return reply.merged.refused > 0 ? 1 : 0;
 }
 
 } // namespace daon

@@ -1,0 +1,113 @@
+#include "cli/serve_cmd.hpp"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "cli/named_options.hpp"
+#include "cli/qtapp.hpp"
+#include "link/phonelink.hpp"
+#include "records/recordstore.hpp"
+#include "service/service.hpp"
+#include "web/webserver.hpp"
+
+namespace daon {
+
+const char *const kServeUsage =
+    "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
+const char *const kServeHelp =
+    "Runs the phone link and the web pages without windows until interrupted (SIGINT or\n"
+    "SIGTERM): a phone fetches the records or pushes rows to merge over TCP, and any phone's\n"
+    "browser opens the saved list and charts over HTTP, on every IPv4 interface (--listen\n"
+    "127.0.0.1: this computer only). Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address\n"
+    "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
+    "See docs/phone-link.md and docs/web.md.";
+
+namespace {
+
+using cli::Args;
+using cli::Context;
+using cli::NamedValues;
+using cli::parseInt;
+using cli::UsageError;
+
+const cli::OptionTable<NamedValues> kServeOptions = {
+    {"--port", "6029", "", "", NamedValues::store},
+    {"--http-port", "6030", "", "", NamedValues::store},
+    {"--listen", "ADDRESS", "", "", NamedValues::store}};
+
+// SIGINT and SIGTERM end the event loop through a socket pair, the one safe way out of a
+// signal handler.
+int gSignalFd[2] = {-1, -1};
+void onSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const auto n = ::write(gSignalFd[0], &c, 1);
+}
+
+// The address a phone opens: the one listened on, or this computer's first LAN address.
+QString shownAddress(const QHostAddress &listen) {
+  if (listen != QHostAddress(QHostAddress::AnyIPv4)) return listen.toString();
+  for (const QHostAddress &a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+  return QStringLiteral("127.0.0.1");
+}
+
+} // namespace
+
+int cmdServe(Args args, Context &ctx) {
+  NamedValues o;
+  const cli::Parsed p = cli::parseNamed(kServeOptions, args, o);
+  if (!p.positional.empty()) throw UsageError("serve takes options only");
+  const auto port = static_cast<quint16>(parseInt(o.get("--port", "6029"), "--port", 0, 65535));
+  const auto httpPort =
+      static_cast<quint16>(parseInt(o.get("--http-port", "6030"), "--http-port", 0, 65535));
+  QHostAddress address(QHostAddress::AnyIPv4);
+  if (p.has("--listen") && !address.setAddress(QString::fromStdString(o.get("--listen"))))
+    throw UsageError("--listen needs an IP address");
+  cli::GuiApp gui; // the web pages draw charts, which needs fonts
+  QCoreApplication &app = gui.app();
+  // The same service the windows use: the store, the sky of daon.ini, the key and the servers.
+  Service service(resolveDataDir(QString::fromStdString(ctx.dataDir)));
+  if (!service.store()) throw RecordsError(service.storeError());
+  const ServerConfig config{port, p.has("--listen") ? address.toString() : QString(), httpPort};
+  if (!service.startLink(config)) {
+    ctx.err << service.linkError().toStdString() << '\n';
+    return 1;
+  }
+  if (!service.startWeb(config)) {
+    ctx.err << service.webError().toStdString() << '\n';
+    return 1;
+  }
+  const PhoneLinkServer &server = *service.link();
+  const WebServer &web = *service.web();
+  const RecordStore &dm = *service.store();
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) {
+    ctx.err << "daon: serve: cannot set up signal handling\n";
+    return 1;
+  }
+  QSocketNotifier notifier(gSignalFd[1], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+    char c;
+    [[maybe_unused]] const auto n = ::read(gSignalFd[1], &c, 1);
+    app.quit();
+  });
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  ctx.out << "phone link listening on port " << server.port()
+          << " (data: " << dm.databasePath().toStdString() << ")" << std::endl;
+  ctx.out << "web: " << web.pairingUrl(shownAddress(address)).toStdString() << std::endl;
+  app.exec();
+  service.stopServers();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  ::close(gSignalFd[0]);
+  ::close(gSignalFd[1]);
+  ctx.out << "phone link stopped" << std::endl;
+  return 0;
+}
+
+} // namespace daon
