@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <utility>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "calendar/lunar.hpp"
@@ -173,10 +173,6 @@ std::optional<std::string> lunarMonthsWarning(const Tpalja &chart) {
            "입니다: 공식 달력의 날짜는 음력 기준 '공식'(--lunar official)이 줍니다.";
   return "양력 " + std::string(solar) + "은(는) " + official + ", " + table +
          "입니다: 월표의 날짜는 음력 기준 '월표'(--lunar table)가 줍니다.";
-}
-
-void chkBirth(ChartRequest &r, const Sky &sky) {
-  r = validateRequest(r, sky).request();
 }
 
 int16_t koreanLongitudeMinutes(const ChartRequest &r) {

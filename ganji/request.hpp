@@ -82,9 +82,6 @@ private:
 // list. A lunar birth is converted under the sky, and a date the sky does not cover is rejected.
 ValidRequest validateRequest(const ChartRequest &request, const Sky &sky = meanSky());
 
-// The chart window's check: the same validation, setting the request's SBirth.
-void chkBirth(ChartRequest &request, const Sky &sky = meanSky());
-
 // The refusal of a request that gives both a place and a region other than 기준시.
 inline constexpr const char *kPlaceAndRegionMessage =
     "출생지와 출생 지역은 함께 쓸 수 없습니다: 둘 중 하나만 고르십시오.";

@@ -59,9 +59,6 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   });
 }
 
-Service::Service(QString dataDir, const QString &storeError, QObject *parent)
-    : QObject(parent), dataDir_(std::move(dataDir)), storeError_(storeError) {}
-
 void Service::keepSetting(const char *key, const QVariant &value) {
   try {
     updateSettings([&](QSettings &s) { s.setValue(QLatin1String(key), value); });

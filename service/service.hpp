@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "places/places.hpp"
 #include "files/skychoice.hpp"
+#include "places/places.hpp"
 
 class QSettings;
 
@@ -37,8 +37,6 @@ public:
   // Opens (or creates) DATA_DIR/DAON.s3db and reads the sky from DATA_DIR/daon.ini. A database
   // that cannot be opened leaves store() null and says why in storeError().
   explicit Service(QString dataDir, QObject *parent = nullptr);
-  // Without a database, for the reason given.
-  Service(QString dataDir, const QString &storeError, QObject *parent = nullptr);
   ~Service() override;
 
   QString dataDir() const { return dataDir_; }

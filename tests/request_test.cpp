@@ -14,7 +14,7 @@ std::string check(const std::string &birth, int yangum = 0, int dosi = 0) {
   r.Yangum = static_cast<int16_t>(yangum);
   r.Dosi = dosi;
   try {
-    chkBirth(r);
+    validateRequest(r);
     return "";
   } catch (const RequestError &e) {
     return e.what();
@@ -68,17 +68,15 @@ TEST(Request, EveryMessageInOrderOfPrecedence) {
 }
 
 TEST(Request, SolarBirthHandedToTheChart) {
-  ChartRequest r;
-  r.Birth = "202302011530";
-  r.Yangum = 2;
-  chkBirth(r);
-  EXPECT_EQ(r.SBirth, "202303221530");
-  r.Yangum = 0;
-  chkBirth(r);
-  EXPECT_EQ(r.SBirth, r.Birth);
-  r.Birth = "2023+2011530";
-  chkBirth(r);
-  EXPECT_EQ(r.SBirth, "202302011530");
+  const auto solarBirth = [](const std::string &birth, int yangum) {
+    ChartRequest r;
+    r.Birth = birth;
+    r.Yangum = static_cast<int16_t>(yangum);
+    return validateRequest(r).request().SBirth;
+  };
+  EXPECT_EQ(solarBirth("202302011530", 2), "202303221530");
+  EXPECT_EQ(solarBirth("202302011530", 0), "202302011530");
+  EXPECT_EQ(solarBirth("2023+2011530", 0), "202302011530");
 }
 
 // The validation hands the chart a typed birth: the solar moment (a lunar date converted, a part

@@ -997,18 +997,26 @@ TEST_F(Desktop, ThePhonePageListsAndRevokesPairedBrowsers) {
 
 TEST_F(Desktop, NoDatabaseSaysWhy) {
   ScriptedSeam other;
-  Service none(dir.path(), "데이터베이스를 열 수 없습니다 (x): disk I/O error");
+  // A data folder whose database file is something else: SQLite refuses it.
+  QTemporaryDir broken;
+  QFile notADatabase(QDir(broken.path()).filePath("DAON.s3db"));
+  ASSERT_TRUE(notADatabase.open(QIODevice::WriteOnly));
+  notADatabase.write(QByteArray(4096, 'x'));
+  notADatabase.close();
+  Service none(broken.path());
+  ASSERT_EQ(none.store(), nullptr);
   TMainForm lone(other, none, ServerConfig{0, "127.0.0.1", 0});
   for (const char *button : {"BtnSaveData", "BtnLoadData", "BtnAllDataDelete", "Button2"}) {
     other.messages.clear();
     control<QPushButton>(&lone, button)->click();
     ASSERT_EQ(other.messages.size(), 1) << button;
     EXPECT_TRUE(other.messages[0].startsWith("데이터베이스가 열려 있지 않습니다.")) << button;
-    EXPECT_TRUE(other.messages[0].contains("disk I/O error")) << button;
+    EXPECT_TRUE(other.messages[0].contains("file is not a database"))
+        << other.messages[0].toStdString();
   }
   const auto *status = control<QLabel>(&lone, "linkStatus");
   EXPECT_FALSE(status->isHidden());
-  EXPECT_TRUE(status->text().contains("disk I/O error"));
+  EXPECT_TRUE(status->text().contains("file is not a database"));
 }
 
 TEST_F(Desktop, ADatabaseFailureIsShownOnceAndTheProgramGoesOn) {
