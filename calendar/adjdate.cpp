@@ -9,8 +9,6 @@
 namespace daon {
 namespace {
 
-constexpr int64_t kEpochDay = -25569; // 1899-12-30 as days since 1970-01-01, dateTimeMinutes' 0
-
 struct PeriodRow {
   int y1, mo1, d1, h1, mi1, y2, mo2, d2, h2, mi2;
 };
@@ -91,14 +89,12 @@ void TAdjDate::chkMeridian135() {
 
 void TAdjDate::applyDiffMin() {
   DateTimeOut = DateTimeIn + diffMin;
-  const int64_t days = floorDiv(DateTimeOut, 1440);
-  const int64_t minuteOfDay = DateTimeOut - days * 1440;
-  const Date d = civilDateFromDayNumber(days + kEpochDay);
-  year = static_cast<uint16_t>(d.year);
-  month = d.month;
-  day = d.day;
-  hour = static_cast<uint16_t>(minuteOfDay / 60);
-  minite = static_cast<uint16_t>(minuteOfDay % 60);
+  const Moment m = momentOfMinuteNumber(DateTimeOut + kDateTimeEpochDay * kMinutesPerDay);
+  year = static_cast<uint16_t>(m.year);
+  month = m.month;
+  day = m.day;
+  hour = m.hour;
+  minite = m.minute;
 }
 
 } // namespace daon

@@ -101,7 +101,7 @@ ClockReading readClock(const Moment &clock, const std::string &zone, Fold fold, 
   if (li.result == date::local_info::nonexistent) {
     // The clock jumped from the end of the first period to the offset of the second.
     const int64_t startLocal = (li.first.end.time_since_epoch() + li.first.offset).count();
-    const int64_t startMinute = floorMod(floorDiv(startLocal, 60), 1440);
+    const int64_t startMinute = floorMod(floorDiv(startLocal, 60), kMinutesPerDay);
     const int64_t gap = (li.second.offset - li.first.offset).count() / 60;
     std::string why =
         (formatBirth(clock).substr(0, 8) + " " + hhmm(clock.hour * 60 + clock.minute) + "은(는) " +

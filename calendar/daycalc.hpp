@@ -9,6 +9,9 @@
 
 namespace daon {
 
+// Minutes in a day: every minute number of the engines counts days in these.
+inline constexpr int64_t kMinutesPerDay = 1440;
+
 struct Date {
   int32_t year = 0;
   uint16_t month = 1;
@@ -71,7 +74,7 @@ constexpr int32_t calcDaysBetween(const Date &date1, const Date &date2) {
                               dayNumber4000(date2.year, date2.month, date2.day));
 }
 constexpr int64_t calcMinutesBetween(const Moment &moment1, const Moment &moment2) {
-  return int64_t{calcDaysBetween(moment1.date(), moment2.date())} * 1440 +
+  return int64_t{calcDaysBetween(moment1.date(), moment2.date())} * kMinutesPerDay +
          (int64_t{moment1.hour} - moment2.hour) * 60 + (int64_t{moment1.minute} - moment2.minute);
 }
 
@@ -79,10 +82,11 @@ constexpr int64_t calcMinutesBetween(const Moment &moment1, const Moment &moment
 // literal algorithm searches field by field; this inverts the closed form directly (the test
 // suite checks both agree).
 constexpr Moment calcMomentFromMinutes(const Moment &reference, int64_t t) {
-  const int64_t target = dayNumber4000(reference.year, reference.month, reference.day) * 1440 +
-                         int64_t{reference.hour} * 60 + reference.minute - t;
-  const int64_t days = floorDiv(target, 1440);
-  const int64_t minuteOfDay = target - days * 1440;
+  const int64_t target =
+      dayNumber4000(reference.year, reference.month, reference.day) * kMinutesPerDay +
+      int64_t{reference.hour} * 60 + reference.minute - t;
+  const int64_t days = floorDiv(target, kMinutesPerDay);
+  const int64_t minuteOfDay = target - days * kMinutesPerDay;
   const int64_t zeroBased = days - 1; // day number 1 is 1 January of year 0
   int64_t y = floorDiv(zeroBased * 4000, kDaysPer4000Years);
   while (yearStart4000(y) > zeroBased) --y;

@@ -54,21 +54,25 @@ static_assert(civilDayNumber(1970, 1, 1) == 0 && civilDayNumber(2000, 3, 1) == 1
 static_assert(civilDateFromDayNumber(-1) == Date{1969, 12, 31});
 static_assert(civilDateFromDayNumber(civilDayNumber(0, 2, 29)) == Date{0, 2, 29});
 
-// Minutes since 1899-12-30 00:00 (the epoch of the platform date-time value the corrections were
-// defined on) of a civil moment.
+// 1899-12-30, the epoch of the platform date-time value the corrections were defined on, as days
+// since 1970-01-01: dateTimeMinutes counts from it.
+inline constexpr int64_t kDateTimeEpochDay = -25569;
+static_assert(civilDayNumber(1899, 12, 30) == kDateTimeEpochDay);
+
+// Minutes since 1899-12-30 00:00 of a civil moment.
 constexpr int64_t dateTimeMinutes(int32_t year, int month, int day, int hour, int minute) {
-  constexpr int64_t kEpochDay = -25569; // 1899-12-30
-  return (civilDayNumber(year, month, day) - kEpochDay) * 1440 + int64_t{hour} * 60 + minute;
+  return (civilDayNumber(year, month, day) - kDateTimeEpochDay) * kMinutesPerDay +
+         int64_t{hour} * 60 + minute;
 }
 static_assert(dateTimeMinutes(1899, 12, 30, 0, 0) == 0);
 
 // Minutes since 1970-01-01 00:00 of a civil moment, and back.
 constexpr int64_t civilMinuteNumber(const Moment &m) {
-  return civilDayNumber(m.year, m.month, m.day) * 1440 + int64_t{m.hour} * 60 + m.minute;
+  return civilDayNumber(m.year, m.month, m.day) * kMinutesPerDay + int64_t{m.hour} * 60 + m.minute;
 }
 constexpr Moment momentOfMinuteNumber(int64_t minutes) {
-  const int64_t days = floorDiv(minutes, 1440);
-  const int64_t rest = minutes - days * 1440;
+  const int64_t days = floorDiv(minutes, kMinutesPerDay);
+  const int64_t rest = minutes - days * kMinutesPerDay;
   const Date d = civilDateFromDayNumber(days);
   return {d.year, d.month, d.day, static_cast<uint16_t>(rest / 60),
           static_cast<uint16_t>(rest % 60)};

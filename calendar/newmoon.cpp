@@ -30,7 +30,7 @@ inline long double rad(long double degrees) {
 Date dateAfterDays(const Date &start, uint16_t day) {
   // start plus `day` days less ten minutes: the date day-1 days after start.
   const Moment m{start.year, start.month, start.day, 0, 0};
-  return calcMomentFromMinutes(m, 10 - 1440 * int64_t{day}).date();
+  return calcMomentFromMinutes(m, 10 - kMinutesPerDay * day).date();
 }
 
 } // namespace
@@ -67,7 +67,7 @@ long double getMoonSunAngle(TimeValue x) {
 }
 
 Moment momentOfTimeValue(TimeValue x) {
-  const auto t = static_cast<int64_t>((x + 0.375L) * 1440.0L);
+  const auto t = static_cast<int64_t>((x + 0.375L) * kMinutesPerDay);
   return calcMomentFromMinutes(kEpoch, -t);
 }
 

@@ -222,7 +222,7 @@ namespace {
 // hour or so of the real one, as a TT Julian day.
 double termGuessJde(int32_t solarYear, int k) {
   const double meanMinutes =
-      (static_cast<double>(civilDayNumber(1996, 2, 4)) * 1440 + 22 * 60 + 8) +
+      (static_cast<double>(civilDayNumber(1996, 2, 4)) * kMinutesPerDay + 22 * 60 + 8) +
       (static_cast<double>(solarYear) - 1996) * 525949 + jeolgiMinutes[k];
   return jdeOfSeconds(meanMinutes * 60);
 }
@@ -347,18 +347,6 @@ int64_t minuteOf(double seconds) {
 
 int64_t dayOf(double seconds) {
   return static_cast<int64_t>(std::floor(seconds / 86400));
-}
-
-Moment momentOfMinute(int64_t minute) {
-  const int64_t day = floorDiv(minute, 1440);
-  const int64_t rest = minute - day * 1440;
-  const Date d = civilDateFromDayNumber(day);
-  return {d.year, d.month, d.day, static_cast<uint16_t>(rest / 60),
-          static_cast<uint16_t>(rest % 60)};
-}
-
-int64_t minuteOfMoment(const Moment &m) {
-  return civilDayNumber(m.year, m.month, m.day) * 1440 + int64_t{m.hour} * 60 + m.minute;
 }
 
 } // namespace
@@ -499,7 +487,7 @@ std::vector<double> PreciseSky::newMoonSeconds(double from, double to) const {
 // counts from the minute it falls in.
 PreciseSky::SolarPosition PreciseSky::position(const Moment &m) const {
   checkYear(m.year, 1);
-  const int64_t minute = minuteOfMoment(m);
+  const int64_t minute = civilMinuteNumber(m);
   int32_t solarYear = m.year;
   if (minute < cache_->year(solarYear).minutes[0]) --solarYear;
   const auto &terms = cache_->year(solarYear).minutes;
@@ -527,7 +515,7 @@ std::array<JeolgiMoment, 3> PreciseSky::jeolgiAround(const Moment &m) const {
   for (int j = 0; j < 3; ++j) {
     const int k = 2 * i + j;
     out[static_cast<size_t>(j)].index = static_cast<int16_t>(k);
-    out[static_cast<size_t>(j)].moment = momentOfMinute(
+    out[static_cast<size_t>(j)].moment = momentOfMinuteNumber(
         k < 24 ? terms[static_cast<size_t>(k)] : cache_->year(solarYear + 1).minutes[0]);
   }
   return out;

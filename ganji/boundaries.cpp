@@ -32,7 +32,8 @@ void checkSky(const Tpalja &chart, const Sky &sky) {
   if (!chart.sky().is(sky)) throw std::invalid_argument("the chart was read under another sky");
 }
 
-constexpr int64_t kReach = 400LL * 24 * 60; // a year and a little: every pillar turns within it
+// A year and a little: every pillar turns within it.
+constexpr int64_t kReach = 400 * kMinutesPerDay;
 
 // A change of a pillar: the first minute (1, 2, … after, or -1, -2, … before) whose pillar
 // differs from the birth's, and that pillar.
@@ -188,7 +189,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky &sky, const Sky *
         guess = after ? 120 - hourOffset : -hourOffset - 1;
         break;
       case Position::Day:
-        guess = after ? 1440 - dayOffset : -dayOffset - 1;
+        guess = after ? kMinutesPerDay - dayOffset : -dayOffset - 1;
         break;
       case Position::Month:
         term = after ? terms[2] : terms[0];
