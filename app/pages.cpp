@@ -359,7 +359,7 @@ void TInputPage::saveSettings(QSettings &s) const {
   s.setValue(kNameKey, EdiName->text());
   for (const RequestFieldInfo &f : kRequestFields)
     s.setValue(settingsKey(f), codeBox(f.field)->currentIndex());
-  s.setValue("Chart/Basis", CBBasis->currentIndex());
+  // The basis is the service's setting, kept when it is chosen: the box may show a saved chart's.
 }
 
 void TInputPage::restoreSettings(const QSettings &s) {

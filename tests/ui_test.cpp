@@ -577,6 +577,34 @@ TEST_F(Desktop, SettingsFreshStartAndRestart) {
             "190001010000"); // the birth box is not stored
 }
 
+// The basis a new chart starts with is the one chosen in the box, kept the moment it is chosen; a
+// saved chart shown on its own basis leaves that choice as it was, now and at the next start.
+TEST_F(Desktop, TheChosenBasisOutlivesAChartShownOnAnother) {
+  auto *basis = control<QComboBox>(main.get(), "CBBasis");
+  basis->setCurrentIndex(1);
+  emit basis->activated(1); // 지방평균시, as a click picks it
+  ASSERT_EQ(service->sky().basis(), TimeBasis::MeanSolar);
+  ChartRequest r;
+  r.Name = "진태양";
+  r.Birth = "202402041200";
+  r.Place = "서울특별시";
+  r.Zone = "Asia/Seoul";
+  r.Longitude = 126.978;
+  r.Latitude = 37.566;
+  r.Basis = TimeBasis::TrueSolar;
+  service->save(r);
+  main->reloadList();
+  pages()->setCurrentIndex(1);
+  list()->selectRow(0);
+  control<QPushButton>(main.get(), "Button3")->click(); // 확인: the saved chart, on 진태양시
+  ASSERT_EQ(basis->currentIndex(), 2);
+  main->saveSettings();
+  stop();
+  start();
+  EXPECT_EQ(service->sky().basis(), TimeBasis::MeanSolar);
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBBasis")->currentIndex(), 1);
+}
+
 TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   ASSERT_NE(main->server(), nullptr);
   type("폰에서", "199001011200");
