@@ -12,9 +12,11 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1341,7 +1343,11 @@ TEST_F(PhoneLinkTest, LimitsHoldAgainstAHostileClient) {
 // do not keep a real client of the same address from being served.
 TEST_F(PhoneLinkTest, ARealClientIsServedDuringAFloodFromItsAddress) {
   std::atomic<bool> stop{false};
-  std::atomic<int> opened{0};
+  // How many connections the flood has opened, and whether it found no server to connect to.
+  std::mutex floodMutex;
+  std::condition_variable floodGrew;
+  int opened = 0;
+  bool unreachable = false;
   auto flood = [&](bool half) {
     std::deque<int> held;
     while (!stop) {
@@ -1352,7 +1358,18 @@ TEST_F(PhoneLinkTest, ARealClientIsServedDuringAFloodFromItsAddress) {
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
         ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Out of ports or files: give back the oldest connection held and try again. With none
+        // held, nothing listens.
+        if (held.empty()) {
+          {
+            const std::lock_guard lock(floodMutex);
+            unreachable = true;
+          }
+          floodGrew.notify_all();
+          break;
+        }
+        ::close(held.front());
+        held.pop_front();
         continue;
       }
       if (half) {
@@ -1360,7 +1377,11 @@ TEST_F(PhoneLinkTest, ARealClientIsServedDuringAFloodFromItsAddress) {
         [[maybe_unused]] auto n = ::send(fd, partial.constData(), partial.size(), MSG_NOSIGNAL);
       }
       held.push_back(fd);
-      ++opened;
+      {
+        const std::lock_guard lock(floodMutex);
+        ++opened;
+      }
+      floodGrew.notify_all();
       if (held.size() > 400) {
         ::close(held.front());
         held.pop_front();
@@ -1372,8 +1393,14 @@ TEST_F(PhoneLinkTest, ARealClientIsServedDuringAFloodFromItsAddress) {
   std::string failure;
   whileServing([&] {
     std::thread idle(flood, false), halves(flood, true);
-    while (opened < 1100) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool flooded = false;
+    {
+      std::unique_lock lock(floodMutex);
+      floodGrew.wait(lock, [&] { return opened >= 1100 || unreachable; });
+      flooded = !unreachable;
+    }
     try {
+      if (!flooded) throw std::runtime_error("the flood found no server");
       fetched = fetchRecords("127.0.0.1", port, keyText(), 10000);
     } catch (const std::exception &e) {
       failure = e.what();

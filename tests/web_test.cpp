@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWebSocket>
 #include <QXmlStreamReader>
 #include <atomic>
@@ -66,14 +65,20 @@ public:
     process_.start(chromium,
                    {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                     "--remote-debugging-port=0", "--user-data-dir=" + profile, "about:blank"});
-    // Chromium writes its port and browser path into the profile once it listens.
-    QFile active(profile + "/DevToolsActivePort");
+    // Chromium writes its port and browser path into the profile once it listens: wait until
+    // both are there in full.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!active.exists() && std::chrono::steady_clock::now() < end)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(200);
-    if (!active.open(QIODevice::ReadOnly)) return;
-    const QList<QByteArray> lines = active.readAll().split('\n');
+    static const QRegularExpression written(
+        QStringLiteral("^\\d+\n/devtools/browser/[0-9a-f-]{36}\\s*$"));
+    QByteArray active;
+    serveUntil(
+        [&] {
+          QFile f(profile + "/DevToolsActivePort");
+          active = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+          return written.match(QString::fromLatin1(active)).hasMatch();
+        },
+        30000);
+    const QList<QByteArray> lines = active.split('\n');
     if (lines.size() < 2) return;
     QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString &m) {
       messages_.push_back(QJsonDocument::fromJson(m.toUtf8()).object());
