@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package: built with cpack, unpacked into a scratch root, run from there; lintian
-# must report no error. Usage: package_test.sh BUILD_DIR VERSION
+# The Debian package: the build installed (stripped) into a scratch root, packed from there with
+# cpack, unpacked into another root and run from it; lintian must report no error. Nothing here
+# builds: cpack's own install would first make the build's `preinstall` target, which rebuilds
+# the tree while other tests run from it. Usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
 version=$2
@@ -8,7 +10,9 @@ command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$build"
-cpack -G DEB -B "$work/out" >/dev/null
+DESTDIR="$work/stage" cmake --install . --prefix /usr --strip >/dev/null
+cpack -G DEB -B "$work/out" -D CPACK_INSTALL_CMAKE_PROJECTS= \
+  -D "CPACK_INSTALLED_DIRECTORIES=$work/stage;." >/dev/null
 deb=$(ls "$work"/out/daon_"$version"_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb -x "$deb" "$work/root"
