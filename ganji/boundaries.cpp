@@ -154,7 +154,7 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky &sky, const Sky *
   const int m = birth->corrected.hour * 60 + birth->corrected.minute;
   const int hourOffset = (m + 60) % 120; // minutes since the hour pillar turned (23:00, 1:00, …)
   const int dayTurn = chart.yaja() == YajaRule::Applied ? 0 : 23 * 60;
-  const int dayOffset = ((m - dayTurn) % 1440 + 1440) % 1440;
+  const int dayOffset = static_cast<int>(floorMod(m - dayTurn, kMinutesPerDay));
   std::array<JeolgiMoment, 3> terms{};
   try {
     terms = sky.jeolgiAround(birth->judged);
