@@ -9,8 +9,8 @@
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
-#include "service/service.hpp"
 #include "records/recordstore.hpp"
+#include "service/service.hpp"
 #include "ui/saju/sajuform.hpp"
 
 namespace daon {
@@ -36,8 +36,9 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
   TMainForm main(seam, service);
   TFrmSaju::Saver save;
   if (service.store())
-    save = [&service, &main](const ChartRequest &r) {
-      return service.save(r, main.memo(), main.tags());
+    save = [&service, &main](const ChartRequest &r, TFrmSaju::SaveDone done) {
+      service.save(r, main.memo(), main.tags(),
+                   [done = std::move(done)](qint64, const QString &error) { done(error); });
     };
   TFrmSaju saju(
       seam, [&main] { return main.readInput(); }, save, dataDir);

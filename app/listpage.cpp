@@ -6,17 +6,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/recordsmodel.hpp"
 #include "records/recordstore.hpp"
+#include "service/service.hpp"
 
 namespace daon {
 
-TListPage::TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready, QWidget *parent)
-    : QWidget(parent), seam_(seam), dm_(dm), ready_(std::move(ready)) {
+TListPage::TListPage(UiSeam &seam, Service &service, std::function<bool()> ready, QWidget *parent)
+    : QWidget(parent), seam_(seam), service_(service), ready_(std::move(ready)) {
   setObjectName(QStringLiteral("TabSheet2"));
   auto *v = new QVBoxLayout(this);
   findEdit_ = new QLineEdit(this);
@@ -35,6 +38,32 @@ TListPage::TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready,
   searchRow->addWidget(search_, 1);
   searchRow->addWidget(count_);
   v->addLayout(searchRow);
+  // What is being read or computed, while it is.
+  auto *progressRow = new QHBoxLayout;
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("BarWorking"));
+  progress_->setTextVisible(true);
+  progress_->hide();
+  cancel_ = new QPushButton(QStringLiteral("취소"), this);
+  cancel_->setObjectName(QStringLiteral("BtnCancelWork"));
+  cancel_->hide();
+  progressRow->addWidget(progress_, 1);
+  progressRow->addWidget(cancel_);
+  v->addLayout(progressRow);
+  connect(cancel_, &QPushButton::clicked, this, [this] { onlyHanging_->setChecked(false); });
+  connect(&hanging_, &QFutureWatcher<std::vector<char>>::progressValueChanged, progress_,
+          &QProgressBar::setValue);
+  connect(&hanging_, &QFutureWatcher<std::vector<char>>::finished, this, [this] {
+    if (!computing_ || hanging_.isCanceled() || hanging_.future().resultCount() == 0) return;
+    computing_ = false;
+    hangs_ = hanging_.result();
+    hangsFor_ = hangingBook_;
+    if (loading_)
+      showProgress(QStringLiteral("명식을 읽는 중…"), 0);
+    else
+      endProgress();
+    seam_.guard(this, [this] { applyFilters(); });
+  });
   connect(search_, &QLineEdit::textChanged, this,
           [this] { seam_.guard(this, [this] { applyFilters(); }); });
   onlyHanging_ =
@@ -120,22 +149,104 @@ const RecordRow *TListPage::currentRecord() const {
   return row < 0 ? nullptr : &model_->row(row);
 }
 
+TListPage::~TListPage() {
+  hanging_.cancel(); // its thread stops at its next check; nothing waits for it here
+}
+
 void TListPage::reload() {
-  if (!dm_) return;
+  if (!service_.store()) return;
+  if (loading_) {
+    loadAgain_ = true; // what is being read may miss the change
+    return;
+  }
   static constexpr RecordOrder orders[3] = {RecordOrder::Name, RecordOrder::Birth,
                                             RecordOrder::Yangum};
   const int col = model_->boldColumn();
-  try {
-    book_ = std::make_shared<const std::vector<BookEntry>>(
-        dm_->book(col >= 0 ? orders[col] : RecordOrder::Name));
-  } catch (const RecordsError &e) {
-    book_ = std::make_shared<const std::vector<BookEntry>>();
-    seam_.message(this, e.message());
+  loading_ = true;
+  if (!computing_) showProgress(QStringLiteral("명식을 읽는 중…"), 0);
+  const QPointer<TListPage> page(this);
+  service_.loadBook(col >= 0 ? orders[col] : RecordOrder::Name,
+                    [page](Service::Book book, const QString &error) {
+                      if (page) page->bookRead(std::move(book), error);
+                    });
+}
+
+void TListPage::bookRead(Service::Book book, const QString &error) {
+  loading_ = false;
+  if (loadAgain_) {
+    loadAgain_ = false;
+    reload();
+    return;
   }
-  applyFilters();
+  if (!computing_) endProgress();
+  book_ = std::move(book);
+  seam_.guard(this, [&] {
+    if (!error.isNull()) seam_.message(this, error);
+    applyFilters();
+  });
+  if (selectAfter_ >= 0 && model_->rowCount() > 0)
+    grid_->selectRow(std::min(selectAfter_, model_->rowCount() - 1));
+  selectAfter_ = -1;
+  settle();
+}
+
+bool TListPage::busy() const {
+  return loading_ || computing_;
+}
+
+void TListPage::settle() {
+  if (!busy()) emit settled();
+}
+
+void TListPage::showProgress(const QString &what, int maximum) {
+  progress_->setRange(0, maximum); // 0: how far is not known
+  progress_->setValue(0);
+  progress_->setFormat(what + (maximum > 0 ? QStringLiteral(" %p%") : QString()));
+  progress_->show();
+  cancel_->setVisible(maximum > 0);
+}
+
+void TListPage::endProgress() {
+  progress_->hide();
+  cancel_->hide();
+}
+
+void TListPage::hangingChanged() {
+  hangsFor_.reset();
+  if (onlyHanging()) applyFilters();
+}
+
+void TListPage::startHanging() {
+  if (computing_ && hangingBook_ == book_) return; // under way for this very book
+  stopHanging();
+  computing_ = true;
+  hangingBook_ = book_;
+  showProgress(QStringLiteral("경계 명식을 찾는 중…"), static_cast<int>(book_->size()));
+  hanging_.setFuture(service_.hangingRows(book_));
+}
+
+void TListPage::stopHanging() {
+  if (!computing_) return;
+  computing_ = false;
+  hanging_.cancel();
+  hanging_.setFuture({}); // its finished signal no longer reaches this page
+  hangingBook_.reset();
+  if (loading_)
+    showProgress(QStringLiteral("명식을 읽는 중…"), 0);
+  else
+    endProgress();
 }
 
 void TListPage::applyFilters() {
+  if (onlyHanging()) {
+    if (hangsFor_ != book_) {
+      // Computed on a thread of its own; the list shows the rows in one step when it is done.
+      startHanging();
+      return;
+    }
+  } else {
+    stopHanging();
+  }
   const int year = luckTurnYear_ > 0 ? luckTurnYear_ : QDate::currentDate().year();
   QString words = search_->text();
   if (luckTurn_->isChecked()) words += QStringLiteral(" 대운전환:%1").arg(year);
@@ -144,16 +255,17 @@ void TListPage::applyFilters() {
   shown.reserve(book_->size());
   std::vector<QString> turns;
   const std::vector<BookEntry> &book = *book_;
+  const bool hangingOnly = onlyHanging();
   for (size_t i = 0; i < book.size(); ++i) {
     const BookEntry &e = book[i];
     if (!query.empty() && !query.matches(e)) continue;
-    if (onlyHanging() && hanging_ && !hanging_(e.row)) continue;
+    if (hangingOnly && !hangs_[i]) continue;
     shown.push_back(static_cast<int32_t>(i));
     if (luckTurn_->isChecked())
       if (const auto d = query.luckTurn(e))
         turns.push_back(d->toString(QStringLiteral("yyyy-MM-dd")));
   }
-  const bool filtered = !query.empty() || onlyHanging();
+  const bool filtered = !query.empty() || hangingOnly;
   count_->setText(shown.empty() && filtered ? QStringLiteral("일치하는 명식이 없습니다")
                                             : QStringLiteral("%1건").arg(shown.size()));
   model_->setView(book_, std::move(shown), std::move(turns),
@@ -161,6 +273,7 @@ void TListPage::applyFilters() {
   if (model_->boldColumn() >= 0 && descending_) model_->sortBy(model_->boldColumn(), true);
   // As a table dataset does: after opening or reloading, the first row is current.
   if (model_->rowCount() > 0) grid_->selectRow(0);
+  settle();
 }
 
 void TListPage::setSearch(const QString &text) {
@@ -213,12 +326,12 @@ void TListPage::deleteCurrentRow() {
   const qint64 seq = model_->row(row).SEQ;
   if (!seam_.confirm(this, QStringLiteral("정말로 삭제하시겠습니까?"))) return;
   try {
-    dm_->deleteRow(seq);
+    service_.store()->deleteRow(seq);
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
   }
+  selectAfter_ = row; // the row that took its place, once the list is read again
   reload();
-  if (model_->rowCount() > 0) grid_->selectRow(std::min(row, model_->rowCount() - 1));
 }
 
 } // namespace daon

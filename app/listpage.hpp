@@ -1,36 +1,48 @@
 // The list page of the main window: the saved charts with a find box, sorting by a title click,
-// delete, and re-opening a row into the input form.
+// delete, and re-opening a row into the input form. The book is read, and "경계 명식만" computed,
+// off the windows' thread; the list shows the result in one step when it is ready.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "records/book.hpp"
 #include "records/record.hpp"
+#include "service/service.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QTableView;
 
 namespace daon {
 
-class RecordStore;
 class RecordsModel;
+class Service;
 
 class TListPage : public QWidget {
   Q_OBJECT
 public:
-  // dm may be null (no database): `ready` then tells the user why and returns false.
-  TListPage(UiSeam &seam, RecordStore *dm, std::function<bool()> ready, QWidget *parent = nullptr);
+  // Without a database (the service's store null) `ready` tells the user why and returns false.
+  TListPage(UiSeam &seam, Service &service, std::function<bool()> ready, QWidget *parent = nullptr);
+  ~TListPage() override;
 
-  // Reads the table again, in the current order; the first row becomes current.
+  // Reads the table again on the service's worker, in the current order; when it is read the
+  // list shows it and the first row becomes current. A reload asked for while one is under way
+  // follows it.
   void reload();
-  // The test of "경계 명식만": whether a saved chart has a pillar that changes within the birth
-  // time's uncertainty. With the box ticked the list shows only those.
-  void setHangingTest(std::function<bool(const RecordRow &)> test) { hanging_ = std::move(test); }
+  // With "경계 명식만" ticked the list shows only the saved charts with a pillar that changes
+  // within the birth time's uncertainty, computed on a thread of their own (a progress bar and
+  // "취소" meanwhile). The sky or the uncertainty changed: the test is computed again.
   bool onlyHanging() const;
+  void hangingChanged();
+  // The book is being read or "경계 명식만" computed: the list shows the last result meanwhile.
+  bool busy() const;
   // The row the user is on, or null.
   const RecordRow *currentRecord() const;
   const RecordsModel &model() const { return *model_; }
@@ -45,6 +57,8 @@ public:
   std::vector<RecordRow> selectedRecords() const;
 
 signals:
+  // The list shows what was read or computed last (a reload, or the "경계 명식만" rows).
+  void settled();
   // "확인" or a double click: the current row is to be charted.
   void reopen(const RecordRow &row);
   // "궁합": the selected rows (two, or one to read with the input form's chart).
@@ -59,9 +73,17 @@ private:
   // Deletes the current row after the confirmation "정말로 삭제하시겠습니까?".
   void deleteCurrentRow();
   int currentRow() const;
+  // The book read: shown with the filters (the row `selectAfter_` current when set).
+  void bookRead(Service::Book book, const QString &error);
+  // Starts computing "경계 명식만" for the book in hand (a computation for another book stops).
+  void startHanging();
+  void stopHanging();
+  void showProgress(const QString &what, int maximum);
+  void endProgress();
+  void settle();
 
   UiSeam &seam_;
-  RecordStore *dm_;
+  Service &service_;
   std::function<bool()> ready_;
   RecordsModel *model_ = nullptr;
   QLineEdit *findEdit_ = nullptr;
@@ -70,11 +92,21 @@ private:
   QCheckBox *luckTurn_ = nullptr;
   QLineEdit *search_ = nullptr;
   QLabel *count_ = nullptr;
-  std::shared_ptr<const std::vector<BookEntry>> book_ =
-      std::make_shared<const std::vector<BookEntry>>();
+  QProgressBar *progress_ = nullptr;
+  QPushButton *cancel_ = nullptr; // stops "경계 명식만" (the box is unticked)
+  Service::Book book_ = std::make_shared<const std::vector<BookEntry>>();
+  bool loading_ = false;
+  bool loadAgain_ = false;
+  int selectAfter_ = -1;
+  // "경계 명식만": a flag per row of hangsFor_ (the book they were computed for), and the
+  // computation under way.
+  Service::Book hangsFor_;
+  std::vector<char> hangs_;
+  QFutureWatcher<std::vector<char>> hanging_;
+  Service::Book hangingBook_;
+  bool computing_ = false;
   bool descending_ = false;
   int luckTurnYear_ = 0;
-  std::function<bool(const RecordRow &)> hanging_;
 };
 
 } // namespace daon

@@ -15,9 +15,9 @@
 #include <QUrl>
 
 #include "app/calendarform.hpp"
-#include "daon_version.hpp"
 #include "app/listpage.hpp"
 #include "app/pages.hpp"
+#include "daon_version.hpp"
 #include "ganji/boundaries.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
@@ -92,15 +92,15 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
           [this](int b) { service_.sky().setBasis(static_cast<TimeBasis>(b)); });
   pages->addTab(input_, QStringLiteral("명식"));
   auto ready = [this] { return requireDatabase(); };
-  list_ = new TListPage(seam_, service_.store(), ready);
+  list_ = new TListPage(seam_, service_, ready);
   connect(list_, &TListPage::reopen, this, &TMainForm::ActionSelectListExecute);
   connect(list_, &TListPage::matchRequested, this, [this](const std::vector<RecordRow> &rows) {
     seam_.guard(this, [&] { showMatch(rows); });
   });
-  list_->setHangingTest([this](const RecordRow &row) { return rowHangs(row); });
-  connect(&service_.sky(), &SkyChoice::uncertaintyChanged, this, [this] {
-    if (list_->onlyHanging()) seam_.guard(this, [this] { reloadList(); });
-  });
+  // "경계 명식만" is computed again under the uncertainty and sky chosen now.
+  connect(&service_.sky(), &SkyChoice::uncertaintyChanged, list_, &TListPage::hangingChanged);
+  connect(&service_.sky(), &SkyChoice::changed, list_, &TListPage::hangingChanged);
+  connect(&service_.sky(), &SkyChoice::lunarMonthsChanged, list_, &TListPage::hangingChanged);
   pages->addTab(list_, QStringLiteral("리스트"));
   data_ = new TDataPage(seam_, service_, ready);
   connect(data_, &TDataPage::rowsChanged, this, &TMainForm::reloadList);
@@ -248,18 +248,6 @@ QString TMainForm::memo() const {
 
 QStringList TMainForm::tags() const {
   return input_->tags();
-}
-
-bool TMainForm::rowHangs(const RecordRow &row) {
-  // A row that may not be stored is not charted, so not listed here; a placed one is read at
-  // its place.
-  if (!rowProblem(row).isEmpty()) return false;
-  try {
-    return hangsWithin(validateRequest(requestOfRecord(row), service_.sky().sky()),
-                       service_.sky().uncertainty());
-  } catch (const std::exception &) {
-    return false;
-  }
 }
 
 void TMainForm::reloadList() {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "service/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
+#include "service/service.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QDate;
@@ -80,8 +80,6 @@ private:
   void on(QPushButton *button, std::function<void()> action);
   // false (and the user told why) when no database is open.
   bool requireDatabase();
-  // Whether a saved chart has a pillar that changes within the birth time's uncertainty.
-  bool rowHangs(const RecordRow &row);
 
   UiSeam &seam_;
   Service &service_;

@@ -1,7 +1,11 @@
 // Desktop timings without a display: build/bench/ui_bench
 // Start-up to the main window shown; "확인" to the fully drawn chart; the list page with 100,000
-// saved rows (open, scroll, sort); an import of 100,000 rows with the windows' longest wait.
+// saved rows (open, scroll, sort); an import of 100,000 rows with the windows' longest wait; and
+// the windows' longest wait (the gap between two ticks of a 10 ms timer) while each long piece of
+// work runs at 100,000 saved charts: the start, an import, a phone's push, the chart window's
+// save and the "경계 명식만" filter.
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -13,16 +17,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
-#include "service/service.hpp"
+#include "files/safefile.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
-#include "files/safefile.hpp"
+#include "records/recordsworker.hpp"
+#include "service/service.hpp"
 #include "ui/saju/sajuform.hpp"
 
 using namespace daon;
@@ -37,6 +44,132 @@ public:
   QString openFileName(QWidget *, const QString &) override { return openAnswer; }
   void open(QWidget *, const QString &) override {}
 };
+
+// A row of the generated books: varied names, births and codes, some with memos and tags.
+RecordRow generatedRow(int i, const QString &prefix) {
+  return {prefix + QString::number((i * 7919) % 100000),
+          QString::asprintf("%04d%02d%02d%02d%02d", 1900 + (i * 37) % 120, 1 + (i * 7) % 12,
+                            1 + (i * 11) % 28, (i * 5) % 24, (i * 13) % 60),
+          0,
+          QString::number(i % 2),
+          "1",
+          "0",
+          "0",
+          i % 15,
+          "2026-01-01 00:00:00",
+          std::nullopt,
+          i % 10 == 0 ? QStringLiteral("상담 %1").arg(i) : QString(),
+          i % 7 == 0 ? QStringList{QStringLiteral("단골")} : QStringList{}};
+}
+
+// The chart window's "저장": through the service, as the program's own window saves.
+TFrmSaju::Saver chartSaver(Service &service) {
+  return [&service](const ChartRequest &r, TFrmSaju::SaveDone done) {
+    service.save(r, {}, {},
+                 [done = std::move(done)](qint64, const QString &error) { done(error); });
+  };
+}
+
+// The longest gap between two ticks of a 10 ms timer on the windows' thread while `work` starts
+// and until `done` holds (the events processed meanwhile as the program's loop would).
+double longestWait(QApplication &app, const std::function<void()> &work,
+                   const std::function<bool()> &done, double *elapsed = nullptr) {
+  QElapsedTimer gap, total;
+  double worst = 0;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+    gap.restart();
+  });
+  gap.start();
+  total.start();
+  tick.start();
+  work();
+  worst = std::max(worst, gap.nsecsElapsed() / 1e6); // a start that does everything at once
+  while (!done()) app.processEvents(QEventLoop::AllEvents, 5);
+  if (elapsed) *elapsed = total.nsecsElapsed() / 1e6;
+  for (int i = 0; i < 3; ++i) app.processEvents(QEventLoop::AllEvents, 20);
+  return std::max(worst, gap.nsecsElapsed() / 1e6);
+}
+
+// Each long piece of work at 100,000 saved charts, with the windows' longest wait.
+void stalls(QApplication &app) {
+  QTemporaryDir dir;
+  {
+    RecordRows rows;
+    for (int i = 0; i < 100000; ++i) rows.push_back(generatedRow(i, QStringLiteral("이름")));
+    RecordStore store(dir.path());
+    store.merge(rows);
+    store.ensureIndex();
+  }
+  SilentSeam seam;
+  std::unique_ptr<Service> service;
+  std::unique_ptr<TMainForm> main;
+  std::unique_ptr<TFrmSaju> saju;
+  QTableView *grid = nullptr;
+  const auto listed = [&] { return grid ? grid->model()->rowCount() : -1; };
+  double ms = 0;
+  const double start = longestWait(
+      app,
+      [&] {
+        service = std::make_unique<Service>(dir.path());
+        main = std::make_unique<TMainForm>(seam, *service, ServerConfig{0, "127.0.0.1", 0});
+        saju = std::make_unique<TFrmSaju>(
+            seam, [&] { return main->readInput(); }, chartSaver(*service), dir.path());
+        main->setChartWindow(saju.get());
+        main->show();
+        grid = main->findChild<QTableView *>(QStringLiteral("JvDBGrid1"));
+      },
+      [&] { return listed() == 100000; }, &ms);
+  std::printf("the windows' longest wait at 100,000 saved charts (a 10 ms timer):\n"
+              "  start until the list shows them: %.0f ms (%.0f ms in all)\n",
+              start, ms);
+
+  RecordRows file;
+  for (int i = 0; i < 10000; ++i) file.push_back(generatedRow(i, QStringLiteral("새")));
+  seam.openAnswer = dir.filePath("more.daon");
+  writeFileSafely(seam.openAnswer, writeRecordDocument(file));
+  const double import = longestWait(
+      app, [&] { main->findChild<QPushButton *>(QStringLiteral("BtnLoadData"))->click(); },
+      [&] { return listed() == 110000; }, &ms);
+  std::printf("  \"불러오기\" of 10,000 rows until listed: %.0f ms (%.0f ms in all)\n", import, ms);
+
+  // A phone's push: its document merged on a worker, then the windows told of the new rows.
+  RecordRows pushed;
+  for (int i = 0; i < 10000; ++i) pushed.push_back(generatedRow(i, QStringLiteral("폰")));
+  RecordsWorker phone(dir.path());
+  const double push = longestWait(
+      app,
+      [&] {
+        phone.run(
+            [&](RecordStore &store) {
+              const MergeResult merged = store.merge(pushed);
+              RecordsWorker::indexQuietly(store); // as the link's worker does
+              return merged;
+            },
+            [&](const RecordsWorker::Outcome &) { emit service->recordsChanged(); });
+      },
+      [&] { return listed() == 120000; }, &ms);
+  std::printf("  a phone's push of 10,000 rows until listed: %.0f ms (%.0f ms in all)\n", push, ms);
+
+  main->findChild<QLineEdit *>(QStringLiteral("Edtbirth"))->setText("199001011200");
+  main->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+  const double save = longestWait(
+      app, [&] { saju->findChild<QPushButton *>(QStringLiteral("BtnSave"))->click(); },
+      [&] { return listed() == 120001; }, &ms);
+  std::printf("  the chart window's \"저장\" until listed: %.0f ms (%.0f ms in all)\n", save, ms);
+
+  auto *hanging = main->findChild<QCheckBox *>(QStringLiteral("CBHanging"));
+  const double filter = longestWait(
+      app, [&] { hanging->setChecked(true); }, [&] { return listed() > 0 && listed() < 120001; },
+      &ms);
+  std::printf("  \"경계 명식만\" over 120,001 rows until shown (%d): %.0f ms (%.0f ms in all)\n",
+              listed(), filter, ms);
+  saju.reset();
+  main.reset();
+  service.reset();
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -56,8 +189,7 @@ int main(int argc, char **argv) {
   RecordStore *dm = service.store();
   TMainForm main(seam, service, ServerConfig{0, "127.0.0.1", 0});
   TFrmSaju saju(
-      seam, [&] { return main.readInput(); },
-      [&](const ChartRequest &r) { return service.save(r); }, dir.path());
+      seam, [&] { return main.readInput(); }, chartSaver(service), dir.path());
   main.setChartWindow(&saju);
   TfrmUpdate update([] {}, &main);
   TfrmAbout about([] {}, &main);
@@ -87,14 +219,7 @@ int main(int argc, char **argv) {
       median(times), *std::max_element(times.begin(), times.end()));
 
   RecordRows rows;
-  for (int i = 0; i < 100000; ++i)
-    rows.push_back(
-        {QStringLiteral("이름%1").arg((i * 7919) % 100000),
-         QString::asprintf("%04d%02d%02d%02d%02d", 1900 + (i * 37) % 120, 1 + (i * 7) % 12,
-                           1 + (i * 11) % 28, (i * 5) % 24, (i * 13) % 60),
-         0, QString::number(i % 2), "1", "0", "0", i % 15, "2026-01-01 00:00:00", std::nullopt,
-         i % 10 == 0 ? QStringLiteral("상담 %1").arg(i) : QString(),
-         i % 7 == 0 ? QStringList{QStringLiteral("단골")} : QStringList{}});
+  for (int i = 0; i < 100000; ++i) rows.push_back(generatedRow(i, QStringLiteral("이름")));
   dm->merge(rows);
   QElapsedTimer t;
   t.start();
@@ -178,5 +303,6 @@ int main(int argc, char **argv) {
       "longest wait: %.0f ms while the worker read, merged and indexed, %.0f ms for the "
       "list's reload\n",
       importMs, grid->model()->rowCount(), worstWhileImporting, worstAfter);
+  stalls(app);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "records/recordsworker.hpp"
 
 #include <QMetaObject>
+#include <memory>
 
 namespace daon {
 
@@ -22,29 +23,40 @@ void RecordsWorker::indexQuietly(RecordStore &store) noexcept {
 }
 
 void RecordsWorker::run(Job job, Done done) {
+  auto merged = std::make_shared<MergeResult>();
+  post([job = std::move(job), merged](RecordStore &store) { *merged = job(store); },
+       [merged, done = std::move(done)](const QString &error) {
+         Outcome out;
+         out.error = error;
+         if (out.ok()) out.merged = std::move(*merged);
+         done(out);
+       });
+}
+
+void RecordsWorker::post(Work work, Finished finished) {
   ++pending_;
-  pool_.start([this, dir = dataDir_, terms = terms_, months = months_, job = std::move(job),
-               done = std::move(done)] {
-    Outcome out;
+  pool_.start([this, dir = dataDir_, terms = terms_, months = months_, work = std::move(work),
+               finished = std::move(finished)] {
+    QString error;
     try {
       Skies skies;
       // A connection of this thread's own, closed when the job ends.
       RecordStore store(dir, skies.sky(terms, months));
-      out.merged = job(store);
+      work(store);
     } catch (const RecordsError &e) {
-      out.error = e.message();
+      error = e.message();
     } catch (const std::exception &e) {
-      out.error = QString::fromUtf8(e.what());
+      error = QString::fromUtf8(e.what());
     } catch (...) {
-      out.error = QStringLiteral("알 수 없는 오류로 처리하지 못했습니다.");
+      error = QStringLiteral("알 수 없는 오류로 처리하지 못했습니다.");
     }
     // The worker outlives this job (its destructor waits for it), so it may be posted to; the
     // call is dropped if the worker goes before its thread reaches it.
     QMetaObject::invokeMethod(
         this,
-        [this, done, out = std::move(out)] {
+        [this, finished, error] {
           --pending_;
-          done(out);
+          finished(error);
         },
         Qt::QueuedConnection);
   });

@@ -25,6 +25,10 @@ public:
   };
   using Job = std::function<MergeResult(RecordStore &)>;
   using Done = std::function<void(const Outcome &)>;
+  // Any other work on the records (reading the book, saving a chart): what it makes it keeps in
+  // what it captured; `Finished` gets the error, null when the work went through.
+  using Work = std::function<void(RecordStore &)>;
+  using Finished = std::function<void(const QString &error)>;
 
   // The records of DATA_DIR/DAON.s3db.
   explicit RecordsWorker(QString dataDir, QObject *parent = nullptr);
@@ -35,6 +39,8 @@ public:
   // Runs `job` on the worker's thread, after the jobs before it, with a store opened for it;
   // then `done` on this object's thread. A RecordsError (or any exception) becomes the error.
   void run(Job job, Done done);
+  // The same for work that is not a merge.
+  void post(Work work, Finished finished);
   // Jobs whose `done` has not been called yet.
   int pending() const { return pending_; }
   // The sky the program charts under, for the search index a job brings up to date: each job

@@ -1,9 +1,12 @@
 #include "service/service.hpp"
 
 #include <QDir>
+#include <QPromise>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "files/safefile.hpp"
+#include "ganji/boundaries.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
@@ -145,6 +148,66 @@ qint64 Service::save(const ChartRequest &request, const QString &memo, const QSt
   const qint64 seq = store_->insertRequest(request, memo, tags);
   emit recordsChanged();
   return seq;
+}
+
+void Service::save(const ChartRequest &request, const QString &memo, const QStringList &tags,
+                   Saved done) {
+  if (!worker_) {
+    done(-1, QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
+    return;
+  }
+  auto seq = std::make_shared<qint64>(-1);
+  worker_->post([request, memo, tags,
+                 seq](RecordStore &store) { *seq = store.insertRequest(request, memo, tags); },
+                [this, seq, done = std::move(done)](const QString &error) {
+                  if (error.isNull()) emit recordsChanged();
+                  done(error.isNull() ? *seq : -1, error);
+                });
+}
+
+void Service::loadBook(RecordOrder order, BookRead done) {
+  if (!worker_) {
+    done(std::make_shared<const std::vector<BookEntry>>(), storeError_);
+    return;
+  }
+  auto book = std::make_shared<std::vector<BookEntry>>();
+  worker_->post(
+      [order, book](RecordStore &store) { *book = store.book(order); },
+      [book, done = std::move(done)](const QString &error) {
+        done(error.isNull() ? Book(book) : std::make_shared<const std::vector<BookEntry>>(), error);
+      });
+}
+
+QFuture<std::vector<char>> Service::hangingRows(Book book) const {
+  // Copies of the choices: the sky of the windows' thread is not shared (its cache is not safe
+  // between threads), so the computation makes a sky of its own.
+  const SkyKind terms = sky_.kind();
+  const std::optional<LunarMonths> months = sky_.chosenLunarMonths();
+  const int uncertainty = sky_.uncertainty();
+  return QtConcurrent::run(
+      [book = std::move(book), terms, months, uncertainty](QPromise<std::vector<char>> &promise) {
+        const std::vector<BookEntry> &rows = *book;
+        promise.setProgressRange(0, static_cast<int>(rows.size()));
+        Skies skies;
+        const Sky &sky = skies.sky(terms, months);
+        std::vector<char> hangs(rows.size(), 0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+          if (i % 512 == 0) {
+            if (promise.isCanceled()) return;
+            promise.setProgressValue(static_cast<int>(i));
+          }
+          const RecordRow &row = rows[i].row;
+          // A row that may not be stored is not charted, so not listed; a placed one is read at its
+          // place.
+          if (!rowProblem(row).isEmpty()) continue;
+          try {
+            hangs[i] = hangsWithin(validateRequest(requestOfRecord(row), sky), uncertainty) ? 1 : 0;
+          } catch (const std::exception &) {
+          }
+        }
+        promise.setProgressValue(static_cast<int>(rows.size()));
+        promise.addResult(std::move(hangs));
+      });
 }
 
 void Service::update(qint64 seq, const ChartRequest &request, const QString &memo,

@@ -3,6 +3,7 @@
 // it; nothing else opens the database or starts a server.
 #pragma once
 
+#include <QFuture>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,8 @@
 
 #include "files/skychoice.hpp"
 #include "places/places.hpp"
+#include "records/book.hpp"
+#include "records/record.hpp"
 
 class QSettings;
 
@@ -70,6 +73,22 @@ public:
   // Saves a request as a new row; returns its SEQ. Throws RecordsError (no database, a row that
   // may not be stored, a database failure).
   qint64 save(const ChartRequest &request, const QString &memo = {}, const QStringList &tags = {});
+  // The same on the worker, so that the windows go on meanwhile: `done` gets the new SEQ, or why
+  // nothing was saved, on this object's thread; recordsChanged follows a save that went through.
+  using Saved = std::function<void(qint64 seq, const QString &error)>;
+  void save(const ChartRequest &request, const QString &memo, const QStringList &tags, Saved done);
+
+  // The client book (every saved chart with what its chart gives the search), read on the worker
+  // after the jobs before it, its search index brought up to date first. `done` gets it, or why it
+  // could not be read, on this object's thread.
+  using Book = std::shared_ptr<const std::vector<BookEntry>>;
+  using BookRead = std::function<void(Book book, const QString &error)>;
+  void loadBook(RecordOrder order, BookRead done);
+  // Whether each chart of `book` has a pillar that changes within the birth time's uncertainty
+  // (1) or not (0), under the sky and uncertainty chosen now, computed on a thread of Qt's pool.
+  // The future reports the rows done as its progress and stops early when cancelled.
+  QFuture<std::vector<char>> hangingRows(Book book) const;
+
   // Edits a saved chart in place (its SEQ stays); throws RecordsError, and StaleRecordError when
   // `expectedTag` no longer names the chart as it stands.
   void update(qint64 seq, const ChartRequest &request, const QString &memo, const QStringList &tags,

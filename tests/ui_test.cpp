@@ -19,8 +19,10 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -44,13 +46,13 @@
 #include "app/matchform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
-#include "service/service.hpp"
+#include "files/safefile.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
-#include "files/safefile.hpp"
+#include "service/service.hpp"
 #include "tests/hostile_documents.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
@@ -108,7 +110,10 @@ protected:
     main->show();
   }
   TFrmSaju::Saver saver() {
-    return [this](const ChartRequest &r) { return service->save(r); };
+    return [this](const ChartRequest &r, TFrmSaju::SaveDone done) {
+      service->save(r, {}, {},
+                    [done = std::move(done)](qint64, const QString &error) { done(error); });
+    };
   }
   void type(const QString &name, const QString &birth, int sex = 1) {
     control<QLineEdit>(main.get(), "EdiName")->setText(name);
@@ -121,8 +126,20 @@ protected:
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
+  // Waits until the work a user's action started off the windows' thread is over and shown: a
+  // save, the list read again after it (or after an import, a push, a deletion), "경계 명식만".
+  void settle() const {
+    auto *page = main ? main->findChild<TListPage *>() : nullptr;
+    const auto over = [&] { return (!saju || !saju->saving()) && (!page || !page->busy()); };
+    if (!over()) EXPECT_TRUE(QTest::qWaitFor(over, 20000));
+  }
+  void reloadList() {
+    main->reloadList();
+    settle();
+  }
   void click(QWidget *window, const char *button) {
     QTest::mouseClick(control<QAbstractButton>(window, button), Qt::LeftButton);
+    settle();
   }
   void showChart() { click(main.get(), "Button1"); } // 확인 on the input page
   // "불러오기" with `file` chosen. The file is read and merged on the service's worker while the
@@ -135,8 +152,12 @@ protected:
     EXPECT_TRUE(QTest::qWaitFor([page] { return !page->importing(); }, 20000));
   }
   QTabWidget *pages() const { return control<QTabWidget>(main.get(), "PageControl1"); }
-  QTableView *list() const { return control<QTableView>(main.get(), "JvDBGrid1"); }
+  QTableView *list() const {
+    settle();
+    return control<QTableView>(main.get(), "JvDBGrid1");
+  }
   QLineEdit *findBox() const { return control<QLineEdit>(main.get(), "JvDBFindEdit1"); }
+  // The list as it stands once what was under way is shown.
   const RecordsModel &model() const { return *static_cast<RecordsModel *>(list()->model()); }
   const ChartScene &scene() const { return saju->grid()->scene(); }
   // Clicks the middle of a cell of the chart as drawn (at the window's zoom).
@@ -671,7 +692,8 @@ TEST_F(Desktop, PushesAndImportsNeverHoldUpTheWindowsOrTheWebPages) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return link->pushesUnderWay() == 1; }, 10000));
     seam.openAnswer = file;
-    click(main.get(), "BtnLoadData");
+    // Clicked without waiting: the import waits for the lock.
+    QTest::mouseClick(control<QAbstractButton>(main.get(), "BtnLoadData"), Qt::LeftButton);
     auto *data = main->findChild<TDataPage *>();
     ASSERT_TRUE(data->importing());
 
@@ -795,7 +817,7 @@ TEST_F(Desktop, TheListCanShowTheChartsThatHangOnMinutes) {
   sql("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
       "('경계','199001011200','0','1','0','0',0), ('한가운데','199001011230','0','1','0','0',0), "
       "('음력','198912050000','1','1','0','0',0), ('잘못','1990','0','1','0','0',0)");
-  main->reloadList();
+  reloadList();
   EXPECT_EQ(model().rowCount(), 4);
   auto *only = control<QCheckBox>(main.get(), "CBHanging");
   only->setChecked(true);
@@ -868,7 +890,7 @@ TEST_F(Desktop, TheClientBook) {
   lee.Sex = 1;
   lee.Dosi = 3;
   const qint64 leeSeq = dm->insertRequest(lee);
-  main->reloadList();
+  reloadList();
   pages()->setCurrentIndex(1);
 
   // Search: as typed, with the count.
@@ -953,7 +975,7 @@ TEST_F(Desktop, ASaveFromAnOlderRevisionIsRefusedAndTheChartReloaded) {
   kim.Name = "김춘자";
   kim.Birth = "198010210700";
   const qint64 seq = dm->insertRequest(kim, "첫 상담", {});
-  main->reloadList();
+  reloadList();
   pages()->setCurrentIndex(1);
   list()->selectRow(0);
   click(main.get(), "Button3");
@@ -999,7 +1021,7 @@ TEST_F(Desktop, StoredCodesOutsideTheirListsSayWhy) {
     sql(QStringLiteral("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
                        "('행','199001011200','0','1','0','0',1)"));
     sql(QStringLiteral("update MyungSik set %1 = %2").arg(c.column, c.value));
-    main->reloadList();
+    reloadList();
     seam.messages.clear();
     saju->hide();
     control<QPushButton>(main.get(), "Button3")->click();
@@ -1048,7 +1070,10 @@ TEST_F(Desktop, NoDatabaseSaysWhy) {
 }
 
 TEST_F(Desktop, ADatabaseFailureIsShownOnceAndTheProgramGoesOn) {
+  // The table damaged for every connection, the worker's own too (a dropped table would be made
+  // again by the next connection opened).
   sql("drop table MyungSik");
+  sql("create view MyungSik as select 1 as SEQ");
   type("저장", "199001011200");
   showChart();
   seam.messages.clear();
@@ -1056,7 +1081,7 @@ TEST_F(Desktop, ADatabaseFailureIsShownOnceAndTheProgramGoesOn) {
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_TRUE(seam.messages[0].startsWith("저장할 수 없습니다")) << seam.messages[0].toStdString();
   seam.messages.clear();
-  main->reloadList();
+  reloadList();
   EXPECT_EQ(seam.messages.size(), 1);
   seam.saveAnswer = dir.filePath("x.daon");
   seam.messages.clear();

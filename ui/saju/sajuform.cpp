@@ -8,15 +8,16 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
+#include "files/safefile.hpp"
 #include "ganji/report.hpp"
 #include "records/recordstore.hpp"
-#include "files/safefile.hpp"
 #include "render/chartimage.hpp"
 
 namespace daon {
@@ -231,13 +232,18 @@ void TFrmSaju::BtnSaveClick() {
     seam_.message(this, QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
     return;
   }
-  try {
-    save_(request); // the list hears of it from the service
-  } catch (const RecordsError &e) {
-    seam_.message(this, e.message());
-    return;
-  }
-  seam_.message(this, QStringLiteral("저장하였습니다."));
+  if (saving_) return;
+  saving_ = true;
+  const QPointer<TFrmSaju> window(this);
+  // The list hears of it from the service.
+  save_(request, [window](const QString &error) {
+    if (!window) return;
+    window->saving_ = false;
+    window->seam_.guard(window, [&] {
+      window->seam_.message(window, error.isNull() ? QStringLiteral("저장하였습니다.") : error);
+    });
+    emit window->saveFinished();
+  });
 }
 
 ReadingOptions TFrmSaju::readings() const {

@@ -12,8 +12,8 @@ class QPrinter;
 #include <memory>
 #include <optional>
 
-#include "ganji/request.hpp"
 #include "files/skychoice.hpp"
+#include "ganji/request.hpp"
 #include "ui/saju/chartview.hpp"
 #include "ui/saju/uiseam.hpp"
 
@@ -28,9 +28,11 @@ public:
   static constexpr int kHeight = 752;
 
   using InputProvider = std::function<ChartRequest()>;
-  // Saves a request as a row (the program's service); throws RecordsError. Empty when there is
-  // no database.
-  using Saver = std::function<qint64(const ChartRequest &)>;
+  // Saves a request as a row (the program's service) off the windows' thread, then calls the
+  // function it is given with why it failed (null when saved) on this window's thread. Empty when
+  // there is no database.
+  using SaveDone = std::function<void(const QString &error)>;
+  using Saver = std::function<void(const ChartRequest &, SaveDone)>;
   // Builds a first chart from the input at once and stays hidden.
   TFrmSaju(UiSeam &seam, InputProvider input, Saver save, QString dataDir,
            QWidget *parent = nullptr);
@@ -54,6 +56,8 @@ public:
   void printTo(QPrinter &printer) const;
   // The decade and year chosen in the window, and their luck; the chart itself never changes.
   const SelectedLuck &luck() const { return luck_; }
+  // A "저장" is under way ("저장" meanwhile is not taken again).
+  bool saving() const { return saving_; }
   const ChartNotes &notes() const { return notes_; }
 
   // The view the window draws into; its scene names the rows and columns.
@@ -100,6 +104,11 @@ private:
   ChartView *view_ = nullptr;
   QPoint dragOffset_;
   bool dragging_ = false;
+  bool saving_ = false;
+
+signals:
+  // A "저장" is over, its message shown.
+  void saveFinished();
 };
 
 // A file name made safe to join to the data folder: path separators, "..", and characters no file
