@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/aboutform.hpp"
+#include "app/listpage.hpp"
 #include "app/mainform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
@@ -86,7 +88,9 @@ double longestWait(QApplication &app, const std::function<void()> &work,
   total.start();
   tick.start();
   work();
-  worst = std::max(worst, gap.nsecsElapsed() / 1e6); // a start that does everything at once
+  const double first = gap.nsecsElapsed() / 1e6; // a start that does everything at once
+  if (std::getenv("DAON_BENCH_DETAIL")) std::printf("  (the action itself: %.0f ms)\n", first);
+  worst = std::max(worst, first);
   while (!done()) app.processEvents(QEventLoop::AllEvents, 5);
   if (elapsed) *elapsed = total.nsecsElapsed() / 1e6;
   for (int i = 0; i < 3; ++i) app.processEvents(QEventLoop::AllEvents, 20);
@@ -227,7 +231,9 @@ int main(int argc, char **argv) {
   std::printf("search index of 100,000 charts (once, after an upgrade or an import): %.0f ms\n",
               t.nsecsElapsed() / 1e6);
   t.restart();
-  main.reloadList();
+  main.reloadList(); // read on the worker; shown when it is read
+  auto *list = main.findChild<TListPage *>();
+  while (list->busy()) app.processEvents(QEventLoop::AllEvents, 5);
   grid->grab();
   std::printf("list page with %d rows: open %.0f ms", grid->model()->rowCount(),
               t.nsecsElapsed() / 1e6);
@@ -294,7 +300,7 @@ int main(int argc, char **argv) {
   gap.start();
   tick.start();
   main.findChild<QPushButton *>(QStringLiteral("BtnLoadData"))->click();
-  while (data->importing()) app.processEvents(QEventLoop::AllEvents, 5);
+  while (data->importing() || list->busy()) app.processEvents(QEventLoop::AllEvents, 5);
   const double importMs = total.nsecsElapsed() / 1e6;
   for (int i = 0; i < 3; ++i) app.processEvents(QEventLoop::AllEvents, 20);
   tick.stop();

@@ -31,6 +31,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
@@ -833,6 +834,70 @@ TEST_F(Desktop, TheListCanShowTheChartsThatHangOnMinutes) {
   EXPECT_EQ(model().rowCount(), 3);
   only->setChecked(false);
   EXPECT_EQ(model().rowCount(), 4);
+}
+
+// The book is read, "경계 명식만" computed and a chart saved off the windows' thread: the window
+// answers at once with a progress bar, and shows each result in one step when it is ready.
+TEST_F(Desktop, LongWorkRunsBesideTheWindowsAndItsResultComesInOneStep) {
+  sql("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+      "('경계','199001011200','0','1','0','0',0), ('한가운데','199001011230','0','1','0','0',0), "
+      "('음력','198912050000','1','1','0','0',0)");
+  stop();
+  start();
+  auto *page = main->findChild<TListPage *>();
+  auto *bar = control<QProgressBar>(main.get(), "BarWorking");
+  auto *cancel = control<QPushButton>(main.get(), "BtnCancelWork");
+  // The window is up before the book is read.
+  EXPECT_TRUE(page->busy());
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_TRUE(cancel->isHidden()); // reading the book is not stopped halfway
+  EXPECT_EQ(page->model().rowCount(), 0);
+  QSignalSpy settled(page, &TListPage::settled);
+  ASSERT_TRUE(settled.wait(20000));
+  EXPECT_EQ(page->model().rowCount(), 3);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(page->countText(), "3건");
+
+  // A reload asked for while one is under way follows it: nothing added meanwhile is missed.
+  main->reloadList();
+  sql("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+      "('나중','199001011200','0','1','0','0',0)");
+  main->reloadList();
+  EXPECT_EQ(model().rowCount(), 4);
+
+  // "경계 명식만": the rows it keeps replace the list at once; "취소" drops the filter, and what
+  // the computation would have given never arrives late.
+  auto *only = control<QCheckBox>(main.get(), "CBHanging");
+  only->setChecked(true);
+  EXPECT_TRUE(page->busy());
+  EXPECT_FALSE(cancel->isHidden());
+  EXPECT_EQ(page->model().rowCount(), 4) << "the list stays as it was meanwhile";
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_FALSE(only->isChecked());
+  EXPECT_FALSE(page->busy());
+  EXPECT_TRUE(bar->isHidden());
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->model().rowCount(), 4);
+  only->setChecked(true);
+  EXPECT_EQ(model().rowCount(), 3); // 경계, 음력, 나중
+  only->setChecked(false);
+  EXPECT_EQ(model().rowCount(), 4);
+
+  // "저장": said when the worker has stored it; a second click meanwhile saves nothing more.
+  type("저장", "199001011200");
+  showChart();
+  seam.messages.clear();
+  QSignalSpy saved(saju.get(), &TFrmSaju::saveFinished);
+  auto *save = control<QPushButton>(saju.get(), "BtnSave");
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_TRUE(saju->saving());
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_TRUE(seam.messages.isEmpty());
+  ASSERT_TRUE(saved.wait(20000));
+  EXPECT_EQ(seam.messages, QStringList{"저장하였습니다."});
+  EXPECT_EQ(model().rowCount(), 5);
+  EXPECT_EQ(dm->rowCount(), 5);
 }
 
 TEST_F(Desktop, TheListAlwaysHasACurrentRow) {
