@@ -9,8 +9,8 @@
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
-#include "records/recordstore.hpp"
 #include "service/service.hpp"
+#include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
 
 namespace daon {

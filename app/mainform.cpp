@@ -15,9 +15,9 @@
 #include <QUrl>
 
 #include "app/calendarform.hpp"
+#include "daon_version.hpp"
 #include "app/listpage.hpp"
 #include "app/pages.hpp"
-#include "daon_version.hpp"
 #include "ganji/boundaries.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"

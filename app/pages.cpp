@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -410,7 +411,14 @@ TDataPage::TDataPage(UiSeam &seam, Service &service, std::function<bool()> ready
     if (i == 1) load_ = b;
     onClick(seam_, this, b, actions[i]);
   }
-  grid->setRowStretch(3, 1);
+  // While a file is merged on the worker: how far is not known, so the bar only moves.
+  importBar_ = new QProgressBar(this);
+  importBar_->setObjectName(QStringLiteral("BarImport"));
+  importBar_->setRange(0, 0);
+  importBar_->setFormat(QStringLiteral("불러오는 중…"));
+  importBar_->hide();
+  grid->addWidget(importBar_, 3, 0, 1, 2);
+  grid->setRowStretch(4, 1);
 }
 
 void TDataPage::BtnSaveDataClick() {
@@ -433,6 +441,7 @@ void TDataPage::BtnLoadDataClick() {
   if (path.isEmpty()) return;
   importing_ = true;
   load_->setEnabled(false);
+  importBar_->show();
   const QPointer<TDataPage> page(this);
   service_.worker()->run(
       [path](RecordStore &store) {
@@ -448,6 +457,7 @@ void TDataPage::BtnLoadDataClick() {
 void TDataPage::imported(const RecordsWorker::Outcome &o) {
   importing_ = false;
   load_->setEnabled(true);
+  importBar_->hide();
   seam_.guard(this, [&] {
     if (!o.ok()) {
       seam_.message(this, o.error);

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSettings;
 class QSpinBox;
@@ -130,6 +131,7 @@ private:
   Service &service_;
   std::function<bool()> ready_;
   QPushButton *load_ = nullptr;
+  QProgressBar *importBar_ = nullptr;
   bool importing_ = false;
 };
 

@@ -27,11 +27,11 @@
 #include "app/mainform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
-#include "files/safefile.hpp"
+#include "service/service.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
-#include "service/service.hpp"
+#include "files/safefile.hpp"
 #include "ui/saju/sajuform.hpp"
 
 using namespace daon;

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "files/skychoice.hpp"
 #include "places/places.hpp"
+#include "files/skychoice.hpp"
 #include "records/book.hpp"
 #include "records/record.hpp"
 

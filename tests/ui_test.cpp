@@ -47,13 +47,13 @@
 #include "app/matchform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
-#include "files/safefile.hpp"
+#include "service/service.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
-#include "service/service.hpp"
+#include "files/safefile.hpp"
 #include "tests/hostile_documents.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
@@ -697,6 +697,8 @@ TEST_F(Desktop, PushesAndImportsNeverHoldUpTheWindowsOrTheWebPages) {
     QTest::mouseClick(control<QAbstractButton>(main.get(), "BtnLoadData"), Qt::LeftButton);
     auto *data = main->findChild<TDataPage *>();
     ASSERT_TRUE(data->importing());
+    auto *bar = control<QProgressBar>(main.get(), "BarImport");
+    EXPECT_FALSE(bar->isHidden()) << "the import is seen to go on";
 
     HttpReply answer;
     {
@@ -715,6 +717,7 @@ TEST_F(Desktop, PushesAndImportsNeverHoldUpTheWindowsOrTheWebPages) {
     EXPECT_TRUE(pushed.ok) << pushed.error.toStdString();
     EXPECT_EQ(pushed.merged.added, 500);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !data->importing(); }, 30000));
+    EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(seam.messages.back(),
               "30개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return model().rowCount() == 530; }, 10000))

@@ -15,9 +15,9 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "files/safefile.hpp"
 #include "ganji/report.hpp"
 #include "records/recordstore.hpp"
+#include "files/safefile.hpp"
 #include "render/chartimage.hpp"
 
 namespace daon {
