@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <libnova/libnova.h>
+#include <mutex>
 
 #include "calendar/gregorian.hpp"
 #include "calendar/intmath.hpp"
@@ -11,6 +12,19 @@
 namespace daon {
 namespace astro {
 namespace {
+
+// The nutation at a Julian ephemeris day. libnova keeps its last result in globals and hands it
+// back for any day within a tenth of it: so the answer hung on which call came before, and two
+// threads charting under the precise sky (the windows and the records worker) raced on those
+// globals. One call at a time, and one far away first so that the answer is this day's own.
+ln_nutation nutationAt(double jde) {
+  static std::mutex libnovaNutation;
+  const std::lock_guard lock(libnovaNutation);
+  ln_nutation n{};
+  ln_get_nutation(jde + 1.0, &n);
+  ln_get_nutation(jde, &n);
+  return n;
+}
 
 constexpr double kDeg = M_PI / 180;
 constexpr double kArcsec = kDeg / 3600;
@@ -146,8 +160,7 @@ double deltaT(double y) {
 }
 
 double sunApparentLongitude(double jde) {
-  ln_nutation n{};
-  ln_get_nutation(jde, &n);
+  const ln_nutation n = nutationAt(jde);
   const double l = std::fmod(sunLongitudeOfDate(jde) + n.longitude, 360.0);
   return l < 0 ? l + 360 : l;
 }
@@ -161,8 +174,7 @@ double equationOfTimeMinutes(double utcSeconds) {
   const double L0 = 280.4664567 + 360007.6982779 * tau + 0.03032028 * tau * tau +
                     tau * tau * tau / 49931 - tau * tau * tau * tau / 15300 -
                     tau * tau * tau * tau * tau / 2000000;
-  ln_nutation n{};
-  ln_get_nutation(jde, &n);
+  const ln_nutation n = nutationAt(jde);
   const double lambda = sunApparentLongitude(jde) * M_PI / 180;
   const double eps = (n.ecliptic + n.obliquity) * M_PI / 180; // the true obliquity
   const double alpha = std::atan2(std::cos(eps) * std::sin(lambda), std::cos(lambda)) * 180 / M_PI;
@@ -270,8 +282,7 @@ double truncatedSunReaches(double target, double jde) {
     jde -= step;
     if (std::fabs(step) < 1e-4) break;
   }
-  ln_nutation n{};
-  ln_get_nutation(jde, &n);
+  const ln_nutation n = nutationAt(jde);
   for (int i = 0; i < 10; ++i) {
     const double step =
         wrap180(truncatedSunLongitude(jde, n.longitude) - target) / quickSun(jde).rate;
@@ -294,8 +305,7 @@ std::array<double, 24> solarYearTermSeconds(int32_t solarYear) {
   std::array<double, kNodes> left{};
   for (int i = 0; i < kNodes; ++i) {
     const double t = from + (to - from) * i / (kNodes - 1);
-    ln_nutation n{};
-    ln_get_nutation(t, &n);
+    const ln_nutation n = nutationAt(t);
     left[i] = wrap180(sunApparentLongitude(t) - truncatedSunLongitude(t, n.longitude));
   }
   std::array<double, 24> out{};

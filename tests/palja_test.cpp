@@ -420,10 +420,9 @@ TEST(ChartValue, OutlivesTheSkyItWasReadUnder) {
   r.Sex = 1;
   r.Zone = "Asia/Seoul";
   r.Longitude = 126.9784;
-  // (Mean solar: libnova keeps the last nutation it computed and answers within 0.1 day from it,
-  // so the equation of time of a true-solar chart may differ in its last bits with what was
-  // computed before.)
-  r.Basis = TimeBasis::MeanSolar;
+  // True solar: the equation of time (through the nutation) is each moment's own, whatever was
+  // computed before.
+  r.Basis = TimeBasis::TrueSolar;
   std::optional<Tpalja> orphan;
   {
     const PreciseSky gone;
