@@ -175,6 +175,10 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   CBBasis->setObjectName(QStringLiteral("CBBasis"));
   addRow(QStringLiteral("시간 기준"), CBBasis);
   connect(CBBasis, &QComboBox::activated, this, &TInputPage::basisChanged);
+  // A clock time that happened twice (summer time ending): the earlier instant unless told.
+  CBFold = comboOf(this, std::array<std::string_view, 2>{"앞의 시각(기본)", "뒤의 시각"});
+  CBFold->setObjectName(QStringLiteral("CBFold"));
+  addRow(QStringLiteral("같은 시각 두 번"), CBFold);
 
   // How uncertain the birth time is: pillars that change within it are marked on the chart.
   SEUncertainty = new QSpinBox(this);
@@ -250,12 +254,14 @@ ChartRequest TInputPage::readInput() const {
     r.Place = typed; // no such place: the validation says so
   }
   r.Basis = static_cast<TimeBasis>(CBBasis->currentIndex());
+  r.ClockFold = CBFold->currentIndex() == 1 ? Fold::Later : Fold::Earlier;
   return r;
 }
 
 void TInputPage::setPlace(const ChartRequest &r) {
   if (r.Zone.empty()) {
-    clearPlace();
+    chosen_.reset();
+    EdtPlace->clear();
   } else {
     Place p;
     p.name = r.Place;
@@ -266,12 +272,14 @@ void TInputPage::setPlace(const ChartRequest &r) {
     EdtPlace->setText(QString::fromStdString(r.Place));
   }
   CBBasis->setCurrentIndex(static_cast<int>(r.Basis));
+  CBFold->setCurrentIndex(r.ClockFold == Fold::Later ? 1 : 0);
 }
 
 void TInputPage::clearPlace() {
   chosen_.reset();
   EdtPlace->clear();
   CBBasis->setCurrentIndex(0);
+  CBFold->setCurrentIndex(0);
 }
 
 QComboBox *TInputPage::codeBox(RequestField field) const {

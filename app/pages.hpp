@@ -58,7 +58,8 @@ public:
   QComboBox *codeBox(RequestField field) const;
   // "출생시각 오차 ±분": how uncertain the birth time is, in minutes.
   void setUncertainty(int minutes);
-  // The place and basis of a saved chart (or none: the box emptied, the basis kept).
+  // The place, basis and reading of a doubled hour of a saved chart (the box emptied when it has
+  // no place).
   void setPlace(const ChartRequest &request);
   void clearPlace();
   // The client book: the memo and tags of the chart in the form, and which saved chart it edits.
@@ -69,7 +70,7 @@ public:
   void setEditing(qint64 seq, const QString &name);
   qint64 editing() const { return editing_; }
   // "새 명식": every field cleared (name, birth, each list back to its first choice, place, basis,
-  // memo, tags) and no saved chart edited.
+  // the reading of a doubled hour, memo, tags) and no saved chart edited.
   void newChart();
 
 signals:
@@ -96,6 +97,8 @@ private:
   // "출생지": a place of the list, completed as it is typed; empty for the region list alone.
   QLineEdit *EdtPlace = nullptr;
   QComboBox *CBBasis = nullptr; // "시간 기준": 표준시(기본) / 지방평균시 / 진태양시
+  // "같은 시각 두 번": which reading of a clock time that happened twice (summer time ending).
+  QComboBox *CBFold = nullptr;
   QLineEdit *EdtTags = nullptr;      // "태그": separated by commas
   QPlainTextEdit *EdtMemo = nullptr; // "메모"
   QPushButton *BtnNew = nullptr;     // "새 명식"

@@ -215,6 +215,8 @@ QJsonObject recordObject(const RecordRow &r, bool withNote) {
         {"basis", QString::fromUtf8(timeBasisName(static_cast<TimeBasis>(basis)).data())}};
     if (p.LONGITUDE) place["longitude"] = *p.LONGITUDE;
     if (p.LATITUDE) place["latitude"] = *p.LATITUDE;
+    // The later reading of a doubled hour, where it was chosen (the earlier is the default).
+    if (p.FOLD == 1) place["fold"] = QStringLiteral("later");
     o["place"] = place;
   }
   if (withNote) {

@@ -338,7 +338,9 @@ RecordRow recordOfRequest(const ChartRequest &r, const QString &memo, const QStr
   row.NAME = nonNull(QString::fromStdString(r.Name));
   row.BIRTH = nonNull(QString::fromStdString(r.Birth));
   for (const RequestFieldInfo &f : kRequestFields) setStoredCode(row, f, f.get(r));
-  if (r.placed()) row.place = placeOfRequest(r);
+  // The later reading of a doubled hour is kept with the place even without one: the correction
+  // table knows doubled hours of its own.
+  if (r.placed() || r.ClockFold == Fold::Later) row.place = placeOfRequest(r);
   return row;
 }
 

@@ -47,13 +47,13 @@
 #include "app/matchform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
-#include "service/service.hpp"
+#include "files/safefile.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
-#include "files/safefile.hpp"
+#include "service/service.hpp"
 #include "tests/hostile_documents.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
@@ -814,6 +814,58 @@ TEST_F(Desktop, APlaceAndABasisAreChartedSavedAndReopened) {
   showChart();
   ASSERT_EQ(seam.messages.size(), 1);
   EXPECT_EQ(seam.messages[0], "'Zzyzx'(으)로 시작하는 곳이 없습니다.");
+}
+
+// "같은 시각 두 번": 1987-10-11 02:30 happened twice (summer time ended at 03:00). The form's
+// choice reaches the chart with a place and without one (the correction table knows that hour
+// too), is saved with the chart, comes back from the list, and 새 명식 returns to the earlier.
+TEST_F(Desktop, TheReadingOfADoubledHourIsChartedSavedAndReopened) {
+  const auto utc = [](int day, int hour) {
+    return QDateTime(QDate(1987, 10, day), QTime(hour, 30), Qt::UTC).toSecsSinceEpoch();
+  };
+  auto *place = control<QLineEdit>(main.get(), "EdtPlace");
+  auto *fold = control<QComboBox>(main.get(), "CBFold");
+  EXPECT_EQ(fold->currentText(), "앞의 시각(기본)");
+  const struct {
+    const char *name;
+    const char *place;
+    int fold;
+    qint64 instant;
+  } cases[] = {
+      {"앞서울", "서울특별시", 0, utc(10, 16)},
+      {"뒤서울", "서울특별시", 1, utc(10, 17)},
+      {"뒤기본", "", 1, utc(10, 17)},
+  };
+  for (const auto &c : cases) {
+    seam.messages.clear();
+    type(c.name, "198710110230");
+    place->setText(c.place);
+    fold->setCurrentIndex(c.fold);
+    showChart();
+    ASSERT_TRUE(seam.messages.isEmpty()) << seam.messages.join(' ').toStdString();
+    ASSERT_NE(saju->chart(), nullptr);
+    EXPECT_EQ(saju->chart()->instant(), c.instant) << c.name;
+    EXPECT_EQ(saju->chart()->fold(), c.fold ? Fold::Later : Fold::Earlier) << c.name;
+    click(saju.get(), "BtnSave");
+  }
+  control<QPushButton>(main.get(), "BtnNew")->click();
+  EXPECT_EQ(fold->currentIndex(), 0);
+  EXPECT_TRUE(place->text().isEmpty());
+
+  // Each saved chart brings its reading back, and draws the same chart again.
+  for (const auto &c : cases) {
+    pages()->setCurrentIndex(1);
+    int row = -1;
+    for (int i = 0; i < this->model().rowCount(); ++i)
+      if (this->model().row(i).NAME == c.name) row = i;
+    ASSERT_GE(row, 0) << c.name;
+    list()->selectRow(row);
+    control<QPushButton>(main.get(), "Button3")->click(); // 확인
+    EXPECT_EQ(fold->currentIndex(), c.fold) << c.name;
+    EXPECT_EQ(place->text(), c.place) << c.name;
+    ASSERT_NE(saju->chart(), nullptr);
+    EXPECT_EQ(saju->chart()->instant(), c.instant) << c.name;
+  }
 }
 
 // "경계 명식만": the saved charts with a pillar that changes within the birth time's uncertainty.

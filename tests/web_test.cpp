@@ -742,6 +742,32 @@ TEST_F(Web, AddEditAndPreviewThroughBodies) {
   ASSERT_EQ(preview.status, 200) << preview.body.toStdString();
   EXPECT_EQ(QJsonDocument::fromJson(preview.body)["natal"]["day"]["pillar"].toString(), "丙寅");
   EXPECT_EQ(dm->rowCount(), 1) << "a preview saves nothing";
+
+  // The later reading of a doubled hour (1987-10-11 02:30), with a place and without one: the
+  // preview charts it, a saved chart keeps it and gives it back for the form.
+  for (const char *placed :
+       {"", R"(,"place":"서울특별시","zone":"Asia/Seoul","longitude":126.9784)"}) {
+    const QByteArray body = QByteArray(R"({"name":"두번","birth":"198710110230","sex":1)") +
+                            placed + R"(,"fold":"later"})";
+    const Http later = send("POST", "/api/chart", body);
+    ASSERT_EQ(later.status, 200) << later.body.toStdString();
+    const QJsonDocument doc = QJsonDocument::fromJson(later.body);
+    EXPECT_EQ(doc["instant"].toString(), "1987-10-10T17:30:00Z") << placed;
+    EXPECT_TRUE(later.body.contains("뒤의 시각(KST)")) << later.body.toStdString();
+    const Http earlier = send("POST", "/api/chart", QByteArray(body).replace("later", "earlier"));
+    EXPECT_EQ(QJsonDocument::fromJson(earlier.body)["instant"].toString(), "1987-10-10T16:30:00Z");
+    const Http saved = send("POST", "/api/records", body);
+    ASSERT_EQ(saved.status, 201) << saved.body.toStdString();
+    const qint64 added = QJsonDocument::fromJson(saved.body)["seq"].toInteger();
+    const QJsonObject back =
+        QJsonDocument::fromJson(call(get("/api/records/" + QByteArray::number(added), bearer)).body)
+            .object();
+    EXPECT_EQ(back["place"]["fold"].toString(), "later") << placed;
+    EXPECT_EQ(dm->record(added)->place->FOLD, 1);
+  }
+  EXPECT_EQ(
+      send("POST", "/api/chart", R"({"name":"x","birth":"198710110230","fold":"late"})").status,
+      422);
 }
 
 // The pages start from the program's one setting of the sky, the time basis and the uncertainty.

@@ -393,7 +393,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
     setFieldCode(r, f.field, v.toInt());
   }
   // A place and basis, as the chart query takes them.
-  if (o.contains("zone") || o.contains("longitude") || o.contains("basis")) {
+  if (o.contains("zone") || o.contains("longitude") || o.contains("basis") || o.contains("fold")) {
     QUrlQuery placeQuery;
     for (const char *key : {"place", "zone", "longitude", "latitude", "basis", "fold"}) {
       const QJsonValue v = o.value(key);

@@ -294,6 +294,7 @@ function addPage() {
       Object.assign(b, { place: p.name, zone: p.zone, longitude: p.longitude, latitude: p.latitude });
     }
     if (f.get("basis") !== "standard") b.basis = f.get("basis");
+    if (f.get("fold") === "later") b.fold = "later";
     if (f.get("sky")) b.sky = f.get("sky");
     if (f.get("lunar")) b.lunar = f.get("lunar");
     b.memo = f.get("memo") || "";
@@ -311,6 +312,7 @@ function addPage() {
     storedPlace = r.place || null;
     form.elements.place.value = r.place ? r.place.name || "" : "";
     if (r.place) form.elements.basis.value = r.place.basis;
+    form.elements.fold.value = (r.place && r.place.fold) || "earlier";
     placeNamed();
     form.elements.memo.value = r.memo || "";
     form.elements.tags.value = (r.tags || []).join(", ");
