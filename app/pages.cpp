@@ -134,7 +134,10 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   EdtPlace->setObjectName(QStringLiteral("EdtPlace"));
   EdtPlace->setPlaceholderText(
       QStringLiteral("비우면 출생지역 목록대로 (목록에 없으면 127.49 Asia/Seoul)"));
-  addRow(QStringLiteral("출생지"), EdtPlace); // before the completer, whose filter then runs first
+  const std::string_view placeCaption = placeFieldInfo(PlaceField::Place).caption;
+  // Before the completer, whose filter then runs first.
+  addRow(QString::fromUtf8(placeCaption.data(), static_cast<qsizetype>(placeCaption.size())),
+         EdtPlace);
   suggestions_ = new QStandardItemModel(this);
   auto *completer = new QCompleter(suggestions_, this);
   completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -169,16 +172,18 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
     if (place) region->setCurrentIndex(0);
     region->setEnabled(!place);
   });
-  CBBasis = comboOf(this, std::array<std::string_view, 3>{"표준시(기본)",
-                                                          timeBasisLabel(TimeBasis::MeanSolar),
-                                                          timeBasisLabel(TimeBasis::TrueSolar)});
-  CBBasis->setObjectName(QStringLiteral("CBBasis"));
-  addRow(QStringLiteral("시간 기준"), CBBasis);
+  // The clock's choices, listed and captioned by the place table: the basis, and which reading
+  // of a clock time that happened twice (summer time ending; the earlier unless told).
+  const auto choiceRow = [&](PlaceField field, const char *objectName) {
+    const PlaceFieldInfo &f = placeFieldInfo(field);
+    QComboBox *box = comboOf(this, f.labels);
+    box->setObjectName(QLatin1String(objectName));
+    addRow(QString::fromUtf8(f.caption.data(), static_cast<qsizetype>(f.caption.size())), box);
+    return box;
+  };
+  CBBasis = choiceRow(PlaceField::Basis, "CBBasis");
   connect(CBBasis, &QComboBox::activated, this, &TInputPage::basisChanged);
-  // A clock time that happened twice (summer time ending): the earlier instant unless told.
-  CBFold = comboOf(this, std::array<std::string_view, 2>{"앞의 시각(기본)", "뒤의 시각"});
-  CBFold->setObjectName(QStringLiteral("CBFold"));
-  addRow(QStringLiteral("같은 시각 두 번"), CBFold);
+  CBFold = choiceRow(PlaceField::Fold, "CBFold");
 
   // How uncertain the birth time is: pillars that change within it are marked on the chart.
   SEUncertainty = new QSpinBox(this);
@@ -253,8 +258,8 @@ ChartRequest TInputPage::readInput() const {
   } else if (!typed.empty()) {
     r.Place = typed; // no such place: the validation says so
   }
-  r.Basis = static_cast<TimeBasis>(CBBasis->currentIndex());
-  r.ClockFold = CBFold->currentIndex() == 1 ? Fold::Later : Fold::Earlier;
+  placeFieldInfo(PlaceField::Basis).setCode(r, CBBasis->currentIndex());
+  placeFieldInfo(PlaceField::Fold).setCode(r, CBFold->currentIndex());
   return r;
 }
 
@@ -271,8 +276,8 @@ void TInputPage::setPlace(const ChartRequest &r) {
     chosen_ = p;
     EdtPlace->setText(QString::fromStdString(r.Place));
   }
-  CBBasis->setCurrentIndex(static_cast<int>(r.Basis));
-  CBFold->setCurrentIndex(r.ClockFold == Fold::Later ? 1 : 0);
+  CBBasis->setCurrentIndex(placeFieldInfo(PlaceField::Basis).code(r));
+  CBFold->setCurrentIndex(placeFieldInfo(PlaceField::Fold).code(r));
 }
 
 void TInputPage::clearPlace() {

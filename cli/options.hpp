@@ -150,37 +150,30 @@ inline double parseDegrees(std::string_view v, std::string_view name, double lim
 // The place of birth and the clock of the pillars, shared by `report` and `chart`: Target has a
 // ChartRequest `request` and a std::string `placeQuery` (the --place the command looks up).
 template <class Target> OptionTable<Target> placeOptions() {
-  return {
-      {"--place", "NAME", "",
-       "the place of birth: the first of 'daon places NAME' (its zone and longitude)",
-       [](Target &t, std::string_view v, std::string_view) { t.placeQuery = v; }},
-      {"--zone", "ZONE", "", "the birth's time zone (IANA, as Asia/Seoul or America/New_York)",
-       [](Target &t, std::string_view v, std::string_view) { t.request.Zone = v; }},
-      {"--longitude", "DEG", "DEG", "the birthplace's longitude in degrees east (west negative)",
-       [](Target &t, std::string_view v, std::string_view n) {
-         t.request.Longitude = parseDegrees(v, n, 180);
-       }},
-      {"--latitude", "DEG", "DEG", "the birthplace's latitude in degrees north",
-       [](Target &t, std::string_view v, std::string_view n) {
-         t.request.Latitude = parseDegrees(v, n, 90);
-       }},
-      {"--basis", "standard|mean-solar|true-solar", "",
-       "the clock of the day and hour pillars: standard time (default), local mean solar\n"
-       "time at the longitude, or apparent solar time (with the equation of time)",
-       [](Target &t, std::string_view v, std::string_view) {
-         const auto basis = timeBasisOf(v);
-         if (!basis) throw UsageError("--basis must be standard, mean-solar or true-solar");
-         t.request.Basis = *basis;
-       }},
-      {"--fold", "earlier|later", "",
-       "a clock time that happened twice (summer time ending): the earlier instant (default)\n"
-       "or the later",
-       [](Target &t, std::string_view v, std::string_view) {
-         const auto fold = foldOf(v);
-         if (!fold) throw UsageError("--fold must be earlier or later");
-         t.request.ClockFold = *fold;
-       }},
-  };
+  OptionTable<Target> table;
+  for (const PlaceFieldInfo &f : kPlaceFields)
+    table.push_back({f.option, f.value, f.helpValue, f.help,
+                     [](Target &t, std::string_view v, std::string_view n) {
+                       const PlaceFieldInfo &info = placeFieldInfo(*placeFieldOfOption(n));
+                       switch (info.kind) {
+                       case ValueKind::Text:
+                         // A place is looked up (resolvePlace); the other texts are taken as given.
+                         if (info.field == PlaceField::Place)
+                           t.placeQuery = v;
+                         else
+                           *info.text(t.request) = v;
+                         break;
+                       case ValueKind::Number:
+                         *info.number(t.request) = parseDegrees(v, n, info.limit);
+                         break;
+                       case ValueKind::Choice:
+                         const auto code = info.codeOf(v);
+                         if (!code) throw UsageError(std::string(info.refusal));
+                         info.setCode(t.request, *code);
+                         break;
+                       }
+                     }});
+  return table;
 }
 
 // Looks a --place up: the best match fills the request's place, zone and coordinates.

@@ -89,4 +89,55 @@ inline void setFieldCode(RequestCodes &codes, RequestField field, int32_t code) 
   fieldInfo(field).set(codes, code);
 }
 
+// The place of birth and the clock of the day and hour pillars: typed fields of the request (text,
+// a number of degrees, or a choice named by a word), declared once like the coded fields. They are
+// kept in MyungSikPlace (its column named by the entry), beside the shared table, and in the
+// record file's `place` child; the command line, the web API and pages and the input form read
+// their names, captions and lists from here.
+struct ChartRequest;
+
+enum class PlaceField : uint8_t { Place, Zone, Longitude, Latitude, Basis, Fold };
+enum class ValueKind : uint8_t { Text, Number, Choice };
+
+struct PlaceFieldInfo {
+  PlaceField field;
+  ValueKind kind;
+  std::string_view option;    // command line: "--basis"
+  std::string_view value;     // the value in the usage line: "DEG", "earlier|later"
+  std::string_view helpValue; // the value's name beside the option in the help, if any
+  std::string_view key;       // JSON key, query key and web form name: "basis"
+  std::string_view column;    // its column of MyungSikPlace: "BASIS"
+  std::string_view caption;   // in the input form and the web form; empty: not shown as a field
+  std::span<const std::string_view> words;  // Choice: the values by code, as typed and in JSON
+  std::span<const std::string_view> labels; // Choice: the list's entries by code, 0 first
+  double limit;                             // Number: the value lies within ±limit
+  std::string_view help;                    // the help lines of the option
+  std::string_view refusal;                 // Choice: the command line's sentence for a bad word
+  // The field in a request. Text: `text`; Number: `number`; Choice: `code`/`setCode`.
+  std::string *(*text)(ChartRequest &request);
+  std::optional<double> *(*number)(ChartRequest &request);
+  int (*code)(const ChartRequest &request);
+  void (*setCode)(ChartRequest &request, int code);
+  // The code of a word ("later" → 1), or nothing.
+  std::optional<int> codeOf(std::string_view word) const {
+    for (size_t i = 0; i < words.size(); ++i)
+      if (words[i] == word) return static_cast<int>(i);
+    return std::nullopt;
+  }
+};
+
+inline constexpr std::array<std::string_view, 3> kBasisWords = {"standard", "mean-solar",
+                                                                "true-solar"};
+inline constexpr std::array<std::string_view, 3> kBasisFieldLabels = {"표준시(기본)", "지방평균시",
+                                                                      "진태양시"};
+inline constexpr std::array<std::string_view, 2> kFoldWords = {"earlier", "later"};
+inline constexpr std::array<std::string_view, 2> kFoldLabels = {"앞의 시각(기본)", "뒤의 시각"};
+
+// By PlaceField, in the order the command line's help lists them (ganji/fields.cpp).
+extern const std::array<PlaceFieldInfo, 6> kPlaceFields;
+inline const PlaceFieldInfo &placeFieldInfo(PlaceField field) {
+  return kPlaceFields[static_cast<size_t>(field)];
+}
+std::optional<PlaceField> placeFieldOfOption(std::string_view option);
+
 } // namespace daon

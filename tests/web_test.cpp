@@ -402,7 +402,16 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
       R"({"name":"진태양","birth":"202402041200","sex":1,"place":"서울","zone":"Asia/Seoul","longitude":126.9784,"basis":"true-solar"})");
   ASSERT_EQ(savedPlace.status, 201) << savedPlace.body.toStdString();
   EXPECT_EQ(add(R"({"name":"틈","birth":"198805080230","zone":"Asia/Seoul"})").status, 422);
-  EXPECT_EQ(add(R"({"name":"틈","birth":"199001011200","basis":"sidereal"})").status, 422);
+  // Each place field is read from the body by its kind; a value of the wrong kind is refused
+  // under its key.
+  for (const char *bad :
+       {R"("basis":"sidereal")", R"("fold":1)", R"("fold":"late")", R"("longitude":"east")",
+        R"("longitude":true)", R"("zone":["Asia/Seoul"])"}) {
+    const Http r = add(QByteArray(R"({"name":"틈","birth":"199001011200",)") + bad + "}");
+    EXPECT_EQ(r.status, 422) << bad;
+    EXPECT_TRUE(QJsonDocument::fromJson(r.body)["error"].toString().contains("값이 잘못되었습니다"))
+        << bad << r.body.toStdString();
+  }
   bool listed = false;
   for (const QJsonValue v :
        QJsonDocument::fromJson(call(get("/api/records", bearer)).body).array()) {
@@ -415,6 +424,13 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
     EXPECT_DOUBLE_EQ(place.value("longitude").toDouble(), 126.9784);
   }
   EXPECT_TRUE(listed);
+  // A longitude keeps every digit sent (the body is read as numbers, not through text).
+  const Http precise = add(
+      R"({"name":"정밀","birth":"199001011200","zone":"Asia/Seoul","longitude":126.97840123456789})");
+  ASSERT_EQ(precise.status, 201) << precise.body.toStdString();
+  const qint64 preciseSeq = QJsonDocument::fromJson(precise.body)["seq"].toInteger();
+  EXPECT_EQ(dm->record(preciseSeq)->place->LONGITUDE, 126.97840123456789);
+  EXPECT_TRUE(dm->deleteRow(preciseSeq));
   EXPECT_TRUE(QJsonDocument::fromJson(call(get("/api/records?prefix=%ED%99%8D", bearer)).body)
                   .array()
                   .at(0)
@@ -439,6 +455,13 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
       "<select name=\"sex\" data-code=\"0\"><option value=\"0\" selected>여성</option>"
       "<option value=\"1\">남성</option></select>"))
       << page.toStdString();
+  EXPECT_TRUE(
+      page.contains("<label>같은 시각 두 번 <select name=\"fold\"><option value=\"earlier\" "
+                    "selected>앞의 시각(기본)</option><option value=\"later\">뒤의 "
+                    "시각</option></select></label>"))
+      << page.toStdString();
+  EXPECT_TRUE(page.contains("<select name=\"basis\"><option value=\"standard\" selected>"));
+  EXPECT_TRUE(page.contains("<input name=\"place\" list=\"places\""));
   EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://evil.example\r\n").status,
             403);
   EXPECT_EQ(add(R"({"name":"y","birth":"199001011200"})", "Origin: http://127.0.0.1\r\n").status,

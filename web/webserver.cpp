@@ -86,6 +86,38 @@ QString codeError(const RequestFieldInfo &f, const QString &given) {
   return QStringLiteral("%1 값이 잘못되었습니다. (%2)").arg(qs(f.name), given);
 }
 
+// A place field of a request from its text (a query's value); throws RequestError.
+void setPlaceField(ChartRequest &r, const PlaceFieldInfo &f, const QString &text) {
+  const auto refuse = [&] {
+    throw RequestError(std::string(f.key) + " 값이 잘못되었습니다. (" + text.toStdString() + ")");
+  };
+  switch (f.kind) {
+  case ValueKind::Text:
+    *f.text(r) = text.toStdString();
+    break;
+  case ValueKind::Number: {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok) refuse();
+    *f.number(r) = v;
+    break;
+  }
+  case ValueKind::Choice:
+    if (const auto code = f.codeOf(text.toStdString()))
+      f.setCode(r, *code);
+    else
+      refuse();
+    break;
+  }
+}
+
+// A longitude with a name means Korea's zone; a name alone is only a caption (the place list is
+// not on the phone yet).
+void settlePlace(ChartRequest &r) {
+  if (r.Longitude && r.Zone.empty() && !r.Place.empty()) r.Zone = "Asia/Seoul";
+  if (!r.Place.empty() && r.Zone.empty()) r.Place.clear();
+}
+
 // The request of a query (the chart's parameters); throws RequestError with the reason. The codes
 // are those of the request field table, under their keys.
 ChartRequest requestOfQuery(const QUrlQuery &q) {
@@ -101,31 +133,10 @@ ChartRequest requestOfQuery(const QUrlQuery &q) {
     setFieldCode(r, f.field, v);
   }
   // The place of birth and the clock of the day and hour pillars, as the command line takes them.
-  r.Place = q.queryItemValue("place", QUrl::FullyDecoded).toStdString();
-  r.Zone = q.queryItemValue("zone", QUrl::FullyDecoded).toStdString();
-  for (const auto &[key, field] :
-       {std::pair{"longitude", &r.Longitude}, std::pair{"latitude", &r.Latitude}}) {
-    const QString text = q.queryItemValue(key, QUrl::FullyDecoded);
-    if (text.isEmpty()) continue;
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok)
-      throw RequestError(std::string(key) + " 값이 잘못되었습니다. (" + text.toStdString() + ")");
-    *field = v;
-  }
-  if (r.Longitude && r.Zone.empty() && !r.Place.empty()) r.Zone = "Asia/Seoul";
-  if (!r.Place.empty() && r.Zone.empty())
-    r.Place.clear(); // a name alone is only a caption: the place list is not on the phone yet
-  if (const QString basis = q.queryItemValue("basis"); !basis.isEmpty()) {
-    const auto b = timeBasisOf(basis.toStdString());
-    if (!b) throw RequestError("basis 값이 잘못되었습니다. (" + basis.toStdString() + ")");
-    r.Basis = *b;
-  }
-  if (const QString fold = q.queryItemValue("fold"); !fold.isEmpty()) {
-    const auto f = foldOf(fold.toStdString());
-    if (!f) throw RequestError("fold 값이 잘못되었습니다. (" + fold.toStdString() + ")");
-    r.ClockFold = *f;
-  }
+  for (const PlaceFieldInfo &f : kPlaceFields)
+    if (const QString text = q.queryItemValue(qs(f.key), QUrl::FullyDecoded); !text.isEmpty())
+      setPlaceField(r, f, text);
+  settlePlace(r);
   return r;
 }
 
@@ -142,6 +153,28 @@ QByteArray fieldLists() {
               .arg(i)
               .arg(static_cast<int>(i) == f.defaultCode ? QStringLiteral(" selected") : QString())
               .arg(qs(f.labels[i]).toHtmlEscaped());
+    html += QStringLiteral("</select></label>\n");
+  }
+  return html.toUtf8();
+}
+
+// The place box and the lists of the clock's choices, captioned and filled from the place table.
+QByteArray placeFields() {
+  QString html;
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    if (f.caption.empty()) continue; // the zone and coordinates come with the place picked
+    if (f.kind != ValueKind::Choice) {
+      html += QStringLiteral("  <label>%1 <input name=\"%2\" list=\"places\" autocomplete=\"off\" "
+                             "placeholder=\"비우면 출생지역 목록대로\"></label>\n"
+                             "  <datalist id=\"places\"></datalist>\n")
+                  .arg(qs(f.caption), qs(f.key));
+      continue;
+    }
+    html += QStringLiteral("  <label>%1 <select name=\"%2\">").arg(qs(f.caption), qs(f.key));
+    for (size_t i = 0; i < f.words.size(); ++i)
+      html += QStringLiteral("<option value=\"%1\"%2>%3</option>")
+                  .arg(qs(f.words[i]), i == 0 ? QStringLiteral(" selected") : QString(),
+                       qs(f.labels[i]).toHtmlEscaped());
     html += QStringLiteral("</select></label>\n");
   }
   return html.toUtf8();
@@ -173,7 +206,7 @@ int selection(const QUrlQuery &q, const char *key) {
 QByteArray asset(const QString &name) {
   QFile f(QStringLiteral(":/web/") + name);
   QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  return bytes.replace("<!--fields-->\n", fieldLists());
+  return bytes.replace("<!--fields-->\n", fieldLists()).replace("<!--place-->\n", placeFields());
 }
 
 } // namespace
@@ -392,28 +425,25 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
                                                 : QStringLiteral("?")));
     setFieldCode(r, f.field, v.toInt());
   }
-  // A place and basis, as the chart query takes them.
-  if (o.contains("zone") || o.contains("longitude") || o.contains("basis") || o.contains("fold")) {
-    QUrlQuery placeQuery;
-    for (const char *key : {"place", "zone", "longitude", "latitude", "basis", "fold"}) {
-      const QJsonValue v = o.value(key);
-      if (v.isString())
-        placeQuery.addQueryItem(key, v.toString());
-      else if (v.isDouble())
-        placeQuery.addQueryItem(key, QString::number(v.toDouble(), 'g', 10));
-    }
+  // The place and the clock, read from the body by the table: a text, a number of degrees (or
+  // its text) or a choice's word.
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    const QJsonValue v = o.value(qs(f.key));
+    if (v.isUndefined() || v.isNull()) continue;
     try {
-      const ChartRequest placed = requestOfQuery(placeQuery);
-      r.Place = placed.Place;
-      r.Zone = placed.Zone;
-      r.Longitude = placed.Longitude;
-      r.Latitude = placed.Latitude;
-      r.Basis = placed.Basis;
-      r.ClockFold = placed.ClockFold;
+      if (f.kind == ValueKind::Number && v.isDouble())
+        *f.number(r) = v.toDouble();
+      else if (v.isString())
+        setPlaceField(r, f, v.toString());
+      else
+        throw RequestError(std::string(f.key) + " 값이 잘못되었습니다. (" +
+                           (v.isDouble() ? QString::number(v.toDouble()).toStdString() : "?") +
+                           ")");
     } catch (const RequestError &e) {
       return reject(QString::fromStdString(e.shown()));
     }
   }
+  settlePlace(r);
   // Validated under the sky the client names ("sky": "precise"), else the program's choice,
   // as its chart is drawn.
   const QJsonValue skyValue = o.value("sky");
