@@ -15,9 +15,9 @@
 #include <QUrl>
 
 #include "app/calendarform.hpp"
-#include "daon_version.hpp"
 #include "app/listpage.hpp"
 #include "app/pages.hpp"
+#include "daon_version.hpp"
 #include "ganji/boundaries.hpp"
 #include "records/recordstore.hpp"
 #include "ui/saju/sajuform.hpp"
@@ -90,6 +90,16 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   connect(input_, &TInputPage::uncertaintyChanged, &service_.sky(), &SkyChoice::setUncertainty);
   connect(input_, &TInputPage::basisChanged, this,
           [this](int b) { service_.sky().setBasis(static_cast<TimeBasis>(b)); });
+  // "음력 기준" in the form is the calendar window's choice: one setting, shown in both.
+  auto showLunar = [this] {
+    input_->showLunarMonths(static_cast<int>(service_.sky().lunarMonths()));
+  };
+  showLunar();
+  connect(input_, &TInputPage::lunarMonthsChosen, this, [this](int months) {
+    seam_.guard(this, [&] { service_.sky().setLunarMonths(static_cast<LunarMonths>(months)); });
+  });
+  connect(&service_.sky(), &SkyChoice::changed, this, showLunar);
+  connect(&service_.sky(), &SkyChoice::lunarMonthsChanged, this, showLunar);
   pages->addTab(input_, QStringLiteral("명식"));
   auto ready = [this] { return requireDatabase(); };
   list_ = new TListPage(seam_, service_, ready);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -184,6 +185,13 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   CBBasis = choiceRow(PlaceField::Basis, "CBBasis");
   connect(CBBasis, &QComboBox::activated, this, &TInputPage::basisChanged);
   CBFold = choiceRow(PlaceField::Fold, "CBFold");
+
+  // The lunar months a lunar birth is read with ("음력 기준"): the program's one setting, shared
+  // with the calendar window; the list shows those in use until one is chosen.
+  CBLunarMonths = comboOf(this, std::array<std::string_view, 2>{kLunarNames[0], kLunarNames[1]});
+  CBLunarMonths->setObjectName(QStringLiteral("CBLunarMonths"));
+  addRow(QString::fromUtf8(kLunarLabel), CBLunarMonths);
+  connect(CBLunarMonths, &QComboBox::activated, this, &TInputPage::lunarMonthsChosen);
 
   // How uncertain the birth time is: pillars that change within it are marked on the chart.
   SEUncertainty = new QSpinBox(this);
@@ -355,6 +363,11 @@ void TInputPage::takeDate(const QDate &date) {
   const QString typed = Edtbirth->text();
   Edtbirth->setText(date.toString(QStringLiteral("yyyyMMdd")) + typed.mid(8));
   codeBox(RequestField::Calendar)->setCurrentIndex(0); // the calendar's dates are solar
+}
+
+void TInputPage::showLunarMonths(int months) {
+  const QSignalBlocker block(CBLunarMonths);
+  CBLunarMonths->setCurrentIndex(months);
 }
 
 void TInputPage::setUncertainty(int minutes) {

@@ -58,6 +58,8 @@ public:
   QComboBox *codeBox(RequestField field) const;
   // "출생시각 오차 ±분": how uncertain the birth time is, in minutes.
   void setUncertainty(int minutes);
+  // "음력 기준": the lunar months in use (LunarMonths as an int), shown without a signal.
+  void showLunarMonths(int months);
   // The place, basis and reading of a doubled hour of a saved chart (the box emptied when it has
   // no place).
   void setPlace(const ChartRequest &request);
@@ -75,6 +77,8 @@ public:
 
 signals:
   void uncertaintyChanged(int minutes);
+  // "음력 기준" chosen: the program's lunar months (LunarMonths as an int).
+  void lunarMonthsChosen(int months);
   // "시간 기준" chosen: the basis every surface starts a new chart with.
   void basisChanged(int basis);
   // Enter in any control, or "확인": the chart of the input is to be shown.
@@ -99,6 +103,7 @@ private:
   QComboBox *CBBasis = nullptr; // "시간 기준": 표준시(기본) / 지방평균시 / 진태양시
   // "같은 시각 두 번": which reading of a clock time that happened twice (summer time ending).
   QComboBox *CBFold = nullptr;
+  QComboBox *CBLunarMonths = nullptr; // "음력 기준": 월표(기본) / 공식(천문), the program's setting
   QLineEdit *EdtTags = nullptr;      // "태그": separated by commas
   QPlainTextEdit *EdtMemo = nullptr; // "메모"
   QPushButton *BtnNew = nullptr;     // "새 명식"

@@ -868,6 +868,29 @@ TEST_F(Desktop, TheReadingOfADoubledHourIsChartedSavedAndReopened) {
   }
 }
 
+// "음력 기준" in the form is the program's one setting of the lunar months (the calendar window's):
+// 1990 lunar 9-02 is 10-20 officially and 10-19 by the month table; the choice made in the form
+// reads the typed birth, shows in the form when made elsewhere, and outlasts the program.
+TEST_F(Desktop, TheFormsLunarMonthsAreTheProgramsSetting) {
+  auto *box = control<QComboBox>(main.get(), "CBLunarMonths");
+  EXPECT_EQ(box->currentText(), "월표(기본)");
+  type("음력", "199009021200");
+  control<QComboBox>(main.get(), "CBYangum")->setCurrentIndex(1); // 음력 평달
+  showChart();
+  EXPECT_TRUE(saju->request.SBirth.starts_with("19901019")) << saju->request.SBirth;
+  box->setCurrentIndex(1);
+  emit box->activated(1); // as a pick in the list
+  EXPECT_EQ(service->sky().chosenLunarMonths(), LunarMonths::Official);
+  showChart();
+  EXPECT_TRUE(saju->request.SBirth.starts_with("19901020")) << saju->request.SBirth;
+  service->sky().setLunarMonths(LunarMonths::Table); // as the calendar window chooses
+  EXPECT_EQ(box->currentIndex(), 0);
+  service->sky().setLunarMonths(LunarMonths::Official);
+  stop();
+  start();
+  EXPECT_EQ(control<QComboBox>(main.get(), "CBLunarMonths")->currentIndex(), 1);
+}
+
 // "경계 명식만": the saved charts with a pillar that changes within the birth time's uncertainty.
 TEST_F(Desktop, TheListCanShowTheChartsThatHangOnMinutes) {
   sql("insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
