@@ -35,6 +35,8 @@ struct ServerConfig;
 
 // Connects a button to a user action run through the seam's guard.
 void onClick(UiSeam &seam, QWidget *owner, QPushButton *button, std::function<void()> action);
+// A page's caption: plain text at 16 px.
+QLabel *pageLabel(const QString &text, QWidget *parent);
 
 // The input form: name, birth and the coded fields of the request table, and "확인".
 class TInputPage : public QWidget {
