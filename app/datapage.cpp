@@ -38,7 +38,18 @@ TDataPage::TDataPage(UiSeam &seam, Service &service, std::function<bool()> ready
   importBar_->setRange(0, 0);
   importBar_->setFormat(QStringLiteral("불러오는 중…"));
   importBar_->hide();
-  grid->addWidget(importBar_, 3, 0, 1, 2);
+  grid->addWidget(importBar_, 3, 0);
+  // A long import can be stopped: the merge rolls back whole.
+  cancelImport_ = new QPushButton(QStringLiteral("취소"), this);
+  cancelImport_->setObjectName(QStringLiteral("BtnCancelImport"));
+  cancelImport_->hide();
+  grid->addWidget(cancelImport_, 3, 1);
+  onClick(seam_, this, cancelImport_, [this] {
+    if (!cancel_) return;
+    cancel_->store(true);
+    cancelImport_->setEnabled(false);
+    importBar_->setFormat(QStringLiteral("취소하는 중…"));
+  });
   grid->setRowStretch(4, 1);
 }
 
@@ -62,10 +73,15 @@ void TDataPage::BtnLoadDataClick() {
   if (path.isEmpty()) return;
   importing_ = true;
   load_->setEnabled(false);
+  importBar_->setFormat(QStringLiteral("불러오는 중…"));
   importBar_->show();
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  cancelImport_->setEnabled(true);
+  cancelImport_->show();
   const QPointer<TDataPage> page(this);
   service_.worker()->run(
-      [path](RecordStore &store) {
+      [path, cancel = cancel_](RecordStore &store) {
+        store.setCancel(cancel.get());
         const MergeResult merged = store.importFile(path);
         if (merged.added > 0) RecordsWorker::indexQuietly(store);
         return merged;
@@ -79,6 +95,8 @@ void TDataPage::imported(const RecordsWorker::Outcome &o) {
   importing_ = false;
   load_->setEnabled(true);
   importBar_->hide();
+  cancelImport_->hide();
+  cancel_.reset();
   seam_.guard(this, [&] {
     if (!o.ok()) {
       seam_.message(this, o.error);

@@ -6,7 +6,9 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -142,6 +144,8 @@ private:
   std::function<bool()> ready_;
   QPushButton *load_ = nullptr;
   QProgressBar *importBar_ = nullptr;
+  QPushButton *cancelImport_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> cancel_; // the import under way's 취소
   bool importing_ = false;
 };
 

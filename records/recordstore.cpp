@@ -952,7 +952,26 @@ int RecordStore::deleteAll() {
   return deleted;
 }
 
+void RecordStore::setCancel(const std::atomic<bool> *flag) {
+  cancel_ = flag;
+  // The long statements (the merge's INSERT … SELECT) look at the flag as they run: SQLite stops
+  // one whose handler answers non-zero, and the transaction rolls back.
+  if (!flag) {
+    sqlite3_progress_handler(db_.get(), 0, nullptr, nullptr);
+    return;
+  }
+  sqlite3_progress_handler(
+      db_.get(), 10000,
+      [](void *f) { return static_cast<const std::atomic<bool> *>(f)->load() ? 1 : 0; },
+      const_cast<std::atomic<bool> *>(flag));
+}
+
+void RecordStore::throwIfCancelled() const {
+  if (cancel_ && cancel_->load()) throw MergeCancelled();
+}
+
 MergeResult RecordStore::merge(const RecordRows &given) {
+  throwIfCancelled();
   MergeResult result;
   RecordRows accepted;
   accepted.reserve(given.size());
@@ -971,6 +990,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   sqlite3 *db = db_.get();
   const QString what = QStringLiteral("병합할 수 없습니다");
   Transaction transaction(db, QStringLiteral("병합을 시작할 수 없습니다"));
+  throwIfCancelled();   // (the lock may have been waited for)
   dropStrays(db, what); // the SEQs the rows get may have been someone else's
   execute(db,
           QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rMyungSik (NAME text, BIRTH text, "
@@ -981,6 +1001,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   {
     Statement ins(db, QStringLiteral("insert into rMyungSik values (?,?,?,?,?,?,?,?,?)"), what);
     for (size_t i = 0; i < accepted.size(); ++i) {
+      if (i % 1024 == 0) throwIfCancelled();
       bindRow(ins, accepted[i]);
       ins.bind(8, accepted[i].REG_DATE);
       ins.bind(9, static_cast<qint64>(i));
@@ -1004,7 +1025,12 @@ MergeResult RecordStore::merge(const RecordRows &given) {
     lastSeq = integerOf(db, QStringLiteral("select coalesce(max(SEQ), 0) from MyungSik"), what);
   }
   static const QString merge = mergeStatement();
-  execute(db, merge, what);
+  try {
+    execute(db, merge, what);
+  } catch (const RecordsError &) {
+    throwIfCancelled(); // stopped by the flag: say so rather than the interrupt
+    throw;
+  }
   result.added = sqlite3_changes(db);
   if (anyPlace) {
     Statement q(db, QStringLiteral("select SEQ from MyungSik where SEQ > ? order by SEQ"), what);
@@ -1027,6 +1053,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   }
   result.skipped = static_cast<int>(accepted.size()) - result.added;
   execute(db, QStringLiteral("delete from rMyungSik"), what);
+  throwIfCancelled(); // the last moment a cancel undoes the import
   transaction.commit(what);
   return result;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -31,6 +32,13 @@ struct MergeResult {
 // Where the database and the settings live: --data-dir, else $DAON_DATA_DIR, else the working
 // folder.
 QString resolveDataDir(const QString &commandLineDir);
+
+// A merge stopped by its cancel flag: nothing of it was written.
+class MergeCancelled : public RecordsError {
+public:
+  MergeCancelled()
+      : RecordsError(QStringLiteral("불러오기를 취소하였습니다. 아무것도 추가하지 않았습니다.")) {}
+};
 
 class RecordStore {
 public:
@@ -113,6 +121,10 @@ public:
   // Reads a record file and merges it in one transaction; a bad file changes nothing.
   MergeResult importFile(const QString &path);
 
+  // A merge under way stops, and rolls back whole, once `*flag` turns true (another thread sets
+  // it: the 취소 of an import); it then throws MergeCancelled. Nothing (the default) never stops.
+  void setCancel(const std::atomic<bool> *flag);
+
 private:
   struct TableState {
     qint64 otherConnections = -1;
@@ -123,6 +135,8 @@ private:
   bool indexInStep(const QString &key) const;
   void checkTag(qint64 seq, const QString &expected, const QString &what) const;
   const Sky *sky_ = &meanSky();
+  const std::atomic<bool> *cancel_ = nullptr;
+  void throwIfCancelled() const;
 
   QString dataDir_;
   mutable QByteArray exportCache_;

@@ -643,6 +643,48 @@ TEST_F(Desktop, PhoneLinkRunsWithTheWindowAndAPortTakenIsReportedOnce) {
   EXPECT_EQ(other.messages.size(), 1);
 }
 
+// An import can be stopped with 취소: its merge rolls back whole, so nothing of the file is added.
+// Another program holds the write lock so that the import is certainly still waiting when 취소 is
+// pressed; when the lock goes, the merge begins, sees the cancel and adds nothing.
+TEST_F(Desktop, AnImportCanBeCancelledAndAddsNothing) {
+  RecordRows rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back({QStringLiteral("취소%1").arg(i), "199001011200", 0, "0", "1", "0", "0", 0, ""});
+  const QString file = dir.filePath("cancel.daon");
+  writeFileSafely(file, writeRecordDocument(rows));
+  const int before = static_cast<int>(dm->rows().size());
+  QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "holder");
+  other.setDatabaseName(dm->databasePath());
+  ASSERT_TRUE(other.open());
+  {
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE"));
+    seam.openAnswer = file;
+    QTest::mouseClick(control<QAbstractButton>(main.get(), "BtnLoadData"), Qt::LeftButton);
+    auto *data = main->findChild<TDataPage *>();
+    ASSERT_TRUE(data->importing());
+    auto *cancel = control<QAbstractButton>(main.get(), "BtnCancelImport");
+    ASSERT_FALSE(cancel->isHidden());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(cancel->isEnabled()) << "pressed once";
+    lock.exec("ROLLBACK");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !data->importing(); }, 30000));
+    EXPECT_TRUE(cancel->isHidden());
+  }
+  other.close();
+  other = QSqlDatabase();
+  QSqlDatabase::removeDatabase("holder");
+  ASSERT_FALSE(seam.messages.empty());
+  EXPECT_EQ(seam.messages.back(), "불러오기를 취소하였습니다. 아무것도 추가하지 않았습니다.");
+  EXPECT_EQ(static_cast<int>(dm->rows().size()), before);
+  // The next import is not cancelled by the last one's 취소.
+  QTest::mouseClick(control<QAbstractButton>(main.get(), "BtnLoadData"), Qt::LeftButton);
+  auto *data = main->findChild<TDataPage *>();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !data->importing(); }, 30000));
+  EXPECT_EQ(seam.messages.back(), "300개의 명식을 추가하였습니다. 이미 있는 0개는 건너뛰었습니다.");
+  EXPECT_EQ(static_cast<int>(dm->rows().size()), before + 300);
+}
+
 // A phone's push and a record file's import are read and merged on workers with connections of
 // their own: the windows chart and the web pages answer meanwhile. Here another program holds the
 // database's write lock, so that the push and the import are certainly still waiting when the
