@@ -142,14 +142,6 @@ void Service::stopServers() {
   web_.reset();
 }
 
-qint64 Service::save(const ChartRequest &request, const QString &memo, const QStringList &tags) {
-  if (!store_)
-    throw RecordsError(QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
-  const qint64 seq = store_->insertRequest(request, memo, tags);
-  emit recordsChanged();
-  return seq;
-}
-
 void Service::save(const ChartRequest &request, const QString &memo, const QStringList &tags,
                    Saved done) {
   if (!worker_) {

@@ -70,11 +70,9 @@ public:
   QString linkError() const { return linkError_; }
   QString webError() const { return webError_; }
 
-  // Saves a request as a new row; returns its SEQ. Throws RecordsError (no database, a row that
-  // may not be stored, a database failure).
-  qint64 save(const ChartRequest &request, const QString &memo = {}, const QStringList &tags = {});
-  // The same on the worker, so that the windows go on meanwhile: `done` gets the new SEQ, or why
-  // nothing was saved, on this object's thread; recordsChanged follows a save that went through.
+  // Saves a request as a new row on the worker, so that the windows go on meanwhile: `done` gets
+  // the new SEQ, or why nothing was saved (no database, a row that may not be stored, a database
+  // failure), on this object's thread; recordsChanged follows a save that went through.
   using Saved = std::function<void(qint64 seq, const QString &error)>;
   void save(const ChartRequest &request, const QString &memo, const QStringList &tags, Saved done);
 

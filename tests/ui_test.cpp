@@ -614,7 +614,7 @@ TEST_F(Desktop, TheChosenBasisOutlivesAChartShownOnAnother) {
   r.Longitude = 126.978;
   r.Latitude = 37.566;
   r.Basis = TimeBasis::TrueSolar;
-  service->save(r);
+  service->store()->insertRequest(r);
   main->reloadList();
   pages()->setCurrentIndex(1);
   list()->selectRow(0);
