@@ -106,7 +106,9 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   // and hour pillars.
   EdtPlace = new QLineEdit(this);
   EdtPlace->setObjectName(QStringLiteral("EdtPlace"));
-  EdtPlace->setPlaceholderText(
+  // Short enough to show whole in the box; the rest is the tooltip's.
+  EdtPlace->setPlaceholderText(QStringLiteral("비우면 출생지역 목록대로"));
+  EdtPlace->setToolTip(
       QStringLiteral("비우면 출생지역 목록대로 (목록에 없으면 127.49 Asia/Seoul)"));
   const std::string_view placeCaption = placeFieldInfo(PlaceField::Place).caption;
   // Before the completer, whose filter then runs first.

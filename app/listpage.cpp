@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/recordsmodel.hpp"
 #include "records/recordstore.hpp"
@@ -271,6 +272,17 @@ void TListPage::applyFilters() {
   model_->setView(book_, std::move(shown), std::move(turns),
                   luckTurn_->isChecked() ? QStringLiteral("대운 전환") : QString());
   if (model_->boldColumn() >= 0 && descending_) model_->sortBy(model_->boldColumn(), true);
+  // The 대운 전환 column shows whole: the birth column narrows to its texts to make room.
+  if (model_->columnCount() == 4) {
+    grid_->resizeColumnToContents(3);
+    const int room = grid_->viewport()->width() - grid_->columnWidth(0) - grid_->columnWidth(2) -
+                     grid_->columnWidth(3);
+    const int birth = grid_->columnWidth(1);
+    grid_->resizeColumnToContents(1);
+    grid_->setColumnWidth(1, std::max(grid_->columnWidth(1), std::min(birth, room)));
+  } else {
+    grid_->setColumnWidth(1, 213);
+  }
   // As a table dataset does: after opening or reloading, the first row is current.
   if (model_->rowCount() > 0) grid_->selectRow(0);
   settle();

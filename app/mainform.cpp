@@ -173,17 +173,42 @@ void TMainForm::takeCalendarDay(const QDate &date) {
 void TMainForm::setChartWindow(TFrmSaju *saju) {
   saju_ = saju;
   saju_->setSkyChoice(&service_.sky());
+  // The chart window opens at the size it was last left at.
+  const QSettings s(settingsPath(), QSettings::IniFormat);
+  const QSize chosen = s.value("FrmSaju/Size").toSize();
+  if (chosen.isValid()) saju_->setChosenSize(chosen);
 }
 
 ChartRequest TMainForm::readInput() const {
   return input_->readInput();
 }
 
+void TMainForm::placeChartWindow() {
+  // Right of this window where it fits, else left of it, else over it at the screen's edge: on
+  // the screen this window is on, and all of it on that screen.
+  const QScreen *on = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect mine = frameGeometry();
+  if (!on) {
+    saju_->move(mine.right() + 1, mine.top());
+    return;
+  }
+  const QRect room = on->availableGeometry();
+  const QSize frame = saju_->isVisible() ? saju_->frameGeometry().size() : saju_->size();
+  int x = mine.right() + 1;
+  if (x + frame.width() > room.right() + 1) x = mine.left() - frame.width();
+  if (x < room.left()) x = room.right() + 1 - frame.width();
+  x = std::max(x, room.left());
+  const int y =
+      std::clamp(mine.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+  saju_->move(x, y);
+}
+
 void TMainForm::ActionShowSajuExecute() {
   if (!saju_) return;
   saju_->hide();
-  saju_->move(frameGeometry().left() + frameGeometry().width(), frameGeometry().top());
-  saju_->show(); // showing runs the chart window's start action
+  placeChartWindow();
+  saju_->show();      // showing runs the chart window's start action
+  placeChartWindow(); // at the size its chart gave it
   saju_->raise();
   saju_->activateWindow();
 }
@@ -272,6 +297,7 @@ void TMainForm::saveSettings() const {
   service_.updateSettings([this](QSettings &s) {
     s.setValue("MainForm/Left", pos().x());
     s.setValue("MainForm/Top", pos().y());
+    if (saju_ && saju_->chosenSize().isValid()) s.setValue("FrmSaju/Size", saju_->chosenSize());
     input_->saveSettings(s);
     if (!s.contains(kGuideUrlKey)) s.setValue(kGuideUrlKey, defaultGuideUrl());
   });

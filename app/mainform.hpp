@@ -68,6 +68,7 @@ protected:
 private:
   // Shows the chart window right of this one; showing it runs its start action.
   void ActionShowSajuExecute();
+  void placeChartWindow();
   // A day clicked in the calendar goes into the birth box (as a solar date, the typed time kept).
   void takeCalendarDay(const QDate &date);
   // Copies a saved row into the input controls and shows its chart.

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -37,6 +38,7 @@
 #include <QTranslator>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "app/aboutform.hpp"
@@ -189,7 +191,11 @@ TEST_F(Desktop, EnterShowsTheChartRightOfTheMainWindow) {
   type("홍길동", "199001011200");
   QTest::keyClick(control<QLineEdit>(main.get(), "Edtbirth"), Qt::Key_Return, Qt::ShiftModifier);
   ASSERT_TRUE(saju->isVisible());
-  EXPECT_EQ(saju->pos().x(), main->frameGeometry().left() + main->frameGeometry().width());
+  // Right of the main window, or pushed left as far as its screen needs to show all of it.
+  const QRect screen = main->screen()->availableGeometry();
+  EXPECT_EQ(saju->pos().x(), std::min(main->frameGeometry().right() + 1,
+                                      screen.right() + 1 - saju->frameGeometry().width()));
+  EXPECT_TRUE(screen.contains(saju->frameGeometry()));
   EXPECT_EQ(stems(), "甲丙丙己");
   EXPECT_EQ(natal(NatalRow::Branch, 2) + natal(NatalRow::Branch, 3) + natal(NatalRow::Branch, 4) +
                 natal(NatalRow::Branch, 5),
@@ -1298,12 +1304,15 @@ TEST_F(Desktop, TheChartGrowsWithItsWindow) {
   expander->click();
   EXPECT_TRUE(saju->grid()->starsOpen());
 
-  // The window opens at the chart's size (here a line of warnings under the header), the readings
-  // panel beside the chart.
+  // The window opens at the chart's size at the zoom where its smallest text is 11 pixels (here a
+  // line of warnings under the header), the readings panel beside the chart.
   const QSize natural = scene().size().toSize();
+  const QSize legible(static_cast<int>(std::ceil(natural.width() * 11.0 / 9 - 1e-6)),
+                      static_cast<int>(std::ceil(natural.height() * 11.0 / 9 - 1e-6)));
   EXPECT_EQ(natural.width(), 648);
   EXPECT_EQ(scene().readingsPanel().left(), 324);
-  EXPECT_EQ(saju->size(), natural);
+  EXPECT_EQ(saju->size(), legible);
+  EXPECT_NEAR(saju->grid()->zoom(), 11.0 / 9, 1e-9);
   EXPECT_EQ(scene().warnings(), QStringList{"시주: 30분 전 癸巳"});
   EXPECT_EQ(scene().natalCell(NatalRow::Titles, kHourColumn).style, "mrHangingLabel");
   EXPECT_EQ(scene().natalCell(NatalRow::Titles, kDayColumn).style, "mrPlainLabel");
@@ -1318,15 +1327,28 @@ TEST_F(Desktop, TheChartGrowsWithItsWindow) {
   saju->resize(3000, natural.height() * 2);
   EXPECT_DOUBLE_EQ(saju->grid()->zoom(), 2.0);
 
-  // Ctrl+= and Ctrl+- step the zoom; Ctrl+0 goes back to the drawn size.
+  // Smaller than legible, the chart keeps its zoom and scrolls; too narrow for the panel beside
+  // it, the readings go under the chart.
   saju->resize(natural);
-  QTest::keyClick(saju.get(), Qt::Key_Equal, Qt::ControlModifier);
-  EXPECT_EQ(saju->size(), (QSizeF(natural) * 1.25).toSize());
-  QTest::keyClick(saju.get(), Qt::Key_Minus, Qt::ControlModifier);
-  EXPECT_EQ(saju->size(), natural);
-  QTest::keyClick(saju.get(), Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_NEAR(saju->grid()->zoom(), 11.0 / 9, 1e-9);
+  EXPECT_EQ(scene().readingsPanel().left(), 0);
+  EXPECT_GT(scene().readingsPanel().top(),
+            scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 0).rect.top());
+  EXPECT_EQ(scene().size().width(), 324);
+
+  // Ctrl+= and Ctrl+- step the zoom (never below legible, within the screen); Ctrl+0 goes back to
+  // the legible size.
   QTest::keyClick(saju.get(), Qt::Key_0, Qt::ControlModifier);
-  EXPECT_EQ(saju->size(), natural);
+  EXPECT_NEAR(saju->grid()->zoom(), 11.0 / 9, 1e-9);
+  const QSize back = saju->size();
+  QTest::keyClick(saju.get(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(saju->size(), back);
+  QTest::keyClick(saju.get(), Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_GT(saju->grid()->zoom(), 11.0 / 9 + 0.01);
+  EXPECT_TRUE(saju->screen()->availableGeometry().contains(saju->frameGeometry()));
+  QTest::keyClick(saju.get(), Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(saju->size(), back);
+  EXPECT_EQ(scene().readingsPanel().left(), 324);
 
   // Another uncertainty marks other pillars at once: none within 10 minutes.
   control<QSpinBox>(main.get(), "SEUncertainty")->setValue(10);
@@ -1483,7 +1505,15 @@ TEST(ChartSymbols, RelationsMapToTheirPictures) {
 }
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // An offscreen screen of a desktop's size (the plugin's own is 800×600).
+  QTemporaryDir screens;
+  const QString config = screens.filePath("screens.json");
+  QFile f(config);
+  if (f.open(QIODevice::WriteOnly))
+    f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  f.close();
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -555,6 +555,8 @@ void WebServer::addRoutes() {
         Page{"/calendar", "calendar.html", "text/html; charset=utf-8"},
         Page{"/app.js", "app.js", "text/javascript; charset=utf-8"},
         Page{"/app.css", "app.css", "text/css; charset=utf-8"},
+        Page{"/desktop.js", "desktop.js", "text/javascript; charset=utf-8"},
+        Page{"/desktop.css", "desktop.css", "text/css; charset=utf-8"},
         Page{"/sw.js", "sw.js", "text/javascript; charset=utf-8"},
         Page{"/manifest.webmanifest", "manifest.webmanifest", "application/manifest+json"},
         Page{"/icon.svg", "icon.svg", "image/svg+xml"}})

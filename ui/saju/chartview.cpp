@@ -54,10 +54,16 @@ void ChartView::rebuild() {
   if (!chart_ || !request_) return;
   scene_.emplace(
       *request_, *chart_, luck_,
-      SceneOptions{QDate::currentDate().year(), true, starsOpen_, notes_, readings_, true});
+      SceneOptions{QDate::currentDate().year(), true, starsOpen_, notes_, readings_, panelBeside_});
   updateGeometry();
   placeControls();
   update();
+}
+
+void ChartView::setPanelBeside(bool beside) {
+  if (beside == panelBeside_) return;
+  panelBeside_ = beside;
+  rebuild();
 }
 
 double ChartView::zoom() const {
@@ -83,8 +89,13 @@ void ChartView::placeControls() {
   auto at = [z](double x, double y, double w, double h) {
     return QRectF(x * z, y * z, w * z, h * z).toRect();
   };
-  btnSave_->setGeometry(at(240, 8, 72, 22));
-  btnPrint_->setGeometry(at(ChartScene::kWidth + 240, 8, 72, 22));
+  if (!scene_ || scene_->size().width() > ChartScene::kWidth) {
+    btnSave_->setGeometry(at(240, 8, 72, 22));
+    btnPrint_->setGeometry(at(ChartScene::kWidth + 240, 8, 72, 22));
+  } else { // the panel under the chart: both in the header's free corner
+    btnSave_->setGeometry(at(212, 6, 52, 22));
+    btnPrint_->setGeometry(at(268, 6, 52, 22));
+  }
   const QRectF caption = scene_ ? scene_->starCaption() : QRectF(10, 305, 300, 22);
   starToggle_->setGeometry(at(caption.x(), caption.y(), caption.width(), caption.height()));
   for (QWidget *w : {static_cast<QWidget *>(btnSave_), static_cast<QWidget *>(btnPrint_),

@@ -17,6 +17,10 @@ namespace daon {
 class ChartView : public QWidget {
   Q_OBJECT
 public:
+  // The smallest zoom at which every text of the scene is 11 pixels or more: the scene sets a
+  // line that would not fit down to 9 pixels, and nothing smaller.
+  static constexpr double kLegibleZoom = 11.0 / 9.0;
+
   explicit ChartView(QWidget *parent);
 
   // A new chart or a new choice of luck: the scene is built anew and shown.
@@ -32,6 +36,9 @@ public:
   // True when a widget point lies in the header strip (dragging it moves the window).
   bool isHeaderAt(const QPointF &widgetPoint) const;
   bool starsOpen() const { return starsOpen_; }
+  // The readings panel beside the chart (a wide window) or under it (a narrow one).
+  bool panelBeside() const { return panelBeside_; }
+  void setPanelBeside(bool beside);
 
   // The natural size: the scene at zoom 1.
   QSize sizeHint() const override;
@@ -58,6 +65,7 @@ private:
   ReadingOptions readings_;
   std::optional<ChartScene> scene_;
   bool starsOpen_ = true;
+  bool panelBeside_ = true;
   QPushButton *btnSave_ = nullptr;
   QPushButton *btnPrint_ = nullptr;
   QToolButton *starToggle_ = nullptr;

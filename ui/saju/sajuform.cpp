@@ -12,12 +12,15 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
+#include "files/safefile.hpp"
 #include "ganji/report.hpp"
 #include "records/recordstore.hpp"
-#include "files/safefile.hpp"
 #include "render/chartimage.hpp"
 
 namespace daon {
@@ -49,8 +52,18 @@ TFrmSaju::TFrmSaju(UiSeam &seam, InputProvider input, Saver save, QString dataDi
   setWindowTitle(QStringLiteral("명식"));
   setMinimumSize(kWidth / 2, kHeight / 2);
   resize(kWidth, kHeight);
-  view_ = new ChartView(this);
-  view_->setGeometry(rect());
+  // A window smaller than the legible chart scrolls it rather than shrink its text.
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("ChartScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(false);
+  scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QPalette white = scroll_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  scroll_->setPalette(white);
+  scroll_->setGeometry(rect());
+  view_ = new ChartView(nullptr);
+  scroll_->setWidget(view_);
   view_->installEventFilter(this); // dragging the header moves the window
   connect(view_, &ChartView::saveClicked, this,
           [this] { seam_.guard(this, [this] { BtnSaveClick(); }); });
@@ -85,27 +98,101 @@ void TFrmSaju::redraw() {
   const QSizeF before = view_->hasScene() ? view_->scene().size() : QSizeF();
   const double z = view_->zoom();
   view_->setChart(request, *apalja, luck_, notes_, readings());
-  // A taller chart (more stars) keeps the zoom: the window grows with it.
+  // A taller chart (more stars) keeps the zoom: the window grows with it, within its screen.
   const QSizeF after = view_->scene().size();
-  if (before.isEmpty()) // the first chart: the window opens at its size
-    resize(after.toSize());
-  else if (after != before)
-    resize((after * z).toSize().expandedTo(minimumSize()));
+  if (before.isEmpty()) // the first chart: the size the user left it at, or the legible one
+    resizeTo(chosenSize_.isValid() ? chosenSize_.boundedTo(roomOnScreen()).expandedTo(minimumSize())
+                                   : bounded(after * ChartView::kLegibleZoom));
+  else if (after != before && !chosenSize_.isValid()) // a size the user chose stays; it scrolls
+    resizeTo(bounded(after * z));
+  fitView();
+}
+
+void TFrmSaju::resizeTo(QSize size) {
+  asked_ = size;
+  resize(size);
+}
+
+void TFrmSaju::keepOnScreen() {
+  const QScreen *s = screen();
+  if (!s) return;
+  const QRect room = s->availableGeometry();
+  const QRect frame = frameGeometry();
+  const int x = std::clamp(frame.left(), room.left(),
+                           std::max(room.left(), room.right() + 1 - frame.width()));
+  const int y =
+      std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+  if (x != frame.left() || y != frame.top()) move(x, y);
+}
+
+QSize TFrmSaju::roomOnScreen() const {
+  const QScreen *s = screen();
+  if (!s) return QSize(4096, 4096);
+  const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+  return s->availableGeometry().size() - frame;
+}
+
+QSize TFrmSaju::bounded(QSizeF wanted) const {
+  const QSize room = roomOnScreen();
+  QSize size(static_cast<int>(std::ceil(wanted.width() - 1e-6)),
+             static_cast<int>(std::ceil(wanted.height() - 1e-6)));
+  // Taller than the screen: it scrolls, and the scroll bar takes its width beside the chart.
+  if (size.height() > room.height())
+    size.rwidth() += scroll_->verticalScrollBar()->sizeHint().width();
+  return size.boundedTo(room).expandedTo(minimumSize());
+}
+
+void TFrmSaju::fitView() {
+  if (!view_->hasScene()) {
+    view_->resize(scroll_->maximumViewportSize());
+    return;
+  }
+  const QSizeF room = scroll_->maximumViewportSize();
+  const double bar = scroll_->verticalScrollBar()->sizeHint().width();
+  // The readings panel beside the chart while the window holds both legibly (with a scroll bar
+  // when it is not tall enough), else under the chart.
+  view_->setPanelBeside(true);
+  const double besideHeight = view_->scene().size().height() * ChartView::kLegibleZoom;
+  const double besideWidth = 2 * ChartScene::kWidth * ChartView::kLegibleZoom +
+                             (besideHeight > room.height() + 0.5 ? bar : 0);
+  if (room.width() + 0.5 < besideWidth) view_->setPanelBeside(false);
+  const QSizeF s = view_->scene().size();
+  // The drawing follows the window, never below the zoom at which its text is legible: a
+  // smaller window scrolls.
+  const double z = std::max(ChartView::kLegibleZoom,
+                            std::min(room.width() / s.width(), room.height() / s.height()));
+  view_->resize(static_cast<int>(std::ceil(s.width() * z - 1e-6)),
+                static_cast<int>(std::ceil(s.height() * z - 1e-6)));
 }
 
 void TFrmSaju::zoomBy(double factor) {
   if (!view_->hasScene()) return;
-  const double z = std::clamp(view_->zoom() * factor, 0.5, 4.0);
-  resize((view_->scene().size() * z).toSize());
+  const double z = std::clamp(view_->zoom() * factor, ChartView::kLegibleZoom, 4.0);
+  chosenSize_ = bounded(view_->scene().size() * z); // the user's zoom: kept, and remembered
+  resizeTo(chosenSize_);
+  keepOnScreen();
 }
 
 void TFrmSaju::resetZoom() {
-  if (view_->hasScene()) resize(view_->scene().size().toSize());
+  if (!view_->hasScene()) return;
+  view_->setPanelBeside(true); // the window's own layout, where the screen has room for it
+  chosenSize_ = {};            // sized by the program again
+  resizeTo(bounded(view_->scene().size() * ChartView::kLegibleZoom));
+  keepOnScreen();
+}
+
+void TFrmSaju::setChosenSize(QSize size) {
+  chosenSize_ = size;
+  if (!view_->hasScene() || !size.isValid()) return; // the first chart opens at it
+  resizeTo(size.boundedTo(roomOnScreen()).expandedTo(minimumSize()));
 }
 
 void TFrmSaju::resizeEvent(QResizeEvent *e) {
   QWidget::resizeEvent(e);
-  view_->setGeometry(rect());
+  scroll_->setGeometry(rect());
+  fitView();
+  // A size the program did not ask for is the user's (under X the answer comes later).
+  if (view_->hasScene() && size() != asked_) chosenSize_ = size();
 }
 
 std::optional<ValidRequest> TFrmSaju::chkBirth() {

@@ -8,12 +8,13 @@
 #include <QWidget>
 
 class QPrinter;
+class QScrollArea;
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "ganji/request.hpp"
 #include "files/skychoice.hpp"
+#include "ganji/request.hpp"
 #include "ui/saju/chartview.hpp"
 #include "ui/saju/uiseam.hpp"
 
@@ -63,9 +64,15 @@ public:
   // The view the window draws into; its scene names the rows and columns.
   ChartView *grid() const { return view_; }
   QWidget *content() const { return view_; }
-  // Zoom the window by a factor (the drawing follows the window's size), or back to 1.
+  // Zoom the window by a factor (the drawing follows the window's size, never below the zoom at
+  // which its smallest text is 11 pixels: a smaller window scrolls), or back to that zoom.
   void zoomBy(double factor);
   void resetZoom();
+  // The size the window opens at, as the user last left it (empty: the chart's legible size).
+  QSize chosenSize() const { return chosenSize_; }
+  void setChosenSize(QSize size);
+  // Room for the window on the screen it is on: its available area less the window's frame.
+  QSize roomOnScreen() const;
 
 protected:
   void showEvent(QShowEvent *e) override;
@@ -81,6 +88,12 @@ private:
   void ActClearDaeExecute();
   void ActClearSaeExecute();
   void redraw();
+  // The drawing sized to the window at the legible zoom or more.
+  void fitView();
+  // A window size bounded by the room on its screen.
+  QSize bounded(QSizeF wanted) const;
+  void resizeTo(QSize size); // a size of the program's own, not the user's
+  void keepOnScreen();
   // Saves the request (not the chart) as a new row of the list.
   void BtnSaveClick();
   void BtnPrintClick();
@@ -101,7 +114,10 @@ private:
   ChartNotes notes_; // the pillars that hang on minutes, under the chosen uncertainty
   double scaleOverride_ = 0;
   SkyChoice *skyChoice_ = nullptr;
+  QScrollArea *scroll_ = nullptr;
   ChartView *view_ = nullptr;
+  QSize chosenSize_;
+  QSize asked_; // the last size the program gave the window itself
   QPoint dragOffset_;
   bool dragging_ = false;
   bool saving_ = false;

@@ -1,8 +1,9 @@
 // The app shell of 다온's phone pages, kept so that they open at once. Only the shell: never a
 // chart, a record or anything an API returns.
 "use strict";
-const SHELL = "daon-shell-2";
-const FILES = ["/", "/chart", "/add", "/match", "/calendar", "/app.js", "/app.css", "/icon.svg",
+const SHELL = "daon-shell-3";
+const FILES = ["/", "/chart", "/add", "/match", "/calendar", "/app.js", "/app.css", "/desktop.js", "/desktop.css",
+  "/icon.svg",
   "/manifest.webmanifest"];
 
 self.addEventListener("install", (event) => {
