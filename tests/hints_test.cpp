@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calendar/gregorian.hpp"
+#include "calendar/jeolgi.hpp"
 #include "calendar/precise_sky.hpp"
 #include "ganji/chart_json.hpp"
 #include "ganji/hints.hpp"
@@ -284,6 +285,25 @@ TEST(Hints, EachSkyCountsFromItsOwnTerm) {
   EXPECT_NE(sa.stem, sb.stem) << digits;
   EXPECT_EQ((meanTerm < preciseTerm ? sa : sb).stem, Stem::Byeong);
   EXPECT_EQ((meanTerm < preciseTerm ? sb : sa).stem, Stem::Mu);
+}
+
+// Under the mean sky the month turns on the 127.5° clock, half an hour after the term's Korean
+// minute the birth's instant is counted on: a birth in that half hour is still in the month before,
+// and its 사령 is that month's last stem, counted on from that month's own term.
+TEST(Hints, TheMonthBeforeItsTermHasTurned) {
+  const Tpalja before = chartOf("202402041705"); // mean 입춘 2024-02-04 17:00
+  ASSERT_EQ(before.Mganji(), "乙丑");
+  ASSERT_EQ(before.birthTerms()[0].index, 0); // the terms found around it open 寅月
+  const Saryeong s = saryeongOf(before);
+  EXPECT_EQ(s.month, Branch::Chuk);
+  EXPECT_EQ(s.stem, Stem::Gi);
+  EXPECT_TRUE(s.main);
+  // 소한 to 입춘 of the mean model, plus the five minutes.
+  EXPECT_EQ(s.minutes, jeolgiMinutes[24] - jeolgiMinutes[22] + 5);
+  const Tpalja after = chartOf("202402041735");
+  ASSERT_EQ(after.Mganji(), "丙寅");
+  EXPECT_EQ(saryeongOf(after).stem, Stem::Mu);
+  EXPECT_EQ(saryeongOf(after).minutes, 35);
 }
 
 TEST(Hints, JsonGainsTheReadings) {
