@@ -224,6 +224,40 @@ TEST(Hints, SamjaeGroupsAndCommonStarTables) {
   }
 }
 
+// The stars of the other bases on chosen pillars (hour, day, month, year), worked by hand.
+TEST(Hints, CommonStarsByTheirBases) {
+  const struct {
+    const char *pillars, *hits, *why;
+  } cases[] = {
+      {"辛亥壬戌丙寅甲子",
+       "hour:현침* hour:천라 day:과숙 day:천라 day:백호 month:고신 year:홍염 year:현침*",
+       "year 子 (亥子丑): 고신 寅, 과숙 戌; 戌 and 亥 both present: 천라 on each; 壬戌 is a 백호 "
+       "pillar; 壬's 홍염 is 子; 辛 and 甲 hang a needle"},
+      {"丁丑庚辰辛巳庚辰",
+       "hour:과숙 hour:백호 day:지망 day:괴강 month:현침* month:학당 month:고신 month:지망 "
+       "year:지망 "
+       "year:괴강",
+       "year 辰 (寅卯辰): 고신 巳, 과숙 丑, not on the year itself; 辰 and 巳: 지망; 庚辰 괴강 on "
+       "any pillar, 丁丑 백호 likewise; 庚's 학당 (장생) is 巳"},
+  };
+  for (const auto &c : cases) {
+    const std::string p = c.pillars;
+    const std::array<int, 4> natal = {getGanjiNo(p.substr(0, 6)), getGanjiNo(p.substr(6, 6)),
+                                      getGanjiNo(p.substr(12, 6)), getGanjiNo(p.substr(18, 6))};
+    std::string hits;
+    for (const CommonStarHit &h : commonStarsOf(natal)) {
+      if (!hits.empty()) hits += ' ';
+      hits += std::string(slotName(static_cast<int>(h.at))) + ":" +
+              std::string(commonStarName(h.star)) + (h.onStem ? "*" : "");
+    }
+    EXPECT_EQ(hits, c.hits) << c.why;
+  }
+  EXPECT_EQ(commonStarBasisName(commonStarBasis(CommonStar::Gosin)), "연지");
+  EXPECT_EQ(commonStarBasisName(commonStarBasis(CommonStar::Hongyeom)), "일간");
+  EXPECT_EQ(commonStarBasisName(commonStarBasis(CommonStar::Cheonra)), "지지");
+  EXPECT_EQ(commonStarBasisName(commonStarBasis(CommonStar::Baekho)), "기둥");
+}
+
 // Whole charts worked by hand from the pillars the chart reads (the pillars themselves are the
 // calendar's, tested elsewhere).
 TEST(Hints, HandWorkedCharts) {
@@ -258,6 +292,23 @@ TEST(Hints, HandWorkedCharts) {
     EXPECT_EQ(years[2].year, 1997);
     EXPECT_EQ(years[2].kind, SamjaeKind::Nal);
   }
+}
+
+// A star the chart's own boxes already hold is not listed again: 1990-02-26 12:00 has the day
+// pillar 壬戌, a 백호 pillar, and the chart's stars give it 백호 on the day.
+TEST(Hints, WhatTheStarBoxesShowIsNotRepeated) {
+  const Tpalja c = chartOf("199002261200");
+  ASSERT_EQ(c.paljaV(), "丙午壬戌戊寅庚午");
+  ASSERT_TRUE(c.sinsalAt(Position::Day).contains("백호"));
+  auto has = [](const CommonStarHits &hits, CommonStar star) {
+    for (const CommonStarHit &h : hits)
+      if (h.star == star) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(commonStarsOf(c.pillarIndexes()), CommonStar::Baekho));
+  EXPECT_FALSE(has(commonStarsOf(c), CommonStar::Baekho));
+  // The rest stays: 午 hangs a needle on the hour and on the year.
+  EXPECT_EQ(commonStarsOf(c).count, 2);
 }
 
 // Each sky counts from its own term: near the seventh day of 寅月 the mean and the precise terms
