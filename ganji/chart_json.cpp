@@ -1,6 +1,7 @@
 #include "ganji/chart_json.hpp"
 
 #include "ganji/birthmoment.hpp"
+#include "ganji/hints.hpp"
 
 #include "calendar/birthtime.hpp"
 #include "calendar/gregorian.hpp"
@@ -590,6 +591,95 @@ void chartReadings(JsonOut &j, const Tpalja &c, const std::array<int, 4> &natal,
   j.endObject();
 }
 
+// What a practitioner reads next (ganji/hints.hpp): 사령 with the days since the month's term,
+// 격국 with the rule that decided it, the two hints of the useful element each named by its
+// method, the 삼재 years and the common stars the pillars' own "stars" do not already hold.
+void practiceReadings(JsonOut &j, const Tpalja &c, int32_t currentYear) {
+  const Saryeong s = saryeongOf(c);
+  j.beginObject("saryeong");
+  j.member("stem", arrGan[static_cast<size_t>(idx(s.stem))]);
+  j.member("part", saryeongPartName(s));
+  j.member("month", branchText(s.month));
+  // Whole hundredths of a day, cut (not rounded) so that the figure never reaches the next stem's
+  // first day before the stem does.
+  j.member("daysElapsed",
+           static_cast<double>(std::max<int64_t>(0, s.minutes) * 100 / 1440) / 100.0);
+  j.endObject();
+  auto choice = [&](const GyeokChoice &g) {
+    j.member("name", gyeokName(g.gyeok));
+    j.member("stem", arrGan[static_cast<size_t>(idx(g.stem))]);
+    j.member("rule", gyeokRuleText(g.rule));
+  };
+  const Gyeokguk g = gyeokgukOf(c);
+  j.beginObject("gyeokguk");
+  choice(g.choice);
+  j.member("open", g.open);
+  if (g.other) {
+    j.beginObject("other");
+    choice(*g.other);
+    j.endObject();
+  }
+  j.endObject();
+  const Stem day = c.stemAt(Position::Day).stem().value_or(Stem::Gap);
+  auto stems = [&](const Stem *list, int n) {
+    j.beginArray("stems");
+    for (int i = 0; i < n; ++i) j.value(arrGan[static_cast<size_t>(idx(list[i]))]);
+    j.endArray();
+  };
+  j.beginObject("yongsin");
+  const EokbuHint e = eokbuOf(day, c.TJumsu());
+  j.beginObject("eokbu");
+  j.member("method", "억부");
+  j.member("hint", true);
+  stems(e.stems.data(), e.stemCount);
+  j.beginArray("groups");
+  for (int i = 0; i < e.groupCount; ++i)
+    j.value(kTenGodGroups[static_cast<size_t>(e.groups[static_cast<size_t>(i)])]);
+  j.endArray();
+  j.member("score", e.score);
+  j.member("verdict", verdictOf(e.score));
+  j.member("reason", eokbuReason(e));
+  j.endObject();
+  const JohuHint h = johuOf(day, s.month);
+  j.beginObject("johu");
+  j.member("method", "조후");
+  j.member("hint", true);
+  stems(h.stems.data(), h.count);
+  j.member("reason", johuReason(h));
+  j.endObject();
+  j.endObject();
+  j.beginObject("samjae");
+  j.member("basis", "연지");
+  j.beginArray("branches");
+  for (const Branch b : samjaeBranches(c.branchAt(Position::Year).branch().value_or(Branch::Ja)))
+    j.value(branchText(b));
+  j.endArray();
+  j.beginArray("years");
+  for (const SamjaeYear &y : samjaeYearsOf(c, currentYear)) {
+    j.beginObject();
+    j.member("year", y.year);
+    j.member("pillar", arrGanji(y.ganji));
+    j.member("kind", samjaeKindName(y.kind));
+    if (y.current) j.member("current", true);
+    j.endObject();
+  }
+  j.endArray();
+  j.endObject();
+  j.beginArray("sinsal");
+  for (const CommonStarHit &x : commonStarsOf(c)) {
+    const Tganji &p = c.pillarAt(x.at);
+    const CommonStarBasis basis = commonStarBasis(x.star);
+    j.beginObject();
+    j.member("name", commonStarName(x.star));
+    j.member("basis", commonStarBasisName(basis));
+    j.member("position", slotName(static_cast<int>(x.at)));
+    j.member("char", basis == CommonStarBasis::Pillar ? p.StrGanji
+                     : x.onStem                       ? p.gan.jaV
+                                                      : p.ji.jaV);
+    j.endObject();
+  }
+  j.endArray();
+}
 } // namespace
 
 void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, const Sky &sky,
@@ -705,6 +795,7 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, c
     j.endArray();
     j.member("uncertainty", uncertainty); // the minutes the warnings and boundaries are read within
     chartReadings(j, c, pillars, readings);
+    practiceReadings(j, c, currentYear);
     j.endObject();
   } catch (...) {
     out.resize(mark); // nothing half-written

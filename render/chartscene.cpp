@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ganji/birthmoment.hpp"
+#include "ganji/hints.hpp"
 #include "render/paint.hpp"
 
 namespace daon {
@@ -482,6 +483,10 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
     for (const auto &[name, p] : kBranches) part(name, c.branchAt(p));
     panel_ << wrapped(QStringLiteral("점수 %1 = ").arg(c.TJumsu()), words, textWidth, 11);
   }
+  // 사령, 격국, the 용신 hints, 삼재 and the common stars (ganji/hints.hpp), one row each.
+  for (const ReadingRow &r : readingRows(c, options_.currentYear))
+    panel_ << wrapped(qs(r.caption) + QStringLiteral("  "), qs(r.text).split(QStringLiteral(" · ")),
+                      textWidth, 11);
   balance_ = balanceOf(natal);
   for (size_t i = 0; i < 5; ++i)
     godLines_ << QStringLiteral("%1 %2").arg(qs(kTenGodGroups[i])).arg(balance_.tenGods[i]);

@@ -121,7 +121,8 @@ public:
   const QString &lunarLine() const { return lunar_; }
   const QString &skyNote() const { return sky_; }
   // The readings panel under the months: 납음, 12신살, 공망, 태원 명궁 신궁, 소운, the relations
-  // (natal and of the chosen luck), the score's parts, and the balance drawn as bars.
+  // (natal and of the chosen luck), the score's parts, 사령, 격국, the 용신 hints, 삼재, the common
+  // stars (readingRows of ganji/hints.hpp) and the balance drawn as bars.
   const QStringList &readingLines() const { return panel_; }
   QRectF readingsPanel() const { return panelRect_; }
   QRectF balanceBars() const { return barsRect_; }

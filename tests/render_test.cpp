@@ -240,6 +240,14 @@ TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
   EXPECT_EQ(ChartScene(c.request, c.chart, {}, options).readingLines()[1],
             "12신살(일지)  시 장성 · 일 지살 · 월 재살 · 연 망신");
   EXPECT_TRUE(lines.join('|').contains("태원 丁卯 · 명궁 ")) << lines.join('|').toStdString();
+  // 사령, 격국 and the hints (docs/readings.md): 子月 past 壬's ten days is 癸's; 子 is a 왕지, its
+  // main stem 癸 over 丙 is 정관; 조후 of 丙 in 子月 壬 戊 己; 巳 (巳酉丑) has its 삼재 in 亥子丑;
+  // the hour's 甲 is a 현침.
+  const QString all = lines.join('|');
+  for (const char *row :
+       {"|사령  癸 (정기) · 子월 절입 후 24일", "|격국  정관격 (子午卯酉 월은 본기)",
+        "|용신 힌트(조후)  壬 戊 己 · ", "|삼재  亥子丑년", "|신살  시甲 현침(글자)"})
+    EXPECT_TRUE(all.contains(QString::fromUtf8(row))) << row << "\n" << all.toStdString();
 
   // The bars: 화 four characters high in the fire colour, 수 one in black, nothing above it.
   const QImage image = sceneImage(byYear, 1, Qt::white);

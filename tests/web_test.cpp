@@ -732,6 +732,13 @@ TEST_F(Web, TapsInARealBrowser) {
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#decades button').length === 10"));
   EXPECT_TRUE(browser.eval(chart, "document.getElementById('years-title').hidden").toBool());
   EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(), 8);
+  // 사령, 격국, the hints, 삼재 and the common stars, from the chart's JSON (docs/readings.md).
+  const QString readings =
+      browser.eval(chart, "document.getElementById('readings').textContent").toString();
+  for (const char *row : {"사령: 癸 (정기) · 子월 절입 후 24일 23시간",
+                          "격국: 정관격 (子午卯酉 월은 본기)", "용신 힌트(억부): 戊 己 庚 辛 壬 癸",
+                          "용신 힌트(조후): 壬 戊 己", "삼재: 亥子丑년", "신살: 시甲 현침(글자)"})
+    EXPECT_TRUE(readings.contains(QString::fromUtf8(row))) << row << "\n" << readings.toStdString();
   browser.eval(chart, "document.querySelectorAll('#decades button')[3].click()");
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#years button').length === 10"));
   EXPECT_TRUE(

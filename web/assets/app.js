@@ -219,6 +219,29 @@ async function chartPage() {
     const chosen = doc.years && doc.decades[Number(params.get("decade"))];
     if (chosen) list.append(el("li", `대운 ${chosen.pillar}: ` + (chosen.relations.map(relation).join(" · ") || "없음")));
     list.append(el("li", `점수 ${doc.score} = ` + doc.scoreParts.map((p) => `${NAMES[p.position]}${p.part === "stem" ? "간" : "지"} ${p.points}`).join(" + ")));
+    // What a practitioner reads next; the 격국 and the 용신 are hints named by their method.
+    if (doc.saryeong) {
+      const s = doc.saryeong;
+      const days = Math.floor(s.daysElapsed);
+      const hours = Math.floor((s.daysElapsed - days) * 24);
+      list.append(el("li", `사령: ${s.stem} (${s.part}) · ${s.month}월 절입 후 ${days}일 ${hours}시간`));
+    }
+    if (doc.gyeokguk) {
+      const g = doc.gyeokguk;
+      list.append(el("li", `격국: ${g.name} (${g.rule})` + (g.other ? ` · 달리 보면 ${g.other.name} (${g.other.rule})` : "")));
+    }
+    if (doc.yongsin) {
+      const e = doc.yongsin.eokbu, j = doc.yongsin.johu;
+      list.append(el("li", `용신 힌트(억부): ` + (e.stems.length ? e.stems.join(" ") + " · " : "") + e.reason));
+      list.append(el("li", `용신 힌트(조후): ${j.stems.join(" ")} · ${j.reason}`));
+    }
+    if (doc.samjae) {
+      const now = doc.samjae.years.filter((y) => y.current).map((y) => `${y.year} ${y.kind}`);
+      list.append(el("li", `삼재: ${doc.samjae.branches.join("")}년` + (now.length ? " · 이번 대운: " + now.join(", ") : "")));
+    }
+    if (doc.sinsal) {
+      list.append(el("li", "신살: " + (doc.sinsal.map((x) => `${NAMES[x.position]}${x.char} ${x.name}(${x.basis})`).join(" · ") || "없음")));
+    }
     readings.replaceChildren(list);
 
     // The balance as bars in the elements' colours.
