@@ -5,12 +5,10 @@ set -euo pipefail
 screen=$1
 shift
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-for _ in 1 2 3 4 5; do
-  display=":$((200 + RANDOM % 600))"
-  [ -e "/tmp/.X11-unix/X${display#:}" ] || break
-done
-Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
+work=$(mktemp -d)
+# Xvfb picks a free display itself and writes its number: another test's server is never ours.
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$@"
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb "$@"
