@@ -197,7 +197,7 @@ TEST(ChartDrawing, TheBirthMomentIsShown) {
   EXPECT_EQ(scene.birthInfo(),
             (QStringList{"입력 1990-01-01 12:00 KST · 한국시 12:00", "보정 출생 지역 서울(-2) -2분",
                          "보정 동경135 기준 적용 -30분", "일·시주 기준 1990-01-01 11:28",
-                         "대운 시작 8년 3개월 27일 18시간 (1998-04-29)",
+                         "정확한 대운 시작 1998-04-29 (8년 3개월 27일 18시간)",
                          "절입 대설 12-07 12:25 ~ 소한 01-05 23:38"}))
       << scene.birthInfo().join('|').toStdString();
 }
@@ -259,6 +259,23 @@ TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
   const CurrentLuck now = currentLuckOf(c.chart, 2026);
   EXPECT_EQ(byYear.currentDecade(), now.decade);
   EXPECT_EQ(byYear.currentYearCell(), -1); // no decade chosen, no years shown
+  // Each decade's start year under its 대운수; on the exact start (1998-04-29) a year later, and
+  // today's decade is framed by the same rule.
+  EXPECT_EQ(byYear.decadeStartCell(0).text, "1997");
+  EXPECT_EQ(byYear.decadeStartCell(9).text, "2087");
+  EXPECT_TRUE(byYear.decadeStartCell(0).rect.top() >=
+              byYear.luckCell(LuckBlock::Decades, LuckRow::Number, 0).rect.bottom());
+  EXPECT_TRUE(byYear.decadeStartCell(0).rect.bottom() <=
+              byYear.luckCell(LuckBlock::Decades, LuckRow::StemTenGod, 0).rect.top());
+  SceneOptions exact = options;
+  exact.readings.luckStart = LuckStartRule::Exact;
+  exact.currentYear =
+      2027; // the last year of the third decade exactly, the first of the fourth by age
+  const ChartScene byExact(c.request, c.chart, {}, exact);
+  EXPECT_EQ(byExact.decadeStartCell(0).text, "1998");
+  EXPECT_EQ(byExact.currentDecade(), 2);
+  exact.readings.luckStart = LuckStartRule::Age;
+  EXPECT_EQ(ChartScene(c.request, c.chart, {}, exact).currentDecade(), 3);
 
   // The page to print: one A4 page holding the chart and the readings.
   const QByteArray pdf = chartPrintPdf(fileScene(c.request, c.chart, {}), "다온");

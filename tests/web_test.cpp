@@ -525,6 +525,69 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   EXPECT_EQ(dm->rowCount(), 1);
 }
 
+// The phone reads the years and months as the desktop does: ten gods, twelve stage and the
+// relations to the chart for each; the decades carry their start years by the rule asked for
+// (luckStart, else the program's setting); today's decade and year are named for the page to
+// open; its 텍스트 is the readable summary, the compact report staying at /api/report.
+TEST_F(Web, TheLuckOnThePhoneIsReadAsOnTheDesktop) {
+  const QJsonObject doc =
+      QJsonDocument::fromJson(
+          call(get("/api/chart?birth=199001011200&sex=1&decade=3&year=5", bearer)).body)
+          .object();
+  const QJsonArray years = doc["years"].toArray();
+  ASSERT_EQ(years.size(), 10);
+  for (const auto y : years) {
+    EXPECT_FALSE(y["stem"]["tenGod"].toString().isEmpty());
+    EXPECT_FALSE(y["branch"]["tenGod"].toString().isEmpty());
+    EXPECT_FALSE(y["branch"]["stage"].toString().isEmpty());
+    EXPECT_TRUE(y["relations"].isArray());
+  }
+  // Year 5 of decade 3 is 壬子 (the desktop draws it with 삼형): its 子 clashes the hour's 午.
+  EXPECT_EQ(years[5]["pillar"].toString(), "壬子");
+  bool clash = false;
+  for (const auto r : years[5]["relations"].toArray())
+    clash |= r["kind"].toString() == "충" && r["chars"].toString().contains("午");
+  EXPECT_TRUE(clash);
+  const QJsonArray months = doc["months"].toArray();
+  ASSERT_EQ(months.size(), 12);
+  EXPECT_EQ(months[0]["pillar"].toString(), "辛丑");
+  for (const auto m : months) {
+    EXPECT_FALSE(m["stem"]["tenGod"].toString().isEmpty());
+    EXPECT_FALSE(m["stage"].toString().isEmpty());
+    EXPECT_TRUE(m["relations"].isArray());
+  }
+  // The decades' start years: by 대운수 8 from 1997, exactly from 1998-04-29.
+  EXPECT_EQ(doc["decades"][0]["startYear"].toInt(), 1997);
+  EXPECT_EQ(doc["readingOptions"]["luckStart"].toString(), "age");
+  const QJsonObject exact =
+      QJsonDocument::fromJson(
+          call(get("/api/chart?birth=199001011200&sex=1&decade=3&luckStart=exact", bearer)).body)
+          .object();
+  EXPECT_EQ(exact["decades"][0]["startYear"].toInt(), 1998);
+  EXPECT_EQ(exact["years"][0]["year"].toInt(), 2028);
+  EXPECT_EQ(exact["readingOptions"]["luckStart"].toString(), "exact");
+  // Today's decade and year, for the page to open on first view.
+  const QJsonObject now = doc["currentLuck"].toObject();
+  ASSERT_TRUE(now.contains("decade"));
+  EXPECT_TRUE(doc["decades"][now["decade"].toInt()]["current"].toBool());
+  const QJsonObject opened =
+      QJsonDocument::fromJson(
+          call(get(QStringLiteral("/api/chart?birth=199001011200&sex=1&decade=%1")
+                       .arg(now["decade"].toInt())
+                       .toUtf8(),
+                   bearer))
+              .body)
+          .object();
+  EXPECT_EQ(opened["years"][now["year"].toInt()]["year"].toInt(), QDate::currentDate().year());
+  // 텍스트: the summary for people; the compact report without a format, as it always was.
+  const QString summary = QString::fromUtf8(
+      call(get("/api/report?birth=199001011200&sex=1&name=%ED%99%8D&format=summary", bearer)).body);
+  EXPECT_TRUE(summary.startsWith("사주 명식 요약: 홍 (남성)\n")) << summary.left(60).toStdString();
+  EXPECT_TRUE(summary.contains("8 | 1997 | 乙亥"));
+  EXPECT_TRUE(QString::fromUtf8(call(get("/api/report?birth=199001011200&sex=1", bearer)).body)
+                  .startsWith("1990년 01월 01일 12시 00분 출생, 양력 \n남성,연해자평식"));
+}
+
 // The add page's place box asks for the places whose name begins with what is typed.
 TEST_F(Web, PlacesForTheAddPage) {
   EXPECT_TRUE(QJsonDocument::fromJson(call(get("/api/places?q=%ED%8F%89%EC%96%91", bearer)).body)
@@ -829,8 +892,27 @@ TEST_F(Web, TapsInARealBrowser) {
   const QString chart =
       browser.open(base + QUrl::toPercentEncoding(QStringLiteral("/chart?seq=%1").arg(seq)));
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#decades button').length === 10"));
-  EXPECT_TRUE(browser.eval(chart, "document.getElementById('years-title').hidden").toBool());
-  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(), 8);
+  // On first view today's decade and year are open: their years and months shown, as chosen.
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 12"));
+  EXPECT_FALSE(browser.eval(chart, "document.getElementById('years-title').hidden").toBool());
+  EXPECT_TRUE(browser
+                  .eval(chart, "document.querySelector('#decades button.current')"
+                               ".classList.contains('chosen')")
+                  .toBool());
+  EXPECT_TRUE(
+      browser
+          .eval(chart,
+                "document.querySelector('#years button.current').classList.contains('chosen')")
+          .toBool());
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(), 12);
+  // Each year and month with its ten gods and stage; the year's relations in 풀이.
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#years .gods').length").toInt(), 10);
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#months .stage').length").toInt(), 12);
+  EXPECT_TRUE(
+      browser.eval(chart, "document.getElementById('readings').textContent.includes('세운 ')")
+          .toBool());
+  ASSERT_TRUE(browser.waitFor(chart, "document.getElementById('report').textContent"
+                                     ".startsWith('사주 명식 요약: 홍길동')"));
   browser.eval(chart, "document.querySelectorAll('#decades button')[3].click()");
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#years button').length === 10"));
   EXPECT_TRUE(
@@ -844,6 +926,7 @@ TEST_F(Web, TapsInARealBrowser) {
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 12"));
   browser.eval(chart, "history.back()");
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 0"));
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#years button').length === 10"));
   EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#years button').length").toInt(), 10);
   // Touch targets and text at phone size.
   EXPECT_GE(

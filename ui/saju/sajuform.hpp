@@ -12,8 +12,8 @@ class QPrinter;
 #include <memory>
 #include <optional>
 
-#include "ganji/request.hpp"
 #include "files/skychoice.hpp"
+#include "ganji/request.hpp"
 #include "ui/saju/chartview.hpp"
 #include "ui/saju/uiseam.hpp"
 
@@ -48,9 +48,10 @@ public:
   QImage makeBitmap() const;
   double getScreenScale() const;
   void setScreenScaleOverride(double scale) { scaleOverride_ = scale; }
-  // Text export (F1): writes the chart's text report, with the chosen decade's years, to a file in
-  // the data folder and opens it; returns the file written, or empty.
-  QString writeTextReport();
+  // Text export (F1): writes the chart's readable summary (Shift+F1: the compact report, with the
+  // chosen decade's years) to a file in the data folder and opens it; returns the file written,
+  // or empty.
+  QString writeTextReport(bool compact = false);
   // The chart on an A4 page (the chart, its readings and balance) to a printer already set up:
   // "인쇄" asks for one with the system's print dialog (a PDF file among its destinations).
   void printTo(QPrinter &printer) const;
@@ -88,6 +89,10 @@ private:
   // The request validated under the chosen sky; nothing (and the message shown) when rejected.
   std::optional<ValidRequest> chkBirth();
   void makePalja(const ValidRequest &valid);
+  // The decade and year that hold today, opened (as if clicked) on a new chart's first view.
+  void openCurrentLuck();
+  // The luck chosen, read again under the luck-start rule now chosen (the same cells).
+  void reselectLuck();
   // The chart's notes under the chosen uncertainty, compared with the sky not chosen.
   void readNotes();
 
