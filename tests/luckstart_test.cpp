@@ -45,8 +45,8 @@ TEST(LuckStart, DecadeStartYearsUnderBothRules) {
   } cases[] = {
       // 1976 윤8월 15일 05:30 (양력 1976-10-08), a woman: 백로 is 31 days back, 대운수 10.
       {"197608150530", 2, 0, 10, "1986-11-19", 1985, 1986},
-      // The same birth, a man: forward to 한로 the same morning, 대운수 1, both in 1976.
-      {"197608150530", 2, 1, 1, "1976-11-01", 1976, 1976},
+      // The same birth, a man: forward to 한로 later that day, 대운수 1, both in 1976.
+      {"197608150530", 2, 1, 1, "1976-11-14", 1976, 1976},
       {"198010210700", 0, 0, 4, "1985-01-25", 1983, 1985},
       {"199001011200", 0, 1, 8, "1998-04-29", 1997, 1998},
   };

@@ -165,9 +165,11 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
   const Chart c = chartOf("", "198010100700", 0);
   const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
   EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
-  // The grid layout, the band of the birth moment over it and the readings panel under it.
-  EXPECT_EQ(decade.size(),
-            QSizeF(324, 752 + decade.warningBand().height() + 6 + decade.readingsPanel().height()));
+  // The grid layout (752, and 13 for the decades' start years), the band of the birth moment over
+  // it and the readings panel under it.
+  constexpr double kGrid = 752 + 13;
+  EXPECT_EQ(decade.size(), QSizeF(324, kGrid + decade.warningBand().height() + 6 +
+                                           decade.readingsPanel().height()));
   // A pillar with more stars than a box of four holds: every box grows, and the chart with it.
   for (int day = 0; day < 400; ++day) {
     const QDate d = QDate(1990, 1, 1).addDays(day);
@@ -177,8 +179,8 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
     for (int col = 0; col < 6; ++col) most = std::max(most, s.stars(col).lines.size());
     if (most <= 4) continue;
     for (int col = 0; col < 6; ++col) EXPECT_GE(s.stars(col).rect.height(), 4 + 16 * most);
-    EXPECT_EQ(s.size().height(),
-              752 + s.warningBand().height() + 16 * most + 4 - 70 + 6 + s.readingsPanel().height());
+    EXPECT_EQ(s.size().height(), kGrid + s.warningBand().height() + 16 * most + 4 - 70 + 6 +
+                                     s.readingsPanel().height());
     return;
   }
   FAIL() << "no chart with five stars in a pillar";

@@ -215,10 +215,11 @@ TEST_F(Desktop, EnterShowsTheChartRightOfTheMainWindow) {
   EXPECT_EQ(scene().lunarLine(), "1989년 12월 05일(음.평)");
   EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 0).text, "8");
   EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 0).text, "乙");
+  // Opened on today's decade (see TodaysDecadeAndYearAreOpenedOnFirstView): only it is chosen.
+  const int today = currentLuckOf(*saju->chart(), QDate::currentDate().year()).decade;
   for (int k = 0; k < 10; ++k)
-    EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, k).style, "mrPlainSLabel");
-  EXPECT_FALSE(scene().luckCell(LuckBlock::Years, LuckRow::Number, 0).visible);
-  EXPECT_FALSE(scene().natalCell(NatalRow::Stem, 1).visible);
+    EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, k).style,
+              k == today ? "mrPlainSLabel2" : "mrPlainSLabel");
   EXPECT_TRUE(seam.messages.isEmpty());
 
   // Suffixes of the age line for 야자시 and 명리정종식.
@@ -291,7 +292,7 @@ TEST_F(Desktop, DecadeYearDecadeFollowsTheStateTable) {
 TEST_F(Desktop, TodaysDecadeAndYearAreOpenedOnFirstView) {
   type("홍길동", "199001011200");
   showChart();
-  const Tpalja &c = *saju->chart();
+  const Tpalja c = *saju->chart(); // a copy: the next 확인 builds a new chart
   const int year = QDate::currentDate().year();
   const CurrentLuck now = currentLuckOf(c, year);
   ASSERT_GE(now.decade, 0);
@@ -473,7 +474,7 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   // The readable summary, a line each with CR LF.
   const QByteArray text = f.readAll();
-  EXPECT_TRUE(text.startsWith("사주 명식 요약: 홍길동 (남성)\r\n\r\n[출생]\r\n")) << text.left(80);
+  EXPECT_TRUE(text.startsWith("사주 명식 요약: 홍길동 (남성)\r\n\r\n[출생]\r\n")) << text.left(80).toStdString();
   EXPECT_TRUE(text.contains("\r\n[대운]\r\n대운은 역행하며 대운수는 8입니다."));
   EXPECT_FALSE(text.contains("\n\n"));
 

@@ -534,27 +534,32 @@ TEST_F(Web, TheLuckOnThePhoneIsReadAsOnTheDesktop) {
       QJsonDocument::fromJson(
           call(get("/api/chart?birth=199001011200&sex=1&decade=3&year=5", bearer)).body)
           .object();
+  // A member of a member: "stem" → "tenGod".
+  auto at = [](const QJsonValue &v, const char *a, const char *b = nullptr) {
+    const QJsonValue x = v.toObject().value(QLatin1String(a));
+    return b ? x.toObject().value(QLatin1String(b)) : x;
+  };
   const QJsonArray years = doc["years"].toArray();
   ASSERT_EQ(years.size(), 10);
   for (const auto y : years) {
-    EXPECT_FALSE(y["stem"]["tenGod"].toString().isEmpty());
-    EXPECT_FALSE(y["branch"]["tenGod"].toString().isEmpty());
-    EXPECT_FALSE(y["branch"]["stage"].toString().isEmpty());
-    EXPECT_TRUE(y["relations"].isArray());
+    EXPECT_FALSE(at(y, "stem", "tenGod").toString().isEmpty());
+    EXPECT_FALSE(at(y, "branch", "tenGod").toString().isEmpty());
+    EXPECT_FALSE(at(y, "branch", "stage").toString().isEmpty());
+    EXPECT_TRUE(at(y, "relations").isArray());
   }
   // Year 5 of decade 3 is 壬子 (the desktop draws it with 삼형): its 子 clashes the hour's 午.
-  EXPECT_EQ(years[5]["pillar"].toString(), "壬子");
+  EXPECT_EQ(at(years[5], "pillar").toString(), "壬子");
   bool clash = false;
-  for (const auto r : years[5]["relations"].toArray())
-    clash |= r["kind"].toString() == "충" && r["chars"].toString().contains("午");
+  for (const auto r : at(years[5], "relations").toArray())
+    clash |= at(r, "kind").toString() == "충" && at(r, "chars").toString().contains("午");
   EXPECT_TRUE(clash);
   const QJsonArray months = doc["months"].toArray();
   ASSERT_EQ(months.size(), 12);
-  EXPECT_EQ(months[0]["pillar"].toString(), "辛丑");
+  EXPECT_EQ(at(months[0], "pillar").toString(), "辛丑");
   for (const auto m : months) {
-    EXPECT_FALSE(m["stem"]["tenGod"].toString().isEmpty());
-    EXPECT_FALSE(m["stage"].toString().isEmpty());
-    EXPECT_TRUE(m["relations"].isArray());
+    EXPECT_FALSE(at(m, "stem", "tenGod").toString().isEmpty());
+    EXPECT_FALSE(at(m, "stage").toString().isEmpty());
+    EXPECT_TRUE(at(m, "relations").isArray());
   }
   // The decades' start years: by 대운수 8 from 1997, exactly from 1998-04-29.
   EXPECT_EQ(doc["decades"][0]["startYear"].toInt(), 1997);
@@ -735,7 +740,9 @@ TEST_F(Web, PagesInARealBrowser) {
   for (const char *tile : {">甲</span>", ">丙</span>", ">己</span>", ">午</span>", ">寅</span>",
                            ">子</span>", ">巳</span>"})
     EXPECT_TRUE(chart.contains(QString::fromUtf8(tile))) << tile;
-  EXPECT_TRUE(chart.contains("1990년 01월 01일 12시 00분 출생")) << chart.toStdString();
+  // Its 텍스트: the readable summary.
+  EXPECT_TRUE(chart.contains("양력 1990년 1월 1일 12시 00분에 태어났습니다"))
+      << chart.toStdString();
   EXPECT_TRUE(chart.contains("class=\"luck\"")) << chart.toStdString();
   EXPECT_TRUE(chart.contains("&lt;img src=x onerror=alert(1)&gt;")) << chart.toStdString();
   // 11:30 on the corrected clock: the hour turned half an hour before, within the uncertainty.
@@ -746,7 +753,9 @@ TEST_F(Web, PagesInARealBrowser) {
   for (const bool dark : {false, true}) {
     const QString chosen = dom("/chart?seq=1&decade=2", dark);
     EXPECT_TRUE(chosen.contains("<h2 id=\"years-title\">세운</h2>")) << chosen.toStdString();
-    EXPECT_TRUE(chosen.contains(QRegularExpression("class=\"chosen( current)?\">28 癸酉")))
+    EXPECT_TRUE(chosen.contains(
+        QRegularExpression("class=\"chosen( current)?\"><span class=\"head\">28 · 2017</span><span "
+                           "class=\"pillar\">癸酉</span><span class=\"gods\">정관/정재</span>")))
         << chosen.toStdString();
     EXPECT_TRUE(chosen.contains(">丙</span>"));
   }
