@@ -327,6 +327,11 @@ TEST_F(Desktop, TodaysDecadeAndYearAreOpenedOnFirstView) {
   EXPECT_EQ(scene().luckCell(LuckBlock::Years, LuckRow::Number, 0).text.toInt(),
             exactFirst + 10 * saju->luck().selection.decade);
   EXPECT_EQ(scene().currentDecade(), currentLuckOf(c, year, LuckStartRule::Exact).decade);
+  // The year chosen stays this year, in whichever decade now holds it.
+  const CurrentLuck exactNow = currentLuckOf(c, year, LuckStartRule::Exact);
+  EXPECT_EQ(saju->luck().selection.decade, exactNow.decade);
+  EXPECT_EQ(saju->luck().selection.year, exactNow.year);
+  EXPECT_EQ(saju->luck().years->aSeunNo[static_cast<size_t>(exactNow.year)], year);
   // A new chart under it opens today's decade by the exact start.
   showChart();
   EXPECT_EQ(saju->luck().selection.decade, currentLuckOf(c, year, LuckStartRule::Exact).decade);
@@ -474,7 +479,8 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   // The readable summary, a line each with CR LF.
   const QByteArray text = f.readAll();
-  EXPECT_TRUE(text.startsWith("사주 명식 요약: 홍길동 (남성)\r\n\r\n[출생]\r\n")) << text.left(80).toStdString();
+  EXPECT_TRUE(text.startsWith("사주 명식 요약: 홍길동 (남성)\r\n\r\n[출생]\r\n"))
+      << text.left(80).toStdString();
   EXPECT_TRUE(text.contains("\r\n[대운]\r\n대운은 역행하며 대운수는 8입니다."));
   EXPECT_FALSE(text.contains("\n\n"));
 

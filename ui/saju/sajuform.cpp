@@ -136,7 +136,16 @@ void TFrmSaju::openCurrentLuck() {
 }
 
 void TFrmSaju::reselectLuck() {
-  if (apalja && luck_.years) luck_ = selectLuck(*apalja, luck_.selection, readings().luckStart);
+  if (!apalja || !luck_.years) return;
+  const LuckStartRule rule = readings().luckStart;
+  LuckSelection s = luck_.selection;
+  // The calendar year chosen stays chosen: under the other rule it may lie in another decade.
+  if (luck_.months) {
+    const CurrentLuck same =
+        currentLuckOf(*apalja, luck_.years->aSeunNo[static_cast<size_t>(s.year)], rule);
+    if (same.decade >= 0) s = {same.decade, same.year};
+  }
+  luck_ = selectLuck(*apalja, s, rule);
 }
 
 void TFrmSaju::readNotes() {

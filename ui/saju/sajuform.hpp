@@ -91,7 +91,8 @@ private:
   void makePalja(const ValidRequest &valid);
   // The decade and year that hold today, opened (as if clicked) on a new chart's first view.
   void openCurrentLuck();
-  // The luck chosen, read again under the luck-start rule now chosen (the same cells).
+  // The luck chosen, read again under the luck-start rule now chosen: the same calendar year
+  // when one is chosen (in whichever decade now holds it), else the same decade.
   void reselectLuck();
   // The chart's notes under the chosen uncertainty, compared with the sky not chosen.
   void readNotes();
