@@ -215,6 +215,17 @@ void appendSummary(std::string &out, const ChartRequest &r, const Tpalja &c,
     out += "\n";
   }
 
+  if (luck.months) {
+    out += "[월운: " + num(luck.months->calendarYear) + "년]\n";
+    out += row({"월", "월운", "십신(천간/지지)", "십이운성"});
+    for (int i = 0; i < 12; ++i) {
+      const Tganji &m = luck.months->walun[static_cast<size_t>(i)];
+      out += num(i + 1) + "월 | " + m.StrGanji + " | " + tenGods(m) + " | " +
+             std::string(unsungLabel(c.natal().dayStem().getUnsung(m.ji, c.method()))) + "\n";
+    }
+    out += "\n";
+  }
+
   // --- The readings ---
   out += "[풀이]\n";
   auto pair = [](const std::array<Branch, 2> &e) {

@@ -166,6 +166,8 @@ TEST(LuckStart, TheSummaryOfAKnownChart) {
            "해 일·연 寅巳.\n",
            "세운 丙午(2026)의 관계: 형 시·운 午午, 반합 일·운 寅午→화, 충 월·운 子午.\n",
            "십신: 비겁 4, 식상 1, 재성 0, 관성 1, 인성 2.\n",
+           // The chosen year's months, January's pillar the 丑 month that opens it.
+           "[월운: 2026년]\n월 | 월운 | 십신(천간/지지) | 십이운성\n1월 | 己丑 | ",
        })
     EXPECT_NE(s.find(line), std::string::npos) << line << "\n---\n" << s;
   // No decade chosen: no years; under the exact rule the table's start years move.
