@@ -212,6 +212,10 @@ void TListPage::endProgress() {
   cancel_->hide();
 }
 
+void TListPage::luckStartChanged() {
+  if (luckTurn_->isChecked()) applyFilters();
+}
+
 void TListPage::hangingChanged() {
   hangsFor_.reset();
   if (onlyHanging()) applyFilters();
@@ -251,7 +255,10 @@ void TListPage::applyFilters() {
   const int year = luckTurnYear_ > 0 ? luckTurnYear_ : QDate::currentDate().year();
   QString words = search_->text();
   if (luckTurn_->isChecked()) words += QStringLiteral(" 대운전환:%1").arg(year);
-  const BookQuery query(words);
+  // The decades start by the program's rule: by 대운수 a decade opens with its year, exactly on
+  // its day.
+  const LuckStartRule rule = service_.sky().readings().luckStart;
+  const BookQuery query(words, rule);
   std::vector<int32_t> shown;
   shown.reserve(book_->size());
   std::vector<QString> turns;
@@ -264,7 +271,8 @@ void TListPage::applyFilters() {
     shown.push_back(static_cast<int32_t>(i));
     if (luckTurn_->isChecked())
       if (const auto d = query.luckTurn(e))
-        turns.push_back(d->toString(QStringLiteral("yyyy-MM-dd")));
+        turns.push_back(rule == LuckStartRule::Exact ? d->toString(QStringLiteral("yyyy-MM-dd"))
+                                                     : QStringLiteral("%1년").arg(d->year()));
   }
   const bool filtered = !query.empty() || hangingOnly;
   count_->setText(shown.empty() && filtered ? QStringLiteral("일치하는 명식이 없습니다")

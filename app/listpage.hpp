@@ -51,6 +51,8 @@ public:
   QString countText() const;
   // "올해 대운이 바뀌는 명식": only the charts whose decade changes this year, with the date.
   void setLuckTurnYear(int year) { luckTurnYear_ = year; }
+  // When a decade starts was chosen anew (설정): the 대운 전환 filter follows it.
+  void luckStartChanged();
   QTableView *table() const { return grid_; }
 
   // The rows chosen for 궁합: the selected ones (one or two).

@@ -17,6 +17,7 @@
 #include "app/calendarform.hpp"
 #include "app/listpage.hpp"
 #include "app/pages.hpp"
+#include "app/settingsform.hpp"
 #include "daon_version.hpp"
 #include "ganji/boundaries.hpp"
 #include "records/recordstore.hpp"
@@ -60,6 +61,15 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
     c->show();
     c->raise();
     c->activateWindow();
+  });
+  BtnSettings = new QPushButton(QStringLiteral("설정"), top);
+  BtnSettings->setObjectName(QStringLiteral("BtnSettings"));
+  BtnSettings->setGeometry(kWidth - 45 - 4 - 4 - 60 - 4 - 45, 4, 45, 25);
+  on(BtnSettings, [this] {
+    TFrmSettings *s = settingsWindow();
+    s->show();
+    s->raise();
+    s->activateWindow();
   });
   BtnAbout->setObjectName(QStringLiteral("BtnAbout"));
   BtnCapture->setObjectName(QStringLiteral("BtnCapture"));
@@ -111,6 +121,9 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   connect(&service_.sky(), &SkyChoice::uncertaintyChanged, list_, &TListPage::hangingChanged);
   connect(&service_.sky(), &SkyChoice::changed, list_, &TListPage::hangingChanged);
   connect(&service_.sky(), &SkyChoice::lunarMonthsChanged, list_, &TListPage::hangingChanged);
+  // The 대운 전환 filter follows when a decade starts.
+  connect(&service_.sky(), &SkyChoice::readingsChanged, list_,
+          [this] { seam_.guard(this, [this] { list_->luckStartChanged(); }); });
   pages->addTab(list_, QStringLiteral("리스트"));
   data_ = new TDataPage(seam_, service_, ready);
   connect(data_, &TDataPage::rowsChanged, this, &TMainForm::reloadList);
@@ -153,6 +166,11 @@ bool TMainForm::requireDatabase() {
 }
 
 TMainForm::~TMainForm() = default;
+
+TFrmSettings *TMainForm::settingsWindow() {
+  if (!settings_) settings_ = std::make_unique<TFrmSettings>(service_.sky());
+  return settings_.get();
+}
 
 TFrmCalendar *TMainForm::calendarWindow() {
   if (!calendar_) {
@@ -343,6 +361,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
   if (saju_) saju_->close();
   if (about_) about_->close();
   if (calendar_) calendar_->close();
+  if (settings_) settings_->close();
   event->accept();
   QCoreApplication::quit();
 }

@@ -95,7 +95,7 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   o.request = valid.request();
   const cli::GuiApp gui;
   const Tpalja chart = makePalja(valid);
-  const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
+  const SelectedLuck luck = selectLuck(chart, {o.decade, o.year}, o.readings.luckStart);
   const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
   const ChartNotes notes = chartNotes(chart, sky, &other, kDefaultUncertainty);
   const QString path = QString::fromStdString(o.out);

@@ -239,6 +239,14 @@ template <class Target> OptionTable<Target> readingChoiceOptions() {
          if (!basis) throw UsageError("--star-basis must be year or day");
          t.readings.starBasis = *basis;
        }},
+      {"--luck-start", "age|exact", "",
+       "when a decade starts: by its 대운수 (default; the decade of 대운수 N from the year\n"
+       "one is N in 세는나이) or on the exact luck-start date, moved by whole decades",
+       [](Target &t, std::string_view v, std::string_view) {
+         const auto rule = luckStartRuleOf(v);
+         if (!rule) throw UsageError("--luck-start must be age or exact");
+         t.readings.luckStart = *rule;
+       }},
   };
 }
 

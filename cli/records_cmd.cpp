@@ -27,7 +27,8 @@ const char *const kRecordsHelp =
     "  show SEQ    one saved chart as JSON, with its place, memo and tags\n"
     "  list --find QUERY  the rows the list's search finds: a name or memo text, 1980 or\n"
     "              1980-10 (the birth), 甲子 (any pillar) or 일주:甲子, #tag, 대운전환:2027\n"
-    "              (the decade changes that year: each row with the day)\n"
+    "              (the decade changes that year: each row with its year by 대운수, or with\n"
+    "              the day under --luck-start exact; default: the windows' setting)\n"
     "  delete SEQ  deletes one row; delete-all --yes deletes every row\n"
     "  export      writes every row to FILE (default: today's yyyyMMdd.daon), readable by you\n"
     "              only; a failed write leaves an existing FILE as it was\n"
@@ -54,6 +55,20 @@ RecordStore openData(Context &ctx) {
                                  .value_or(SkyKind::Mean)));
 }
 
+// When a decade starts: --luck-start, else the windows' setting (daon.ini), else by 대운수.
+LuckStartRule luckStartRule(const cli::NamedValues &o, Context &ctx) {
+  for (const auto &[name, value] : o.values)
+    if (name == "--luck-start") {
+      const auto rule = luckStartRuleOf(value);
+      if (!rule) throw UsageError("--luck-start must be age or exact");
+      return *rule;
+    }
+  const QString dir = resolveDataDir(QString::fromStdString(ctx.dataDir));
+  const QSettings settings(QDir(dir).filePath(QStringLiteral("daon.ini")), QSettings::IniFormat);
+  return luckStartRuleOf(settings.value(kLuckStartSettingsKey).toString().toStdString())
+      .value_or(LuckStartRule::Age);
+}
+
 std::string u8(const QString &s) {
   return s.toStdString();
 }
@@ -63,7 +78,8 @@ const cli::OptionTable<NamedValues> kOrderOption = {
     {"--order", "NAME|BIRTH|YANGUM", "", "", NamedValues::store}};
 const cli::OptionTable<NamedValues> kListOptions = {
     {"--order", "NAME|BIRTH|YANGUM", "", "", NamedValues::store},
-    {"--find", "QUERY", "", "", NamedValues::store}};
+    {"--find", "QUERY", "", "", NamedValues::store},
+    {"--luck-start", "age|exact", "", "", NamedValues::store}};
 const cli::OptionTable<NamedValues> kNoOptions = {};
 const cli::OptionTable<NamedValues> kDeleteAllOptions = {{"--yes", "", "", "", NamedValues::store}};
 
@@ -134,14 +150,19 @@ int list(Args args, Context &ctx, bool find) {
   RecordStore dm = openData(ctx);
   if (p.has("--find")) {
     const std::string text = o.get("--find");
-    const BookQuery query(QString::fromStdString(text));
+    const LuckStartRule rule = luckStartRule(o, ctx);
+    const BookQuery query(QString::fromStdString(text), rule);
     std::string out;
     for (const BookEntry &e : dm.book(ord)) {
       if (!query.matches(e)) continue;
       std::string line = listLine(e.row);
       if (const auto turn = query.luckTurn(e)) {
         line.pop_back();
-        line += '\t' + u8(turn->toString(Qt::ISODate)) + '\n';
+        // By 대운수 a decade opens with its year; exactly, on its day.
+        line += '\t' +
+                (rule == LuckStartRule::Exact ? u8(turn->toString(Qt::ISODate))
+                                              : std::to_string(turn->year())) +
+                '\n';
       }
       out += line;
     }

@@ -11,6 +11,7 @@
 #include "ganji/chart_json.hpp"
 #include "ganji/report.hpp"
 #include "ganji/request.hpp"
+#include "ganji/summary.hpp"
 
 namespace daon {
 
@@ -28,6 +29,7 @@ struct ReportOptions {
   int year = -1;
   bool months = false;
   bool json = false;
+  bool summary = false; // the readable Korean summary instead of the compact report
   SkyKind sky = SkyKind::Mean;
   std::optional<LunarMonths> lunar;
   int uncertainty = kDefaultUncertainty;
@@ -56,11 +58,14 @@ OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
                    throw UsageError("--uncertainty must be 0..1440 minutes");
                  o.uncertainty = n;
                }});
-  t.push_back({"--format", "text|json", "",
-               "text (default) or json: the whole chart as one JSON document",
+  t.push_back({"--format", "text|json|summary", "",
+               "text (default) or json: the whole chart as one JSON document; summary: the\n"
+               "chart in plain Korean sentences and short tables, for a client to read",
                [](ReportOptions &o, std::string_view v, std::string_view) {
-                 if (v != "text" && v != "json") throw UsageError("--format must be text or json");
+                 if (v != "text" && v != "json" && v != "summary")
+                   throw UsageError("--format must be text, json or summary");
                  o.json = v == "json";
+                 o.summary = v == "summary";
                }});
   if (withBatch)
     t.push_back(
@@ -97,7 +102,7 @@ const std::string kReportUsage =
     cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, cli::kRequestCodeCount) +
     " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B]"
     " [--decade K [--year K [--months]]] [--sky mean|precise] "
-    "[--lunar table|official] [--uncertainty MIN] [--format text|json] | "
+    "[--lunar table|official] [--uncertainty MIN] [--format text|json|summary] | "
     "daon report --batch FILE";
 
 const std::string kReportHelp =
@@ -120,13 +125,17 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
   }
   o.request = valid->request(); // with its solar birth, as the JSON shows it
   const Tpalja chart = makePalja(*valid);
-  const SelectedLuck luck = selectLuck(chart, {o.decade, o.year});
+  const SelectedLuck luck = selectLuck(chart, {o.decade, o.year}, o.readings.luckStart);
   if (o.json) {
     // The other sky's pillars are compared where it reaches (the precise one: 1600..2400).
     const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
     appendChartJson(out, o.request, chart, sky, luck, &other, o.uncertainty, o.readings,
                     ctx.currentYear());
     out += '\n';
+    return std::nullopt;
+  }
+  if (o.summary) {
+    appendSummary(out, o.request, chart, luck, o.readings, ctx.currentYear());
     return std::nullopt;
   }
   appendReport(out, chart, luck);

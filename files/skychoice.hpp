@@ -77,5 +77,7 @@ inline constexpr const char *kStemClashSettingsKey = "Readings/StemClash";
 // Settings key of the time basis: 0 standard, 1 local mean solar, 2 true solar.
 inline constexpr const char *kBasisSettingsKey = "Chart/Basis";
 inline constexpr const char *kStarBasisSettingsKey = "Readings/StarBasis";
+// Settings key of when a decade starts: "age" (by 대운수, the default) or "exact".
+inline constexpr const char *kLuckStartSettingsKey = "Readings/LuckStart";
 
 } // namespace daon

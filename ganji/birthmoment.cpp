@@ -11,20 +11,6 @@
 namespace daon {
 namespace {
 
-// Adds whole years and months to a moment, the day kept within its month.
-Moment addMonths(Moment m, int64_t months) {
-  const int64_t total = m.year * 12LL + (m.month - 1) + months;
-  m.year = static_cast<int32_t>(total / 12);
-  m.month = static_cast<uint16_t>(total % 12 + 1);
-  const int last = gregorianMonthDays(m.year, m.month);
-  if (m.day > last) m.day = static_cast<uint16_t>(last);
-  return m;
-}
-
-} // namespace
-
-namespace {
-
 // Writes v in `width` digits (zero-padded) and returns the end.
 char *putDigits(char *out, unsigned v, int width) {
   for (int i = width; i > 0; --i, v /= 10) out[i - 1] = static_cast<char>('0' + v % 10);
@@ -184,17 +170,9 @@ BirthMoment birthMomentOf(const ChartRequest &r, const Tpalja &c) {
   for (size_t i = 0; i < reasons.size(); ++i)
     b.corrections.push_back({reasons[i], minutes[i], seconds[i], tableReasons[i]});
 
-  // The terms around the birth and the moment the luck start counts from, as the chart found them.
-  const Moment &basis = c.birthTermsBasis();
+  // The terms around the birth and the exact luck start, as the chart found them.
   b.terms = c.birthTerms();
-  const Moment t = c.direction() == 1 ? b.terms[2].moment : b.terms[0].moment;
-  const int64_t span = std::llabs(civilMinuteNumber(t) - civilMinuteNumber(basis));
-  b.luck.years = span / 4320;
-  b.luck.months = span % 4320 / 360;
-  b.luck.days = span % 360 / 12;
-  b.luck.hours = span % 12 * 2;
-  b.luck.date = addMinutes(addMonths(b.entered, b.luck.years * 12 + b.luck.months),
-                           (b.luck.days * 24 + b.luck.hours) * 60);
+  b.luck = c.luckStart();
 
   if (!b.clock.skipped.empty()) b.clockWarnings.push_back(b.clock.skipped);
   const bool later = c.fold() == Fold::Later;

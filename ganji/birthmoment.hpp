@@ -24,13 +24,6 @@ struct Correction {
   bool minutesInReason = false; // the reason says its minutes itself (the correction table's)
 };
 
-// The start of the first decade to the hour: 3 days of the span to the term are a year, so a day
-// is 4 months, 2 hours are 10 days and 12 minutes a day.
-struct LuckStart {
-  int64_t years = 0, months = 0, days = 0, hours = 0;
-  Moment date; // the birth moved by that much
-};
-
 struct BirthMoment {
   Moment entered; // the clock as entered (solar)
   std::string zone;
@@ -38,7 +31,7 @@ struct BirthMoment {
   Moment pillarMoment;
   std::vector<Correction> corrections;
   std::array<JeolgiMoment, 3> terms{}; // the month-opening term before, the middle term, the next
-  LuckStart luck;
+  LuckStart luck;                      // the chart's luckStart()
   // A skipped or doubled clock time, a fold that does not apply, the zone's other reading, a
   // standard basis abroad without longitude correction.
   std::vector<std::string> clockWarnings;

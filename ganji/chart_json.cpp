@@ -588,6 +588,7 @@ void chartReadings(JsonOut &j, const Tpalja &c, const std::array<int, 4> &natal,
   j.beginObject("readingOptions");
   j.member("stemClash", stemClashRuleName(options.stemClash));
   j.member("starBasis", starBasisName(options.starBasis));
+  j.member("luckStart", luckStartRuleName(options.luckStart));
   j.endObject();
 }
 
@@ -711,7 +712,8 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, c
     const BirthMoment moment = birthMomentOf(r, c);
     birthMoment(j, r, c, moment);
     const std::array<int, 4> pillars = c.pillarIndexes();
-    const CurrentLuck current = currentYear ? currentLuckOf(c, currentYear) : CurrentLuck{};
+    const CurrentLuck current =
+        currentYear ? currentLuckOf(c, currentYear, readings.luckStart) : CurrentLuck{};
     j.beginObject("natal");
     for (int i = 0; i < 4; ++i) {
       j.beginObject(slotName(i));
@@ -729,6 +731,7 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, c
       j.beginObject();
       pillarMembers(j, c.Daeun()[i]);
       j.member("startAge", c.aDaeunNo()[i]);
+      j.member("startYear", decadeStartYear(c, i, readings.luckStart));
       const int g = ganjiIndexOf(c.Daeun()[i]);
       pillarReadings(j, g, pillars);
       relations(j, "relations", relationsOf(pillars, readings, g));
@@ -736,6 +739,13 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, c
       j.endObject();
     }
     j.endArray();
+    // Today's decade and its year: what a page opens on first view.
+    if (current.decade >= 0) {
+      j.beginObject("currentLuck");
+      j.member("decade", current.decade);
+      if (current.year >= 0) j.member("year", current.year);
+      j.endObject();
+    }
     if (selectedDecade >= 0) {
       j.member("selectedDecade", selectedDecade);
       j.beginArray("years");
@@ -759,7 +769,13 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, c
         j.beginObject();
         pillarMembers(j, luck.months->walun[i]);
         j.member("month", i + 1);
-        pillarReadings(j, ganjiIndexOf(luck.months->walun[i]), pillars);
+        const int g = ganjiIndexOf(luck.months->walun[i]);
+        pillarReadings(j, g, pillars);
+        // The month's twelve stage (its branch object keeps the empty one months always had)
+        // and its relations to the chart, as the years have them.
+        j.member("stage",
+                 unsungLabel(c.natal().dayStem().getUnsung(luck.months->walun[i].ji, c.method())));
+        relations(j, "relations", relationsOf(pillars, readings, g));
         j.endObject();
       }
       j.endArray();

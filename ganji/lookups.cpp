@@ -439,9 +439,10 @@ SowoonList sowoonOf(const Tpalja &chart) {
   return out;
 }
 
-CurrentLuck currentLuckOf(const Tpalja &chart, int32_t calendarYear) {
+CurrentLuck currentLuckOf(const Tpalja &chart, int32_t calendarYear, LuckStartRule rule) {
+  const int32_t first = decadeStartYear(chart, 0, rule);
   for (int i = 0; i < 10; ++i) {
-    const int32_t start = chart.aDaeunNo()[static_cast<size_t>(i)] + chart.birthYear() - 1;
+    const int32_t start = first + 10 * i;
     if (calendarYear >= start && calendarYear < start + 10) return {i, calendarYear - start};
   }
   return {};

@@ -23,6 +23,7 @@ enum class StarBasis : int8_t { Year, Day }; // the branch the twelve stars coun
 struct ReadingOptions {
   StemClashRule stemClash = StemClashRule::Chart;
   StarBasis starBasis = StarBasis::Year;
+  LuckStartRule luckStart = LuckStartRule::Age; // when a decade starts (palja.hpp)
   friend bool operator==(const ReadingOptions &, const ReadingOptions &) = default;
 };
 std::string_view stemClashRuleName(StemClashRule rule); // "chart", "opposite"
@@ -168,12 +169,13 @@ struct SowoonList {
 };
 SowoonList sowoonOf(const Tpalja &chart);
 
-// Which decade and which of its years hold `calendarYear`: -1 when none (before the first
-// decade or after the last).
+// Which decade and which of its years hold `calendarYear`, the decades starting by `rule`: -1
+// when none (before the first decade or after the last).
 struct CurrentLuck {
   int decade = -1;
   int year = -1;
 };
-CurrentLuck currentLuckOf(const Tpalja &chart, int32_t calendarYear);
+CurrentLuck currentLuckOf(const Tpalja &chart, int32_t calendarYear,
+                          LuckStartRule rule = LuckStartRule::Age);
 
 } // namespace daon

@@ -249,32 +249,41 @@ const Sky &luckSky() {
   return meanSky();
 }
 
+// Adds whole years and months to a moment, the day kept within its month.
+Moment addMonths(Moment m, int64_t months) {
+  const int64_t total = m.year * 12LL + (m.month - 1) + months;
+  m.year = static_cast<int32_t>(total / 12);
+  m.month = static_cast<uint16_t>(total % 12 + 1);
+  const int last = gregorianMonthDays(m.year, m.month);
+  if (m.day > last) m.day = static_cast<uint16_t>(last);
+  return m;
+}
+
 void checkIndex(int k, const char *what) {
   if (k < 0 || k > 9) throw std::out_of_range(std::string(what) + " index outside 0..9");
 }
 
 // The luck is built where it is kept: a year or month list holds a dozen pillars of short texts.
-void fillYears(YearLuck &y, const Tpalja &c, int decade, int chosen) {
+void fillYears(YearLuck &y, const Tpalja &c, int decade, int chosen, LuckStartRule rule) {
   checkIndex(decade, "decade");
   if (chosen != -1) checkIndex(chosen, "year");
   y.decade = decade;
   y.chosen = chosen;
-  const int16_t startAge = c.aDaeunNo()[decade];
-  const int32_t y0 = startAge + c.birthYear() - 1;
+  const int32_t y0 = decadeStartYear(c, decade, rule);
   const int first = luckSky().ganjiOfMoment({y0, 5, 19, 7, 10}).yearGanji;
   const Tganji &d = c.Daeun()[decade];
   for (int i = 0; i < 10; ++i) {
     y.aSeunNo[i] = y0 + i;
-    y.aSeunAge[i] = startAge + i;
+    y.aSeunAge[i] = y0 + i - c.birthYear() + 1; // 세는나이: 1 in the birth year
     y.Seun[i] = readLuckPillar(c.natal(), (first + 60 + i) % 60,
                                i == chosen ? LuckDepth::Full : LuckDepth::Stage, &d);
   }
 }
 
-void fillMonths(MonthLuck &m, const Tpalja &c, int decade, int year) {
+void fillMonths(MonthLuck &m, const Tpalja &c, int decade, int year, LuckStartRule rule) {
   checkIndex(decade, "decade");
   checkIndex(year, "year");
-  m.calendarYear = c.aDaeunNo()[decade] + c.birthYear() - 1 + year;
+  m.calendarYear = decadeStartYear(c, decade, rule) + year;
   const int q = luckSky().ganjiOfMoment({m.calendarYear, 1, 20, 7, 10}).monthGanji;
   for (int i = 0; i < 12; ++i)
     m.walun[i] = readLuckPillar(c.natal(), (q + 60 + i) % 60, LuckDepth::TenGods, nullptr);
@@ -282,26 +291,56 @@ void fillMonths(MonthLuck &m, const Tpalja &c, int decade, int year) {
 
 } // namespace
 
-YearLuck yearLuck(const Tpalja &c, int decade, int chosen) {
+YearLuck yearLuck(const Tpalja &c, int decade, int chosen, LuckStartRule rule) {
   YearLuck y;
-  fillYears(y, c, decade, chosen);
+  fillYears(y, c, decade, chosen, rule);
   return y;
 }
 
-MonthLuck monthLuck(const Tpalja &c, int decade, int year) {
+MonthLuck monthLuck(const Tpalja &c, int decade, int year, LuckStartRule rule) {
   MonthLuck m;
-  fillMonths(m, c, decade, year);
+  fillMonths(m, c, decade, year, rule);
   return m;
 }
 
-SelectedLuck selectLuck(const Tpalja &c, LuckSelection s) {
+SelectedLuck selectLuck(const Tpalja &c, LuckSelection s, LuckStartRule rule) {
   SelectedLuck out;
   if (s.decade < 0) return out;
   if (s.year < 0) s.year = -1;
   out.selection = s;
-  fillYears(out.years.emplace(), c, s.decade, s.year);
-  if (s.year >= 0) fillMonths(out.months.emplace(), c, s.decade, s.year);
+  fillYears(out.years.emplace(), c, s.decade, s.year, rule);
+  if (s.year >= 0) fillMonths(out.months.emplace(), c, s.decade, s.year, rule);
   return out;
+}
+
+std::string_view luckStartRuleName(LuckStartRule rule) {
+  return rule == LuckStartRule::Exact ? "exact" : "age";
+}
+
+std::optional<LuckStartRule> luckStartRuleOf(std::string_view name) {
+  if (name == "age") return LuckStartRule::Age;
+  if (name == "exact") return LuckStartRule::Exact;
+  return std::nullopt;
+}
+
+LuckStart Tpalja::luckStart() const {
+  // The span from the moment the terms were found around to the term the decades count to.
+  const Moment t = direction_ == 1 ? birthTerms_[2].moment : birthTerms_[0].moment;
+  const int64_t span = std::llabs(civilMinuteNumber(t) - civilMinuteNumber(birthTermsBasis_));
+  LuckStart l;
+  l.years = span / 4320;
+  l.months = span % 4320 / 360;
+  l.days = span % 360 / 12;
+  l.hours = span % 12 * 2;
+  l.date =
+      addMinutes(addMonths(input_.solar, l.years * 12 + l.months), (l.days * 24 + l.hours) * 60);
+  return l;
+}
+
+int32_t decadeStartYear(const Tpalja &c, int decade, LuckStartRule rule) {
+  checkIndex(decade, "decade");
+  if (rule == LuckStartRule::Exact) return c.luckStart().date.year + 10 * decade;
+  return c.aDaeunNo()[static_cast<size_t>(decade)] + c.birthYear() - 1;
 }
 
 std::array<int, 4> Tpalja::pillarIndexes() const {

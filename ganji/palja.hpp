@@ -87,6 +87,21 @@ struct SkyIdentity {
   friend bool operator==(const SkyIdentity &, const SkyIdentity &) = default;
 };
 
+// The start of the first decade to the hour: 3 days of the span to the term are a year, so a day
+// is 4 months, 2 hours are 10 days and 12 minutes a day.
+struct LuckStart {
+  int64_t years = 0, months = 0, days = 0, hours = 0;
+  Moment date; // the birth (as entered) moved by that much
+};
+
+// When a decade starts, on every surface (its start year, the years listed under it, the decade
+// that holds today, the list's 대운 전환). By its 대운수 (the default): the decade of 대운수 N
+// opens the calendar year the person is N in 세는나이, birth year + N − 1. Exactly: the year of the
+// exact luck start (LuckStart::date) moved by whole decades.
+enum class LuckStartRule : int8_t { Age, Exact };
+std::string_view luckStartRuleName(LuckStartRule rule); // "age", "exact"
+std::optional<LuckStartRule> luckStartRuleOf(std::string_view name);
+
 // The four natal positions in chart order, for walking them.
 inline constexpr std::array<Position, 4> kPositions = {Position::Hour, Position::Day,
                                                        Position::Month, Position::Year};
@@ -178,6 +193,9 @@ public:
   int16_t DaeunNo() const { return DaeunNo_; } // starting age of the first decade
   const std::array<Tganji, 10> &Daeun() const { return Daeun_; }
   const std::array<int16_t, 10> &aDaeunNo() const { return aDaeunNo_; } // each one's start age
+  // The exact start of the first decade: the span from the birth to the term, three days a year,
+  // counted on from the birth as entered.
+  LuckStart luckStart() const;
 
   // Starting age of the decades: the days between the two dates divided by 3, a remainder of 2
   // rounding up (at least 1).
@@ -213,8 +231,12 @@ inline const std::array<Tganji, 10> &decadeLuck(const Tpalja &chart) {
   return chart.Daeun();
 }
 
-// The ten years (세운) of decade `decade` (0..9): their calendar years and ages, each read with its
-// ten gods and stage; `chosen` (0..9, or -1) is read in full: relations, stars, 삼형.
+// The calendar year decade `decade` (0..9) starts in, by `rule`.
+int32_t decadeStartYear(const Tpalja &chart, int decade, LuckStartRule rule = LuckStartRule::Age);
+
+// The ten years (세운) of decade `decade` (0..9): the calendar years from its start year (by
+// `rule`) and the ages (세는나이) in them, each read with its ten gods and stage; `chosen` (0..9,
+// or -1) is read in full: relations, stars, 삼형.
 struct YearLuck {
   int decade = 0;
   int chosen = -1;
@@ -222,14 +244,16 @@ struct YearLuck {
   std::array<int32_t, 10> aSeunNo{};  // calendar years
   std::array<int32_t, 10> aSeunAge{}; // the age in each of them
 };
-YearLuck yearLuck(const Tpalja &chart, int decade, int chosen = -1);
+YearLuck yearLuck(const Tpalja &chart, int decade, int chosen = -1,
+                  LuckStartRule rule = LuckStartRule::Age);
 
 // The twelve months (월운) of year `year` (0..9) of decade `decade`, read with their ten gods.
 struct MonthLuck {
   int32_t calendarYear = 0;
   std::array<Tganji, 12> walun;
 };
-MonthLuck monthLuck(const Tpalja &chart, int decade, int year);
+MonthLuck monthLuck(const Tpalja &chart, int decade, int year,
+                    LuckStartRule rule = LuckStartRule::Age);
 
 // What a chart window, an image or a report shows of the luck: a chosen decade (its years) and a
 // chosen year of it (its months). The chart stays as it is; the selection is the caller's.
@@ -243,6 +267,7 @@ struct SelectedLuck {
   std::optional<MonthLuck> months; // with a year
 };
 // Throws std::out_of_range for a decade or year outside 0..9.
-SelectedLuck selectLuck(const Tpalja &chart, LuckSelection selection);
+SelectedLuck selectLuck(const Tpalja &chart, LuckSelection selection,
+                        LuckStartRule rule = LuckStartRule::Age);
 
 } // namespace daon

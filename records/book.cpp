@@ -26,18 +26,19 @@ BookIndexRow bookIndexOf(const RecordRow &row, const Sky &sky) {
   return out;
 }
 
-std::optional<QDate> luckTurnIn(const BookEntry &e, int year) {
+std::optional<QDate> luckTurnIn(const BookEntry &e, int year, LuckStartRule rule) {
   // The decades start every ten years from the first: one comparison, no calendar walk.
-  const int first = e.luckStart.isValid() ? e.luckStart.year() : e.luckYear;
+  const bool exact = rule == LuckStartRule::Exact && e.luckStart.isValid();
+  const int first = exact ? e.luckStart.year() : e.luckYear;
   if (first <= 0) return std::nullopt;
   const int k = year - first;
   if (k < 0 || k % 10 != 0 || k / 10 >= 10) return std::nullopt;
-  if (!e.luckStart.isValid()) return QDate(year, 1, 1);
+  if (!exact) return QDate(year, 1, 1);
   const QDate d = e.luckStart.addYears(k);
   return d.year() == year ? std::optional<QDate>(d) : std::nullopt;
 }
 
-BookQuery::BookQuery(const QString &text) {
+BookQuery::BookQuery(const QString &text, LuckStartRule rule) : rule_(rule) {
   static const QRegularExpression date(
       QStringLiteral("^(\\d{4})(?:-(\\d{1,2})(?:-(\\d{1,2}))?)?$"));
   static const QRegularExpression digits(QStringLiteral("^\\d{4,12}$"));
@@ -93,7 +94,7 @@ bool BookQuery::matches(const BookEntry &e) const {
       if (!e.row.BIRTH.startsWith(t.text)) return false;
       break;
     case Kind::LuckTurn:
-      if (!luckTurnIn(e, t.year)) return false;
+      if (!luckTurnIn(e, t.year, rule_)) return false;
       break;
     case Kind::Text:
       if (!e.row.NAME.contains(t.text, Qt::CaseInsensitive) &&
@@ -108,7 +109,7 @@ bool BookQuery::matches(const BookEntry &e) const {
 
 std::optional<QDate> BookQuery::luckTurn(const BookEntry &e) const {
   for (const Term &t : terms_)
-    if (t.kind == Kind::LuckTurn) return luckTurnIn(e, t.year);
+    if (t.kind == Kind::LuckTurn) return luckTurnIn(e, t.year, rule_);
   return std::nullopt;
 }
 

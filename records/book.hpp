@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calendar/sky.hpp"
+#include "ganji/palja.hpp"
 #include "records/record.hpp"
 
 namespace daon {
@@ -21,7 +22,7 @@ struct BookEntry {
   RecordRow row;
   std::array<int, 4> pillars{-1, -1, -1, -1}; // sixty-pair indexes, hour first; -1: no chart
   QDate luckStart;      // the exact start of the first decade (invalid when unknown)
-  int32_t luckYear = 0; // the first decade's calendar year by the whole-number age
+  int32_t luckYear = 0; // the first decade's calendar year by its 대운수 (세는나이)
 };
 
 // What the chart of a row gives the book, under the sky the program charts under. A row whose
@@ -37,11 +38,12 @@ BookIndexRow bookIndexOf(const RecordRow &row, const Sky &sky);
 //   "#단골"           a tag (whole, ignoring case)
 //   "甲子"            any natal pillar;  "일주:甲子" (시주 일주 월주 연주/년주) that pillar only
 //   "1980", "1980-10", "1980-10-21", "198010"   the birth as typed, from its start
-//   "대운전환:2027"   the decade luck changes in that year
+//   "대운전환:2027"   the decade luck changes in that year (its decades starting by the rule
+//                    the query is made with: by 대운수, or on the exact luck-start date)
 //   anything else     part of the name, the memo or the place, ignoring case
 class BookQuery {
 public:
-  explicit BookQuery(const QString &text);
+  explicit BookQuery(const QString &text, LuckStartRule rule = LuckStartRule::Age);
   bool empty() const { return terms_.empty(); }
   bool matches(const BookEntry &e) const;
   // With a 대운전환 word: the day the entry's decade changes in that year.
@@ -57,10 +59,13 @@ private:
     int year = 0;
   };
   std::vector<Term> terms_;
+  LuckStartRule rule_ = LuckStartRule::Age;
 };
 
-// The day the decade changes in `year` (the exact start moved by whole decades; by the age rule,
-// 1 January, when the exact start is unknown), or nothing.
-std::optional<QDate> luckTurnIn(const BookEntry &e, int year);
+// When the decade changes in `year`, or nothing. By 대운수 (LuckStartRule::Age) a decade opens
+// with its calendar year: 1 January of it. Exactly: the exact start moved by whole decades (1
+// January of the 대운수 year when the exact start is unknown).
+std::optional<QDate> luckTurnIn(const BookEntry &e, int year,
+                                LuckStartRule rule = LuckStartRule::Age);
 
 } // namespace daon

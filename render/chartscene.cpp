@@ -17,6 +17,7 @@ constexpr double kLuckWidth = 30;
 constexpr double kMonthWidth = 25;
 constexpr double kNatalHeights[10] = {0, 20, 15, 20, 50, 50, 20, 15, 20, 20};
 constexpr double kLuckHeights[6] = {15, 20, 30, 30, 20, 20};
+constexpr double kStartYearHeight = 13; // a decade's start year, under its 대운수
 constexpr double kMonthHeights[3] = {15, 25, 25};
 constexpr double kStarBoxHeight = 70; // four stars; a box grows for more
 constexpr double kStarLine = 16;      // a 13-pixel line
@@ -234,7 +235,8 @@ void ChartScene::buildBirthBand(const ChartRequest &request, const Tpalja &c) {
   info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
                (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
                       : QString());
-  info_ << QStringLiteral("대운 시작 %1년 %2개월 %3일 %4시간 (%5)")
+  // The exact moment, for information: the decades start by the chosen rule (their cells).
+  info_ << QStringLiteral("정확한 대운 시작 %5 (%1년 %2개월 %3일 %4시간)")
                .arg(bm.luck.years)
                .arg(bm.luck.months)
                .arg(bm.luck.days)
@@ -332,8 +334,19 @@ double ChartScene::buildStars(const Tpalja &c, const Tganji *year, const Tganji 
 double ChartScene::buildLuckRows(const Tpalja &c, const SelectedLuck &luck, const Tganji *year,
                                  const Tganji *decade, double y) {
   auto luckBlock = [&](std::array<std::array<SceneCell, 10>, 6> &cells, bool shown, int chosen,
-                       auto number, auto pillar) {
+                       auto number, auto pillar, std::array<SceneCell, 10> *startYears) {
     for (int r = 0; r < 6; ++r) {
+      if (r == 1 && startYears) {
+        for (int k = 0; k < 10; ++k) {
+          SceneCell &cell = (*startYears)[static_cast<size_t>(k)];
+          cell.rect = QRectF(kLeft + (9 - k) * kLuckWidth, y, kLuckWidth, kStartYearHeight);
+          cell.style = cells[0][k].style;
+          cell.pixelSize = 10;
+          cell.visible = shown;
+          cell.text = QString::number(decadeStartYear(c, k, options_.readings.luckStart));
+        }
+        y += kStartYearHeight;
+      }
       const bool isTile =
           r + 1 == static_cast<int>(LuckRow::Stem) || r + 1 == static_cast<int>(LuckRow::Branch);
       for (int k = 0; k < 10; ++k) {
@@ -360,11 +373,11 @@ double ChartScene::buildLuckRows(const Tpalja &c, const SelectedLuck &luck, cons
   };
   luckBlock(
       decade_, true, decade ? luck.selection.decade : -1, [&](int k) { return c.aDaeunNo()[k]; },
-      [&](int k) -> const Tganji & { return c.Daeun()[k]; });
+      [&](int k) -> const Tganji & { return c.Daeun()[k]; }, &decadeYears_);
   luckBlock(
       year_, luck.years.has_value(), year ? luck.selection.year : -1,
       [&](int k) { return luck.years->aSeunNo[k]; },
-      [&](int k) -> const Tganji & { return luck.years->Seun[k]; });
+      [&](int k) -> const Tganji & { return luck.years->Seun[k]; }, nullptr);
   return y;
 }
 
@@ -395,7 +408,7 @@ double ChartScene::buildMonths(const SelectedLuck &luck, double y) {
 // Today's decade and year, framed.
 void ChartScene::markCurrentLuck(const Tpalja &c, const SelectedLuck &luck) {
   if (options_.currentYear <= 0) return;
-  const CurrentLuck now = currentLuckOf(c, options_.currentYear);
+  const CurrentLuck now = currentLuckOf(c, options_.currentYear, options_.readings.luckStart);
   currentDecade_ = now.decade;
   if (luck.years && now.decade == luck.selection.decade) currentYear_ = now.year;
 }
@@ -582,6 +595,7 @@ void ChartScene::paint(QPainter &p) const {
   for (const auto &block : {&decade_, &year_})
     for (const auto &r : *block)
       for (const SceneCell &cell : r) paintCell(p, cell);
+  for (const SceneCell &cell : decadeYears_) paintCell(p, cell);
   // Today's decade and year: a frame round the whole column.
   auto frame = [&](const std::array<std::array<SceneCell, 10>, 6> &cells, int k) {
     if (k < 0 || !cells[0][static_cast<size_t>(k)].visible) return;

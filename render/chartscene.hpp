@@ -108,6 +108,8 @@ public:
   const SceneSymbols &natalSymbols(NatalRow row, int column) const; // Stem/BranchSymbols
   const SceneStars &stars(int column) const { return stars_[column]; }
   const SceneCell &luckCell(LuckBlock block, LuckRow row, int k) const;
+  // The calendar year decade k starts in, under its 대운수 (by the readings' luck-start rule).
+  const SceneCell &decadeStartCell(int k) const { return decadeYears_[static_cast<size_t>(k)]; }
   const SceneCell &monthCell(MonthRow row, int j) const;
   QRectF starCaption() const { return caption_; }
   const QStringList &warnings() const { return options_.notes.warnings; }
@@ -157,6 +159,7 @@ private:
   QRectF caption_;
   QRectF band_;
   std::array<std::array<SceneCell, 10>, 6> decade_{};
+  std::array<SceneCell, 10> decadeYears_{};
   std::array<std::array<SceneCell, 10>, 6> year_{};
   std::array<std::array<SceneCell, 12>, 3> month_{};
   QStringList panel_;

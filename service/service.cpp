@@ -55,10 +55,13 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
                            .value_or(StemClashRule::Chart);
   readings.starBasis = starBasisOf(s.value(kStarBasisSettingsKey).toString().toStdString())
                            .value_or(StarBasis::Year);
+  readings.luckStart = luckStartRuleOf(s.value(kLuckStartSettingsKey).toString().toStdString())
+                           .value_or(LuckStartRule::Age);
   sky_.setReadings(readings);
   connect(&sky_, &SkyChoice::readingsChanged, this, [this](const ReadingOptions &r) {
     keepSetting(kStemClashSettingsKey, QString::fromUtf8(stemClashRuleName(r.stemClash).data()));
     keepSetting(kStarBasisSettingsKey, QString::fromUtf8(starBasisName(r.starBasis).data()));
+    keepSetting(kLuckStartSettingsKey, QString::fromUtf8(luckStartRuleName(r.luckStart).data()));
   });
 }
 

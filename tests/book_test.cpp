@@ -44,9 +44,10 @@ TEST_F(RecordsTest, AnEditKeepsTheSeqAndReplacesTheRest) {
 }
 
 // The search language against a small book, each query with the SEQs a practitioner expects.
-// 김춘자 1980-10-21 07:00 (癸卯 丁卯 丙戌 庚申, hour first; her decades start 1985-01-25),
-// 이민호 1990-01-01 12:00, a man (甲午 丙寅 丙子 己巳; 1998-04-29), 박춘식 1980-03-05 09:00
-// (甲辰 丁丑 戊寅 庚申), and a row another program added (no index row until the book asks).
+// 김춘자 1980-10-21 07:00 (癸卯 丁卯 丙戌 庚申, hour first; 대운수 4, so her decades open 1983,
+// 1993 …; exactly they start 1985-01-25), 이민호 1990-01-01 12:00, a man (甲午 丙寅 丙子 己巳;
+// 대운수 8: 1997 …; exactly 1998-04-29), 박춘식 1980-03-05 09:00 (甲辰 丁丑 戊寅 庚申), and a row
+// another program added (no index row until the book asks).
 TEST_F(RecordsTest, TheBookFindsByNameBirthPillarTagMemoAndLuckTurn) {
   ChartRequest woman = request("김춘자", "198010210700");
   woman.Sex = 0;
@@ -67,6 +68,7 @@ TEST_F(RecordsTest, TheBookFindsByNameBirthPillarTagMemoAndLuckTurn) {
   const struct {
     const char *query;
     std::vector<qint64> seqs;
+    LuckStartRule rule = LuckStartRule::Age;
   } cases[] = {
       {"춘", {kim, park}},
       {"kim", {other}},
@@ -84,23 +86,34 @@ TEST_F(RecordsTest, TheBookFindsByNameBirthPillarTagMemoAndLuckTurn) {
       {"#없음", {}},
       {"재방문", {kim}},
       {"#단골   1980-03", {park}},
-      {"대운전환:2028", {leeSeq, other}},
-      {"대운전환:2025", {kim}},
+      // The decades start by the rule the query is made with, as the chart frames them.
+      {"대운전환:2027", {leeSeq, other}},
+      {"대운전환:2023", {kim}},
+      {"대운전환:2033", {kim}},
+      {"대운전환:2028", {}},
+      {"대운전환:2025", {}},
+      {"대운전환:1982", {}},
+      {"대운전환:2027", {}, LuckStartRule::Exact},
+      {"대운전환:2028", {leeSeq, other}, LuckStartRule::Exact},
+      {"대운전환:2025", {kim}, LuckStartRule::Exact},
+      {"대운전환:2023", {}, LuckStartRule::Exact},
   };
   for (const auto &c : cases) {
-    const BookQuery q(QString::fromUtf8(c.query));
+    const BookQuery q(QString::fromUtf8(c.query), c.rule);
     std::vector<qint64> found;
     for (const BookEntry &e : book)
       if (q.matches(e)) found.push_back(e.row.SEQ);
     std::sort(found.begin(), found.end());
     std::vector<qint64> expected = c.seqs;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(found, expected) << c.query;
+    EXPECT_EQ(found, expected) << c.query << " " << luckStartRuleName(c.rule);
   }
-  const BookQuery turn(QStringLiteral("대운전환:2025"));
+  // The day of the turn: exactly her day; by 대운수 the decade opens with its year.
   const auto entry =
       std::find_if(book.begin(), book.end(), [&](const BookEntry &e) { return e.row.SEQ == kim; });
-  EXPECT_EQ(turn.luckTurn(*entry), QDate(2025, 1, 25));
+  EXPECT_EQ(BookQuery(QStringLiteral("대운전환:2025"), LuckStartRule::Exact).luckTurn(*entry),
+            QDate(2025, 1, 25));
+  EXPECT_EQ(BookQuery(QStringLiteral("대운전환:2023")).luckTurn(*entry), QDate(2023, 1, 1));
   EXPECT_TRUE(BookQuery(QStringLiteral("  ")).empty());
   // The index is computed once: asking again computes nothing; a new engine revision would.
   EXPECT_EQ(dm->ensureIndex(), 0);

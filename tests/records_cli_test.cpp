@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -105,6 +105,31 @@ TEST_F(RecordsCli, AddListDeleteExportImport) {
   p.start(DAON_BINARY, {"records", "list"});
   p.waitForFinished(30000);
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).count('\n'), 2);
+}
+
+// `records list --find 대운전환:YEAR` follows when a decade starts: by 대운수 (the year), or
+// exactly (the day) with --luck-start exact or the windows' setting in daon.ini.
+TEST_F(RecordsCli, TheLuckTurnFollowsTheLuckStartRule) {
+  // 1976 윤8월 15일 05:30, a woman: 대운수 10 (1985, 1995 …), exactly 1986-11-19 (…, 2026-11-19).
+  ASSERT_EQ(
+      daon(data({"records", "add", "--name", "을", "--birth", "197608150530", "--calendar", "2"}))
+          .code,
+      0);
+  const ProcessRun age = daon(data({"records", "list", "--find", "대운전환:2025"}));
+  EXPECT_EQ(age.code, 0) << age.err.toStdString();
+  EXPECT_TRUE(age.out.startsWith("1\t을\t") && age.out.endsWith("\t2025\n"))
+      << age.out.toStdString();
+  EXPECT_EQ(daon(data({"records", "list", "--find", "대운전환:2026"})).code, 1);
+  const ProcessRun exact =
+      daon(data({"records", "list", "--find", "대운전환:2026", "--luck-start", "exact"}));
+  EXPECT_TRUE(exact.out.contains("\t2026-11-19\n")) << exact.out.toStdString();
+  QFile ini(dir.filePath("daon.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Readings]\nLuckStart=exact\n");
+  ini.close();
+  EXPECT_TRUE(
+      daon(data({"records", "list", "--find", "대운전환:2026"})).out.contains("2026-11-19"));
+  EXPECT_EQ(daon(data({"records", "list", "--find", "x", "--luck-start", "soon"})).code, 2);
 }
 
 TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {

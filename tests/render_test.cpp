@@ -165,9 +165,11 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
   const Chart c = chartOf("", "198010100700", 0);
   const ChartScene decade(c.request, c.chart, selectLuck(c.chart, {9, -1}), fixed);
   EXPECT_EQ(decade.stars(kDecadeColumn).lines, (QStringList{"공망", "도화", "월덕", "천덕"}));
-  // The grid layout, the band of the birth moment over it and the readings panel under it.
-  EXPECT_EQ(decade.size(),
-            QSizeF(324, 752 + decade.warningBand().height() + 6 + decade.readingsPanel().height()));
+  // The grid layout (752, and 13 for the decades' start years), the band of the birth moment over
+  // it and the readings panel under it.
+  constexpr double kGrid = 752 + 13;
+  EXPECT_EQ(decade.size(), QSizeF(324, kGrid + decade.warningBand().height() + 6 +
+                                           decade.readingsPanel().height()));
   // A pillar with more stars than a box of four holds: every box grows, and the chart with it.
   for (int day = 0; day < 400; ++day) {
     const QDate d = QDate(1990, 1, 1).addDays(day);
@@ -177,8 +179,8 @@ TEST(ChartDrawing, EveryStarShowsAndTheChartGrowsForThem) {
     for (int col = 0; col < 6; ++col) most = std::max(most, s.stars(col).lines.size());
     if (most <= 4) continue;
     for (int col = 0; col < 6; ++col) EXPECT_GE(s.stars(col).rect.height(), 4 + 16 * most);
-    EXPECT_EQ(s.size().height(),
-              752 + s.warningBand().height() + 16 * most + 4 - 70 + 6 + s.readingsPanel().height());
+    EXPECT_EQ(s.size().height(), kGrid + s.warningBand().height() + 16 * most + 4 - 70 + 6 +
+                                     s.readingsPanel().height());
     return;
   }
   FAIL() << "no chart with five stars in a pillar";
@@ -197,7 +199,7 @@ TEST(ChartDrawing, TheBirthMomentIsShown) {
   EXPECT_EQ(scene.birthInfo(),
             (QStringList{"입력 1990-01-01 12:00 KST · 한국시 12:00", "보정 출생 지역 서울(-2) -2분",
                          "보정 동경135 기준 적용 -30분", "일·시주 기준 1990-01-01 11:28",
-                         "대운 시작 8년 3개월 27일 18시간 (1998-04-29)",
+                         "정확한 대운 시작 1998-04-29 (8년 3개월 27일 18시간)",
                          "절입 대설 12-07 12:25 ~ 소한 01-05 23:38"}))
       << scene.birthInfo().join('|').toStdString();
 }
@@ -267,6 +269,23 @@ TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
   const CurrentLuck now = currentLuckOf(c.chart, 2026);
   EXPECT_EQ(byYear.currentDecade(), now.decade);
   EXPECT_EQ(byYear.currentYearCell(), -1); // no decade chosen, no years shown
+  // Each decade's start year under its 대운수; on the exact start (1998-04-29) a year later, and
+  // today's decade is framed by the same rule.
+  EXPECT_EQ(byYear.decadeStartCell(0).text, "1997");
+  EXPECT_EQ(byYear.decadeStartCell(9).text, "2087");
+  EXPECT_TRUE(byYear.decadeStartCell(0).rect.top() >=
+              byYear.luckCell(LuckBlock::Decades, LuckRow::Number, 0).rect.bottom());
+  EXPECT_TRUE(byYear.decadeStartCell(0).rect.bottom() <=
+              byYear.luckCell(LuckBlock::Decades, LuckRow::StemTenGod, 0).rect.top());
+  SceneOptions exact = options;
+  exact.readings.luckStart = LuckStartRule::Exact;
+  exact.currentYear =
+      2027; // the last year of the third decade exactly, the first of the fourth by age
+  const ChartScene byExact(c.request, c.chart, {}, exact);
+  EXPECT_EQ(byExact.decadeStartCell(0).text, "1998");
+  EXPECT_EQ(byExact.currentDecade(), 2);
+  exact.readings.luckStart = LuckStartRule::Age;
+  EXPECT_EQ(ChartScene(c.request, c.chart, {}, exact).currentDecade(), 3);
 
   // The page to print: one A4 page holding the chart and the readings.
   const QByteArray pdf = chartPrintPdf(fileScene(c.request, c.chart, {}), "다온");

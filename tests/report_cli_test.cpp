@@ -103,6 +103,7 @@ TEST(ReportCommand, RejectedRequestsAndBadOptions) {
       {"--birth", "199001011200", "--decade", "10"},
       {"--birth", "199001011200", "--decade", "1", "--months"},
       {"--birth", "199001011200", "--format", "xml"},
+      {"--birth", "199001011200", "--luck-start", "birthday"},
       {"--birth", "199001011200", "--bogus"},
       {"--batch", "/nonexistent/daon-requests.txt"},
   };
@@ -112,6 +113,37 @@ TEST(ReportCommand, RejectedRequestsAndBadOptions) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(lines(r.err), 1u) << r.err;
   }
+}
+
+// `--format summary`: the readable summary of the same chart; `--luck-start exact` moves the
+// decades' start years and the years listed under the decade chosen, in every format.
+TEST(ReportCommand, SummaryAndTheLuckStartRule) {
+  const auto summary = report({"--birth", "197608150530", "--calendar", "2", "--name", "을",
+                               "--decade", "4", "--format", "summary"});
+  ASSERT_EQ(summary.code, 0) << summary.err;
+  EXPECT_EQ(summary.out.rfind("사주 명식 요약: 을 (여성)\n", 0), 0u) << summary.out;
+  EXPECT_NE(summary.out.find("입력은 음력 윤달 1976-08-15이며 양력으로 바꾸어 보았습니다."),
+            std::string::npos);
+  EXPECT_NE(summary.out.find("정확한 대운 시작 시각은 1986-11-19 "), std::string::npos);
+  EXPECT_NE(summary.out.find("50 | 2025 | 壬辰"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("[세운: 壬辰 대운의 해]\n연도 | 나이 | 세운 | 십신(천간/지지) | "
+                             "십이운성\n2025 | 50세 | "),
+            std::string::npos);
+  const auto exact = report({"--birth", "197608150530", "--calendar", "2", "--decade", "4",
+                             "--format", "summary", "--luck-start", "exact"});
+  EXPECT_NE(exact.out.find("50 | 2026 | 壬辰"), std::string::npos) << exact.out;
+  EXPECT_NE(exact.out.find("\n2026 | 51세 | "), std::string::npos);
+  // The compact report keeps its lines; its years follow the rule chosen.
+  const auto text = report({"--birth", "197610080530", "--decade", "4"});
+  const auto moved = report({"--birth", "197610080530", "--decade", "4", "--luck-start", "exact"});
+  EXPECT_EQ(lines(text.out), 38u);
+  EXPECT_NE(text.out.find("\n2025:"), std::string::npos);
+  EXPECT_NE(moved.out.find("\n2026:"), std::string::npos);
+  EXPECT_EQ(moved.out.find("\n2025:"), std::string::npos);
+  const auto j = nlohmann::json::parse(
+      report({"--birth", "197610080530", "--format", "json", "--luck-start", "exact"}).out);
+  EXPECT_EQ(j["decades"][4]["startYear"], 2026);
+  EXPECT_EQ(j["readingOptions"]["luckStart"], "exact");
 }
 
 TEST(ReportCommand, JsonDocument) {
@@ -281,13 +313,15 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
       args.push_back("opposite");
     else if (name == "--star-basis")
       args.push_back("day");
+    else if (name == "--luck-start")
+      args.push_back("exact");
     else if (name != "--months")
       args.push_back(name == "--birth" ? "199001011200" : "1");
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
   // The options of report's own and one per coded field of the request field table.
-  EXPECT_EQ(listed, 18 + static_cast<int>(kRequestFields.size()));
+  EXPECT_EQ(listed, 19 + static_cast<int>(kRequestFields.size()));
   // Every coded field in the usage lines of report, chart and records add, with its values.
   const std::string records = runDaon({"records", "--help"}).out;
   const std::string chart = runDaon({"chart", "--help"}).out;

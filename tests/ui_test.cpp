@@ -49,7 +49,9 @@
 #include "app/matchform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
+#include "app/settingsform.hpp"
 #include "files/safefile.hpp"
+#include "ganji/lookups.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordfile.hpp"
@@ -219,10 +221,11 @@ TEST_F(Desktop, EnterShowsTheChartRightOfTheMainWindow) {
   EXPECT_EQ(scene().lunarLine(), "1989년 12월 05일(음.평)");
   EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, 0).text, "8");
   EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 0).text, "乙");
+  // Opened on today's decade (see TodaysDecadeAndYearAreOpenedOnFirstView): only it is chosen.
+  const int today = currentLuckOf(*saju->chart(), QDate::currentDate().year()).decade;
   for (int k = 0; k < 10; ++k)
-    EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, k).style, "mrPlainSLabel");
-  EXPECT_FALSE(scene().luckCell(LuckBlock::Years, LuckRow::Number, 0).visible);
-  EXPECT_FALSE(scene().natalCell(NatalRow::Stem, 1).visible);
+    EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, k).style,
+              k == today ? "mrPlainSLabel2" : "mrPlainSLabel");
   EXPECT_TRUE(seam.messages.isEmpty());
 
   // Suffixes of the age line for 야자시 and 명리정종식.
@@ -287,6 +290,57 @@ TEST_F(Desktop, DecadeYearDecadeFollowsTheStateTable) {
   clickCell(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 3));
   clickCell(scene().luckCell(LuckBlock::Decades, LuckRow::Stem, 3));
   EXPECT_EQ(scene().natalSymbols(NatalRow::StemSymbols, 1).symbols, decadeSymbols);
+}
+
+// A new chart opens on the decade and the year that hold today (their years and months shown),
+// as a click on them would; 설정's 대운 시작 moves every decade's start year, the years under it
+// and the decade that holds today together.
+TEST_F(Desktop, TodaysDecadeAndYearAreOpenedOnFirstView) {
+  type("홍길동", "199001011200");
+  showChart();
+  const Tpalja c = *saju->chart(); // a copy: the next 확인 builds a new chart
+  const int year = QDate::currentDate().year();
+  const CurrentLuck now = currentLuckOf(c, year);
+  ASSERT_GE(now.decade, 0);
+  EXPECT_EQ(saju->luck().selection.decade, now.decade);
+  EXPECT_EQ(saju->luck().selection.year, now.year);
+  EXPECT_EQ(scene().luckCell(LuckBlock::Decades, LuckRow::Number, now.decade).style,
+            "mrPlainSLabel2");
+  EXPECT_EQ(scene().luckCell(LuckBlock::Years, LuckRow::Number, now.year).style, "mrPlainSLabel2");
+  EXPECT_EQ(scene().luckCell(LuckBlock::Years, LuckRow::Number, now.year).text.toInt(), year);
+  EXPECT_TRUE(scene().monthCell(MonthRow::Stem, 0).visible);
+  EXPECT_TRUE(scene().natalCell(NatalRow::Stem, 0).visible);
+  EXPECT_EQ(scene().currentDecade(), now.decade);
+  EXPECT_EQ(scene().currentYearCell(), now.year);
+  // Each decade cell shows its start year under its 대운수: 8 → 1997 (세는나이 8 in 1997).
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(scene().decadeStartCell(k).text.toInt(), 1990 + c.aDaeunNo()[k] - 1) << k;
+
+  // 설정 → 대운 시작: the exact start (1998-04-29) moves them a year on, every surface at once.
+  click(main.get(), "BtnSettings");
+  TFrmSettings *settings = main->settingsWindow();
+  ASSERT_TRUE(settings->isVisible());
+  settings->luckStartBox()->setCurrentIndex(1);
+  emit settings->luckStartBox()->activated(1);
+  EXPECT_EQ(service->sky().readings().luckStart, LuckStartRule::Exact);
+  EXPECT_EQ(
+      QSettings(main->settingsPath(), QSettings::IniFormat).value("Readings/LuckStart").toString(),
+      "exact");
+  const int exactFirst = c.luckStart().date.year;
+  EXPECT_EQ(exactFirst, 1998);
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(scene().decadeStartCell(k).text.toInt(), exactFirst + 10 * k) << k;
+  EXPECT_EQ(scene().luckCell(LuckBlock::Years, LuckRow::Number, 0).text.toInt(),
+            exactFirst + 10 * saju->luck().selection.decade);
+  EXPECT_EQ(scene().currentDecade(), currentLuckOf(c, year, LuckStartRule::Exact).decade);
+  // The year chosen stays this year, in whichever decade now holds it.
+  const CurrentLuck exactNow = currentLuckOf(c, year, LuckStartRule::Exact);
+  EXPECT_EQ(saju->luck().selection.decade, exactNow.decade);
+  EXPECT_EQ(saju->luck().selection.year, exactNow.year);
+  EXPECT_EQ(saju->luck().years->aSeunNo[static_cast<size_t>(exactNow.year)], year);
+  // A new chart under it opens today's decade by the exact start.
+  showChart();
+  EXPECT_EQ(saju->luck().selection.decade, currentLuckOf(c, year, LuckStartRule::Exact).decade);
 }
 
 TEST_F(Desktop, SaveFindAndReopen) {
@@ -429,18 +483,31 @@ TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {
   EXPECT_TRUE(QFileInfo(path).fileName().startsWith("홍길동199001011200_"));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  // The readable summary, a line each with CR LF.
   const QByteArray text = f.readAll();
-  EXPECT_EQ(text.count("\r\n"), 27);
-  EXPECT_TRUE(text.startsWith(
+  EXPECT_TRUE(text.startsWith("사주 명식 요약: 홍길동 (남성)\r\n\r\n[출생]\r\n"))
+      << text.left(80).toStdString();
+  EXPECT_TRUE(text.contains("\r\n[대운]\r\n대운은 역행하며 대운수는 8입니다."));
+  EXPECT_FALSE(text.contains("\n\n"));
+
+  // Shift+F1 in the chart window: the compact report, with the years of the decade shown.
+  QTest::keyClick(saju.get(), Qt::Key_F1, Qt::ShiftModifier);
+  ASSERT_EQ(seam.opened.size(), 2);
+  QFile compact(seam.opened[1]);
+  ASSERT_TRUE(compact.open(QIODevice::ReadOnly));
+  const QByteArray lines = compact.readAll();
+  EXPECT_TRUE(lines.startsWith(
       "1990년 01월 01일 12시 00분 출생, 양력 \r\n남성,연해자평식, 야자시 미적용\r\n"));
+  EXPECT_EQ(lines.count("\r\n"), 38); // today's decade is open: its years follow
+  seam.opened.clear();
 
   // F1 in the chart window; a name with path characters stays in the data folder.
   type("../../evil/x", "199001011200");
   showChart();
   QTest::keyClick(saju.get(), Qt::Key_F1);
-  ASSERT_EQ(seam.opened.size(), 2);
-  EXPECT_EQ(QFileInfo(seam.opened[1]).absolutePath(), QDir(dir.path()).absolutePath());
-  EXPECT_TRUE(QFile::exists(seam.opened[1]));
+  ASSERT_EQ(seam.opened.size(), 1);
+  EXPECT_EQ(QFileInfo(seam.opened[0]).absolutePath(), QDir(dir.path()).absolutePath());
+  EXPECT_TRUE(QFile::exists(seam.opened[0]));
 }
 
 // When the desktop's opener cannot start the report's program, the user is told in its words.
@@ -1109,12 +1176,24 @@ TEST_F(Desktop, TheClientBook) {
   EXPECT_TRUE(list()->horizontalHeader()->isSortIndicatorShown());
   EXPECT_EQ(list()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-  // Whose luck turns in a year: 김춘자's decades start 1985-01-25.
-  main->findChild<TListPage *>()->setLuckTurnYear(2025);
+  // Whose luck turns in a year: 김춘자's decades open 1983, 1993 … by 대운수 4, as her chart
+  // frames them; exactly they start 1985-01-25, 1995-01-25 …
+  main->findChild<TListPage *>()->setLuckTurnYear(2023);
   control<QCheckBox>(main.get(), "CBLuckTurn")->setChecked(true);
   ASSERT_EQ(model().rowCount(), 1);
   EXPECT_EQ(model().columnCount(), 4);
+  EXPECT_EQ(model().data(model().index(0, 3), Qt::DisplayRole).toString(), "2023년");
+  ReadingOptions exact = service->sky().readings();
+  exact.luckStart = LuckStartRule::Exact;
+  service->sky().setReadings(exact); // 설정 → 대운 시작: the list follows at once
+  EXPECT_EQ(model().rowCount(), 0);
+  main->findChild<TListPage *>()->setLuckTurnYear(2025);
+  control<QCheckBox>(main.get(), "CBLuckTurn")->setChecked(false);
+  control<QCheckBox>(main.get(), "CBLuckTurn")->setChecked(true);
+  ASSERT_EQ(model().rowCount(), 1);
   EXPECT_EQ(model().data(model().index(0, 3), Qt::DisplayRole).toString(), "2025-01-25");
+  exact.luckStart = LuckStartRule::Age;
+  service->sky().setReadings(exact);
   control<QCheckBox>(main.get(), "CBLuckTurn")->setChecked(false);
   EXPECT_EQ(model().columnCount(), 3);
 

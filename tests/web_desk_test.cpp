@@ -85,9 +85,9 @@ TEST_F(Desk, TheBookBesideTheChartMovedByTheKeys) {
   EXPECT_TRUE(fits(list));
 
   press(list, "ArrowDown");
-  ASSERT_TRUE(
-      browser->waitFor(list, "(() => { const d = document.getElementById('pane').contentDocument;"
-                             "return d && d.querySelectorAll('#natal .tile').length === 8; })()"));
+  ASSERT_TRUE(browser->waitFor(list,
+                               "(() => { const d = document.getElementById('pane').contentDocument;"
+                               "return d && d.querySelectorAll('#natal .tile').length >= 8; })()"));
   EXPECT_EQ(browser->eval(list, "document.querySelector('#records li.selected .name').textContent")
                 .toString(),
             "가나다");
@@ -133,7 +133,7 @@ TEST_F(Desk, TheBookBesideTheChartMovedByTheKeys) {
 TEST_F(Desk, TheFormAndTheMonthOnOneScreen) {
   const QString add = open("/add", 1280, 800);
   ASSERT_TRUE(browser->waitFor(add, "!!document.querySelector('[name=birth]')"));
-  EXPECT_TRUE(fits(add));
+  EXPECT_TRUE(browser->waitFor(add, "document.scrollingElement.scrollHeight <= innerHeight + 1"));
   browser->eval(add, "const b = document.querySelector('[name=birth]'); b.value = '198703140530';"
                      "document.querySelector('[name=name]').value = '김수연'; b.focus()");
   press(add, "Enter");
@@ -141,7 +141,7 @@ TEST_F(Desk, TheFormAndTheMonthOnOneScreen) {
 
   const QString month = open("/calendar", 1280, 800);
   ASSERT_TRUE(browser->waitFor(month, "document.querySelectorAll('#grid td a').length >= 28"));
-  EXPECT_TRUE(fits(month));
+  EXPECT_TRUE(browser->waitFor(month, "document.scrollingElement.scrollHeight <= innerHeight + 1"));
 }
 
 // The browser's print of a chart is an A4 sheet of the chart alone: no buttons, no header, its
@@ -150,7 +150,7 @@ TEST_F(Desk, APrintedChartIsACleanA4Sheet) {
   if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
     GTEST_SKIP() << "poppler-utils is not installed";
   const QString chart = open("/chart?seq=1", 1280, 800);
-  ASSERT_TRUE(browser->waitFor(chart, "document.querySelectorAll('#natal .tile').length === 8"));
+  ASSERT_TRUE(browser->waitFor(chart, "document.querySelectorAll('#natal .tile').length >= 8"));
   const QByteArray pdf = browser->printToPdf(chart);
   ASSERT_TRUE(pdf.startsWith("%PDF"));
   const QString file = dir.filePath("print.pdf");

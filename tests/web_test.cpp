@@ -426,6 +426,74 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
   EXPECT_EQ(dm->rowCount(), 1);
 }
 
+// The phone reads the years and months as the desktop does: ten gods, twelve stage and the
+// relations to the chart for each; the decades carry their start years by the rule asked for
+// (luckStart, else the program's setting); today's decade and year are named for the page to
+// open; its 텍스트 is the readable summary, the compact report staying at /api/report.
+TEST_F(Web, TheLuckOnThePhoneIsReadAsOnTheDesktop) {
+  const QJsonObject doc =
+      QJsonDocument::fromJson(
+          call(get("/api/chart?birth=199001011200&sex=1&decade=3&year=5", bearer)).body)
+          .object();
+  // A member of a member: "stem" → "tenGod".
+  auto at = [](const QJsonValue &v, const char *a, const char *b = nullptr) {
+    const QJsonValue x = v.toObject().value(QLatin1String(a));
+    return b ? x.toObject().value(QLatin1String(b)) : x;
+  };
+  const QJsonArray years = doc["years"].toArray();
+  ASSERT_EQ(years.size(), 10);
+  for (const auto y : years) {
+    EXPECT_FALSE(at(y, "stem", "tenGod").toString().isEmpty());
+    EXPECT_FALSE(at(y, "branch", "tenGod").toString().isEmpty());
+    EXPECT_FALSE(at(y, "branch", "stage").toString().isEmpty());
+    EXPECT_TRUE(at(y, "relations").isArray());
+  }
+  // Year 5 of decade 3 is 壬子 (the desktop draws it with 삼형): its 子 clashes the hour's 午.
+  EXPECT_EQ(at(years[5], "pillar").toString(), "壬子");
+  bool clash = false;
+  for (const auto r : at(years[5], "relations").toArray())
+    clash |= at(r, "kind").toString() == "충" && at(r, "chars").toString().contains("午");
+  EXPECT_TRUE(clash);
+  const QJsonArray months = doc["months"].toArray();
+  ASSERT_EQ(months.size(), 12);
+  EXPECT_EQ(at(months[0], "pillar").toString(), "辛丑");
+  for (const auto m : months) {
+    EXPECT_FALSE(at(m, "stem", "tenGod").toString().isEmpty());
+    EXPECT_FALSE(at(m, "stage").toString().isEmpty());
+    EXPECT_TRUE(at(m, "relations").isArray());
+  }
+  // The decades' start years: by 대운수 8 from 1997, exactly from 1998-04-29.
+  EXPECT_EQ(doc["decades"][0]["startYear"].toInt(), 1997);
+  EXPECT_EQ(doc["readingOptions"]["luckStart"].toString(), "age");
+  const QJsonObject exact =
+      QJsonDocument::fromJson(
+          call(get("/api/chart?birth=199001011200&sex=1&decade=3&luckStart=exact", bearer)).body)
+          .object();
+  EXPECT_EQ(exact["decades"][0]["startYear"].toInt(), 1998);
+  EXPECT_EQ(exact["years"][0]["year"].toInt(), 2028);
+  EXPECT_EQ(exact["readingOptions"]["luckStart"].toString(), "exact");
+  // Today's decade and year, for the page to open on first view.
+  const QJsonObject now = doc["currentLuck"].toObject();
+  ASSERT_TRUE(now.contains("decade"));
+  EXPECT_TRUE(doc["decades"][now["decade"].toInt()]["current"].toBool());
+  const QJsonObject opened =
+      QJsonDocument::fromJson(
+          call(get(QStringLiteral("/api/chart?birth=199001011200&sex=1&decade=%1")
+                       .arg(now["decade"].toInt())
+                       .toUtf8(),
+                   bearer))
+              .body)
+          .object();
+  EXPECT_EQ(opened["years"][now["year"].toInt()]["year"].toInt(), QDate::currentDate().year());
+  // 텍스트: the summary for people; the compact report without a format, as it always was.
+  const QString summary = QString::fromUtf8(
+      call(get("/api/report?birth=199001011200&sex=1&name=%ED%99%8D&format=summary", bearer)).body);
+  EXPECT_TRUE(summary.startsWith("사주 명식 요약: 홍 (남성)\n")) << summary.left(60).toStdString();
+  EXPECT_TRUE(summary.contains("8 | 1997 | 乙亥"));
+  EXPECT_TRUE(QString::fromUtf8(call(get("/api/report?birth=199001011200&sex=1", bearer)).body)
+                  .startsWith("1990년 01월 01일 12시 00분 출생, 양력 \n남성,연해자평식"));
+}
+
 // The add page's place box asks for the places whose name begins with what is typed.
 TEST_F(Web, PlacesForTheAddPage) {
   EXPECT_TRUE(QJsonDocument::fromJson(call(get("/api/places?q=%ED%8F%89%EC%96%91", bearer)).body)
@@ -573,7 +641,9 @@ TEST_F(Web, PagesInARealBrowser) {
   for (const char *tile : {">甲</span>", ">丙</span>", ">己</span>", ">午</span>", ">寅</span>",
                            ">子</span>", ">巳</span>"})
     EXPECT_TRUE(chart.contains(QString::fromUtf8(tile))) << tile;
-  EXPECT_TRUE(chart.contains("1990년 01월 01일 12시 00분 출생")) << chart.toStdString();
+  // Its 텍스트: the readable summary.
+  EXPECT_TRUE(chart.contains("양력 1990년 1월 1일 12시 00분에 태어났습니다"))
+      << chart.toStdString();
   EXPECT_TRUE(chart.contains("class=\"luck\"")) << chart.toStdString();
   EXPECT_TRUE(chart.contains("&lt;img src=x onerror=alert(1)&gt;")) << chart.toStdString();
   // 11:30 on the corrected clock: the hour turned half an hour before, within the uncertainty.
@@ -584,7 +654,9 @@ TEST_F(Web, PagesInARealBrowser) {
   for (const bool dark : {false, true}) {
     const QString chosen = dom("/chart?seq=1&decade=2", dark);
     EXPECT_TRUE(chosen.contains("<h2 id=\"years-title\">세운</h2>")) << chosen.toStdString();
-    EXPECT_TRUE(chosen.contains(QRegularExpression("class=\"chosen( current)?\">28 癸酉")))
+    EXPECT_TRUE(chosen.contains(
+        QRegularExpression("class=\"chosen( current)?\"><span class=\"head\">28 · 2017</span><span "
+                           "class=\"pillar\">癸酉</span><span class=\"gods\">정관/정재</span>")))
         << chosen.toStdString();
     EXPECT_TRUE(chosen.contains(">丙</span>"));
   }
@@ -730,8 +802,27 @@ TEST_F(Web, TapsInARealBrowser) {
   const QString chart =
       browser.open(base + QUrl::toPercentEncoding(QStringLiteral("/chart?seq=%1").arg(seq)));
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#decades button').length === 10"));
-  EXPECT_TRUE(browser.eval(chart, "document.getElementById('years-title').hidden").toBool());
-  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(), 8);
+  // On first view today's decade and year are open: their years and months shown, as chosen.
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 12"));
+  EXPECT_FALSE(browser.eval(chart, "document.getElementById('years-title').hidden").toBool());
+  EXPECT_TRUE(browser
+                  .eval(chart, "document.querySelector('#decades button.current')"
+                               ".classList.contains('chosen')")
+                  .toBool());
+  EXPECT_TRUE(
+      browser
+          .eval(chart,
+                "document.querySelector('#years button.current').classList.contains('chosen')")
+          .toBool());
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(), 12);
+  // Each year and month with its ten gods and stage; the year's relations in 풀이.
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#years .gods').length").toInt(), 10);
+  EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#months .stage').length").toInt(), 12);
+  EXPECT_TRUE(
+      browser.eval(chart, "document.getElementById('readings').textContent.includes('세운 ')")
+          .toBool());
+  ASSERT_TRUE(browser.waitFor(chart, "document.getElementById('report').textContent"
+                                     ".startsWith('사주 명식 요약: 홍길동')"));
   // 사령, 격국, the hints, 삼재 and the common stars, from the chart's JSON (docs/readings.md).
   const QString readings =
       browser.eval(chart, "document.getElementById('readings').textContent").toString();
@@ -752,6 +843,7 @@ TEST_F(Web, TapsInARealBrowser) {
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 12"));
   browser.eval(chart, "history.back()");
   ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#months .month').length === 0"));
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#years button').length === 10"));
   EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#years button').length").toInt(), 10);
   // Touch targets and text at phone size.
   EXPECT_GE(

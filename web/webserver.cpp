@@ -21,6 +21,7 @@
 #include "ganji/match.hpp"
 #include "ganji/report.hpp"
 #include "ganji/request.hpp"
+#include "ganji/summary.hpp"
 #include "records/recordstore.hpp"
 #include "render/chartimage.hpp"
 
@@ -193,6 +194,7 @@ ReadingOptions readingsOf(const QUrlQuery &q, const SkyChoice *choice) {
   ReadingOptions r = choice ? choice->readings() : ReadingOptions{};
   if (const auto v = stemClashRuleOf(q.queryItemValue("stemClash").toStdString())) r.stemClash = *v;
   if (const auto v = starBasisOf(q.queryItemValue("starBasis").toStdString())) r.starBasis = *v;
+  if (const auto v = luckStartRuleOf(q.queryItemValue("luckStart").toStdString())) r.luckStart = *v;
   return r;
 }
 
@@ -625,7 +627,7 @@ WebServer::Reply WebServer::pictureOf(const Call &c, Picture draw) {
     const int decade = selection(c.query, "decade");
     const int year = decade >= 0 ? selection(c.query, "year") : -1;
     return draw(
-        r, chart, selectLuck(chart, {decade, year}),
+        r, chart, selectLuck(chart, {decade, year}, readingsOf(c.query, sky_).luckStart),
         chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(c.query, sky_)),
         readingsOf(c.query, sky_));
   } catch (const RequestError &e) {
@@ -654,7 +656,9 @@ WebServer::Reply WebServer::apiRecords(const Call &c) {
   const QString prefix = c.query.queryItemValue("prefix", QUrl::FullyDecoded);
   QJsonArray rows;
   // find: the search language of the desktop list (name, birth, pillars, #tags, memo …).
-  if (const BookQuery find(c.query.queryItemValue("find", QUrl::FullyDecoded)); !find.empty()) {
+  if (const BookQuery find(c.query.queryItemValue("find", QUrl::FullyDecoded),
+                           readingsOf(c.query, sky_).luckStart);
+      !find.empty()) {
     for (const BookEntry &e : dm_->book(RecordOrder::Name))
       if (find.matches(e)) rows.append(recordObject(e.row, false));
     return Reply{200, "application/json", json(rows), {}};
@@ -827,15 +831,20 @@ WebServer::Reply WebServer::chartOrReport(const Call &c, bool asReport) {
     const Tpalja chart = chartOf(c.query, r);
     const int decade = selection(c.query, "decade");
     const int year = decade >= 0 ? selection(c.query, "year") : -1;
-    const SelectedLuck luck = selectLuck(chart, {decade, year});
+    const ReadingOptions readings = readingsOf(c.query, sky_);
+    const SelectedLuck luck = selectLuck(chart, {decade, year}, readings.luckStart);
     if (asReport) {
       std::string text;
-      appendReport(text, chart, luck);
+      // format=summary: the readable summary (the phone's 텍스트); else the compact report.
+      if (c.query.queryItemValue("format") == QLatin1String("summary"))
+        appendSummary(text, r, chart, luck, readings, QDate::currentDate().year());
+      else
+        appendReport(text, chart, luck);
       return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
     }
-    const std::string json = chartJson(r, chart, skyOfChart(chart), luck, otherSkyOf(chart),
-                                       uncertaintyOf(c.query, sky_), readingsOf(c.query, sky_),
-                                       QDate::currentDate().year());
+    const std::string json =
+        chartJson(r, chart, skyOfChart(chart), luck, otherSkyOf(chart),
+                  uncertaintyOf(c.query, sky_), readings, QDate::currentDate().year());
     return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
   } catch (const RequestError &e) {
     return Reply::error(422, QString::fromStdString(e.shown()));

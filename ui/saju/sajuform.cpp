@@ -20,6 +20,7 @@
 
 #include "files/safefile.hpp"
 #include "ganji/report.hpp"
+#include "ganji/summary.hpp"
 #include "records/recordstore.hpp"
 #include "render/chartimage.hpp"
 
@@ -211,7 +212,27 @@ void TFrmSaju::makePalja(const ValidRequest &valid) {
   apalja = std::make_unique<const Tpalja>(daon::makePalja(valid));
   chartSky_ = &valid.sky();
   luck_ = {};
+  openCurrentLuck();
   readNotes();
+}
+
+void TFrmSaju::openCurrentLuck() {
+  const LuckStartRule rule = readings().luckStart;
+  const CurrentLuck now = currentLuckOf(*apalja, QDate::currentDate().year(), rule);
+  if (now.decade >= 0) luck_ = selectLuck(*apalja, {now.decade, now.year}, rule);
+}
+
+void TFrmSaju::reselectLuck() {
+  if (!apalja || !luck_.years) return;
+  const LuckStartRule rule = readings().luckStart;
+  LuckSelection s = luck_.selection;
+  // The calendar year chosen stays chosen: under the other rule it may lie in another decade.
+  if (luck_.months) {
+    const CurrentLuck same =
+        currentLuckOf(*apalja, luck_.years->aSeunNo[static_cast<size_t>(s.year)], rule);
+    if (same.decade >= 0) s = {same.decade, same.year};
+  }
+  luck_ = selectLuck(*apalja, s, rule);
 }
 
 void TFrmSaju::readNotes() {
@@ -230,12 +251,17 @@ void TFrmSaju::setSkyChoice(SkyChoice *choice) {
       redraw();
     });
   });
-  connect(choice, &SkyChoice::readingsChanged, this,
-          [this] { seam_.guard(this, [this] { redraw(); }); });
+  connect(choice, &SkyChoice::readingsChanged, this, [this] {
+    seam_.guard(this, [this] {
+      reselectLuck(); // another luck-start rule lists other years under the same decade
+      redraw();
+    });
+  });
 }
 
 void TFrmSaju::ActClearSaeExecute() {
-  if (apalja && luck_.years) luck_ = selectLuck(*apalja, {luck_.selection.decade, -1});
+  if (apalja && luck_.years)
+    luck_ = selectLuck(*apalja, {luck_.selection.decade, -1}, readings().luckStart);
   redraw();
 }
 
@@ -246,14 +272,14 @@ void TFrmSaju::ActClearDaeExecute() {
 
 void TFrmSaju::ActClickDaeExecute(int k) {
   if (!apalja || k < 0 || k > 9) return;
-  luck_ = selectLuck(*apalja, {k, -1}); // the decade's ten years
+  luck_ = selectLuck(*apalja, {k, -1}, readings().luckStart); // the decade's ten years
   redraw();
 }
 
 void TFrmSaju::ActClickSaeExecute(int k) {
   if (!apalja || k < 0 || k > 9 || !luck_.years) return;
   // The year read in full (relations, stars, punishment) and its twelve months.
-  luck_ = selectLuck(*apalja, {luck_.selection.decade, k});
+  luck_ = selectLuck(*apalja, {luck_.selection.decade, k}, readings().luckStart);
   redraw();
 }
 
@@ -292,16 +318,22 @@ QString TFrmSaju::Capture() {
   return path;
 }
 
-QString TFrmSaju::writeTextReport() {
+QString TFrmSaju::writeTextReport(bool compact) {
   if (!apalja) return {};
   const QString name = safeFileName(qs(request.Name) + qs(request.Birth) + "_" +
                                     QDateTime::currentDateTime().toString("yyyyMMddhhmm") + ".txt");
   // The desktop opens the report by an absolute path, whatever the data folder was given as.
   const QString path = QFileInfo(QDir(dataDir_).filePath(name)).absoluteFilePath();
   QByteArray text;
-  for (const auto &line : reportLines(*apalja, luck_)) {
-    text += QByteArray::fromStdString(line);
-    text += "\r\n";
+  if (compact) {
+    for (const auto &line : reportLines(*apalja, luck_)) {
+      text += QByteArray::fromStdString(line);
+      text += "\r\n";
+    }
+  } else {
+    text = QByteArray::fromStdString(
+               chartSummary(request, *apalja, luck_, readings(), QDate::currentDate().year()))
+               .replace("\n", "\r\n");
   }
   try {
     writeFileSafely(path, text);
@@ -367,7 +399,8 @@ void TFrmSaju::showEvent(QShowEvent *e) {
 
 void TFrmSaju::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_F1) {
-    seam_.guard(this, [this] { writeTextReport(); });
+    const bool compact = e->modifiers() & Qt::ShiftModifier;
+    seam_.guard(this, [this, compact] { writeTextReport(compact); });
     return;
   }
   if (e->modifiers() & Qt::ControlModifier) {

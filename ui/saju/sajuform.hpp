@@ -49,9 +49,10 @@ public:
   QImage makeBitmap() const;
   double getScreenScale() const;
   void setScreenScaleOverride(double scale) { scaleOverride_ = scale; }
-  // Text export (F1): writes the chart's text report, with the chosen decade's years, to a file in
-  // the data folder and opens it; returns the file written, or empty.
-  QString writeTextReport();
+  // Text export (F1): writes the chart's readable summary (Shift+F1: the compact report, with the
+  // chosen decade's years) to a file in the data folder and opens it; returns the file written,
+  // or empty.
+  QString writeTextReport(bool compact = false);
   // The chart on an A4 page (the chart, its readings and balance) to a printer already set up:
   // "인쇄" asks for one with the system's print dialog (a PDF file among its destinations).
   void printTo(QPrinter &printer) const;
@@ -101,6 +102,11 @@ private:
   // The request validated under the chosen sky; nothing (and the message shown) when rejected.
   std::optional<ValidRequest> chkBirth();
   void makePalja(const ValidRequest &valid);
+  // The decade and year that hold today, opened (as if clicked) on a new chart's first view.
+  void openCurrentLuck();
+  // The luck chosen, read again under the luck-start rule now chosen: the same calendar year
+  // when one is chosen (in whichever decade now holds it), else the same decade.
+  void reselectLuck();
   // The chart's notes under the chosen uncertainty, compared with the sky not chosen.
   void readNotes();
 

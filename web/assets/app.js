@@ -120,6 +120,9 @@ async function chartPage() {
   const readings = document.getElementById("readings");
   const balance = document.getElementById("balance");
   const report = document.getElementById("report");
+  // The decade and year that hold today are opened on first view (an address that names a
+  // decade keeps it).
+  let firstView = !params.has("decade");
   async function draw() {
     const q = queryOf(params);
     document.getElementById("png").href = "/chart.png?" + q;
@@ -129,6 +132,16 @@ async function chartPage() {
     if (!res.ok) {
       status.textContent = doc.error;
       return;
+    }
+    if (firstView) {
+      firstView = false;
+      const now = doc.currentLuck;
+      if (now && now.decade !== undefined) {
+        params.set("decade", now.decade);
+        if (now.year !== undefined) params.set("year", now.year);
+        history.replaceState(null, "", "?" + queryOf(params));
+        return draw();
+      }
     }
     const r = doc.request;
     document.getElementById("title").textContent = r.name || "명식";
@@ -148,7 +161,7 @@ async function chartPage() {
     for (const c of doc.corrections)
       moment.append(el("li", "보정 " + c.reason + (c.reason.endsWith("분") ? "" : ` ${c.minutes > 0 ? "+" : ""}${c.minutes}분`)));
     const ls = doc.luckStart;
-    moment.append(el("li", `대운 시작 ${ls.years}년 ${ls.months}개월 ${ls.days}일 ${ls.hours}시간 (${ls.date})`));
+    moment.append(el("li", `정확한 대운 시작 ${ls.date} (${ls.years}년 ${ls.months}개월 ${ls.days}일 ${ls.hours}시간)`));
     moment.append(el("li", (doc.place ? "절입(한국시) " : "절입 ") + doc.termsAround.map((t) => `${t.name} ${t.moment.slice(5)}`).join(" ~ ")));
     if (doc.place) moment.append(el("li", `출생지 ${doc.place.name || doc.place.zone} (${doc.place.zone})`));
     head.append(moment);
@@ -183,16 +196,27 @@ async function chartPage() {
       natal.append(tr);
     }
 
-    // The luck: decades, the chosen decade's years, the chosen year's months.
-    function luckButton(text, chosen, current, onTap) {
-      const b = el("button", text);
+    // The luck: decades, the chosen decade's years, the chosen year's months; each with its ten
+    // gods (stem/branch), twelve stage and relations to the chart, as the desktop reads them.
+    const NAMES = { hour: "시", day: "일", month: "월", year: "연", luck: "운" };
+    const relationShort = (x) => `${x.kind} ${x.positions.filter((p) => p !== "luck").map((p) => NAMES[p]).join("·")}`;
+    function luckLines(head, p, stage, related = true) {
+      const lines = [el("span", head, "head"), el("span", p.pillar, "pillar"),
+        el("span", `${p.stem.tenGod}/${p.branch.tenGod}`, "gods")];
+      if (stage) lines.push(el("span", stage, "stage"));
+      if (related && p.relations) lines.push(el("span", p.relations.map(relationShort).join(", "), "relations"));
+      return lines;
+    }
+    function luckButton(lines, chosen, current, onTap) {
+      const b = el("button");
+      b.append(...lines);
       b.type = "button";
       b.className = [chosen ? "chosen" : "", current ? "current" : ""].filter(Boolean).join(" ");
       b.addEventListener("click", onTap);
       return b;
     }
     decades.replaceChildren(...doc.decades.map((d, k) =>
-      luckButton(`${d.startAge} ${d.pillar}`, String(k) === params.get("decade"), d.current, () => {
+      luckButton(luckLines(`${d.startAge} · ${d.startYear}`, d, d.branch.stage, false), String(k) === params.get("decade"), d.current, () => {
         if (String(k) === params.get("decade")) params.delete("decade"); else params.set("decade", k);
         params.delete("year");
         history.pushState(null, "", "?" + queryOf(params));
@@ -200,16 +224,19 @@ async function chartPage() {
       })));
     yearsTitle.hidden = !doc.years;
     years.replaceChildren(...(doc.years || []).map((y, k) =>
-      luckButton(`${y.year} ${y.pillar}`, String(k) === params.get("year"), y.current, () => {
+      luckButton(luckLines(`${y.year}`, y, y.branch.stage), String(k) === params.get("year"), y.current, () => {
         if (String(k) === params.get("year")) params.delete("year"); else params.set("year", k);
         history.pushState(null, "", "?" + queryOf(params));
         draw();
       })));
     monthsTitle.hidden = !doc.months;
-    months.replaceChildren(...(doc.months || []).map((m) => el("span", `${m.month}월 ${m.pillar}`, "month")));
+    months.replaceChildren(...(doc.months || []).map((m) => {
+      const cell = el("span", undefined, "month");
+      cell.append(...luckLines(`${m.month}월`, m, m.stage));
+      return cell;
+    }));
 
     // The readings beside the chart.
-    const NAMES = { hour: "시", day: "일", month: "월", year: "연", luck: "운" };
     const list = el("ul");
     list.append(el("li", `공망: 일 ${doc.gongmang.day.join("")} · 연 ${doc.gongmang.year.join("")}`));
     list.append(el("li", `태원 ${doc.taewon} · 명궁 ${doc.myeonggung} · 신궁 ${doc.singung}`));
@@ -218,6 +245,8 @@ async function chartPage() {
     list.append(el("li", "관계: " + (doc.relations.map(relation).join(" · ") || "없음")));
     const chosen = doc.years && doc.decades[Number(params.get("decade"))];
     if (chosen) list.append(el("li", `대운 ${chosen.pillar}: ` + (chosen.relations.map(relation).join(" · ") || "없음")));
+    const year = doc.months && doc.years[Number(params.get("year"))];
+    if (year) list.append(el("li", `세운 ${year.pillar}(${year.year}): ` + (year.relations.map(relation).join(" · ") || "없음")));
     list.append(el("li", `점수 ${doc.score} = ` + doc.scoreParts.map((p) => `${NAMES[p.position]}${p.part === "stem" ? "간" : "지"} ${p.points}`).join(" + ")));
     // What a practitioner reads next; the 격국 and the 용신 are hints named by their method.
     if (doc.saryeong) {
@@ -258,10 +287,12 @@ async function chartPage() {
     const gods = el("p", Object.entries(doc.balance.tenGods).map(([k, v]) => `${k} ${v}`).join(" · "));
     balance.replaceChildren(bars, gods);
 
-    const text = await fetch("/api/report?" + q);
+    // The readable summary; the compact report stays at /api/report without a format.
+    const text = await fetch("/api/report?format=summary&" + q);
     report.textContent = text.ok ? await text.text() : "";
   }
   window.addEventListener("popstate", () => {
+    firstView = false;
     for (const k of ["decade", "year"]) params.delete(k);
     for (const [k, v] of new URLSearchParams(location.search)) params.set(k, v);
     draw();
