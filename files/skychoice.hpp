@@ -77,5 +77,9 @@ inline constexpr const char *kStemClashSettingsKey = "Readings/StemClash";
 // Settings key of the time basis: 0 standard, 1 local mean solar, 2 true solar.
 inline constexpr const char *kBasisSettingsKey = "Chart/Basis";
 inline constexpr const char *kStarBasisSettingsKey = "Readings/StarBasis";
+// Settings keys of the 감명지's header (설정 → 인쇄): the counsellor's or office's name, and its
+// contact (a telephone, an address), printed at the top of every page.
+inline constexpr const char *kPrintOfficeKey = "Print/Office";
+inline constexpr const char *kPrintContactKey = "Print/Contact";
 
 } // namespace daon
