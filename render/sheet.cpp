@@ -18,11 +18,11 @@ namespace {
 
 // The page in points (1/72 inch): A4 portrait with half-inch margins.
 constexpr double kPageWidth = 595, kPageHeight = 842;
-constexpr double kMargin = 36;
+constexpr double kMargin = 30;
 constexpr double kWidth = kPageWidth - 2 * kMargin;
 constexpr double kFooter = 16;
 constexpr double kBottom = kPageHeight - kMargin - kFooter;
-constexpr double kGap = 9; // between blocks
+constexpr double kGap = 7; // between blocks
 
 // Sizes in points; nothing on the sheet is smaller than kSmall.
 constexpr int kSmall = 9;
@@ -110,22 +110,20 @@ struct Ctx {
     p->setPen(QPen(c, width));
     p->drawLine(a, b);
   }
-  // A stem or branch in its element's colour, with its reading under it ("갑 목").
+  // A stem or branch in its element's colour; with its reading ("을목") right of it.
   void tile(const QRectF &r, const GanjiChar &g, int size, bool withReading) const {
     const int e = g.element() ? idx(*g.element()) : -1;
     const QColor fillColour = e >= 0 ? kElementFill[e] : QColor(Qt::white);
     const QColor ink = e >= 0 ? kElementText[e] : kInk;
-    fill(r.adjusted(1, 1, -1, -1), fillColour);
-    frame(r.adjusted(1, 1, -1, -1), e == 3 ? kInk : fillColour.darker(120));
-    if (!withReading) {
-      text(r, qs(g.jaV), size, g.displayPolarity == 1, Qt::AlignCenter, ink);
-      return;
+    QRectF box = r;
+    if (withReading) {
+      box = QRectF(r.center().x() - r.height() / 2, r.top(), r.height(), r.height());
+      text(QRectF(box.right() + 5, r.top(), r.right() - box.right() - 5, r.height()),
+           readingOf(g), kSmall, false, Qt::AlignLeft | Qt::AlignVCenter, kMuted);
     }
-    const double sub = lineHeight(kSmall);
-    text(QRectF(r.left(), r.top() + 1, r.width(), r.height() - sub), qs(g.jaV), size,
-         g.displayPolarity == 1, Qt::AlignCenter, ink);
-    text(QRectF(r.left(), r.bottom() - sub - 1, r.width(), sub), readingOf(g), kSmall, false,
-         Qt::AlignCenter, ink);
+    fill(box.adjusted(1, 1, -1, -1), fillColour);
+    frame(box.adjusted(1, 1, -1, -1), e == 3 ? kInk : fillColour.darker(120));
+    text(box, qs(g.jaV), size, g.displayPolarity == 1, Qt::AlignCenter, ink);
   }
   static QString readingOf(const GanjiChar &g) {
     const int s = stemIndex(g.jaV), b = branchIndex(g.jaV);
@@ -133,7 +131,7 @@ struct Ctx {
                                  : b >= 0 ? QString::fromUtf8(kBranchHangul[b]) : QString();
     const QString element =
         g.element() ? qs(kElementHangul[static_cast<size_t>(idx(*g.element()))]) : QString();
-    return QStringLiteral("%1%2 %3").arg(g.polarity == 1 ? "+" : "-", sound, element);
+    return sound + element;
   }
 };
 
@@ -162,11 +160,11 @@ double grid(Ctx &c, double y, double labelWidth, int columns, const std::vector<
   const double cellWidth = (kWidth - labelWidth) / columns;
   const double top = y;
   for (const GridRow &r : rows) {
-    double h = r.height > 0 ? r.height : c.lineHeight(kBody) + 3;
+    double h = r.height > 0 ? r.height : c.lineHeight(kBody) + 1;
     // A text row grows to its longest cell.
     for (const QString &s : r.cells) {
       Ctx measure{nullptr, c.in, c.family};
-      h = std::max(h, measure.text(QRectF(0, 0, cellWidth - 4, 0), s, kSmall) + 4);
+      h = std::max(h, measure.text(QRectF(0, 0, cellWidth - 4, 0), s, kSmall) + 2);
     }
     if (r.head) c.fill(QRectF(kMargin, y, kWidth, h), kHeadFill);
     c.text(QRectF(kMargin + 2, y, labelWidth - 4, h), r.label, kSmall, false,
@@ -176,7 +174,7 @@ double grid(Ctx &c, double y, double labelWidth, int columns, const std::vector<
       if (r.paint)
         r.paint(c, k, cell);
       else if (static_cast<size_t>(k) < r.cells.size())
-        c.text(cell.adjusted(2, 2, -2, -2), r.cells[static_cast<size_t>(k)],
+        c.text(cell.adjusted(2, 1, -2, -1), r.cells[static_cast<size_t>(k)],
                r.head ? kBody : (r.cells[static_cast<size_t>(k)].size() > 14 ? kSmall : kBody),
                r.head, Qt::AlignCenter);
     }
@@ -257,9 +255,9 @@ double pillarsBlock(Ctx &c, double y) {
     rows.push_back(r);
   };
   auto tiles = [&](const QString &label, bool stem) {
-    rows.push_back(GridRow{label, 44, [stem](Ctx &cx, int k, const QRectF &r) {
+    rows.push_back(GridRow{label, 36, [stem](Ctx &cx, int k, const QRectF &r) {
                              const Tganji &p = pillar(cx, k);
-                             cx.tile(r.adjusted(18, 2, -18, -2),
+                             cx.tile(r.adjusted(4, 2, -4, -2),
                                      stem ? static_cast<const GanjiChar &>(p.gan) : p.ji, kTile,
                                      true);
                            }});
@@ -316,7 +314,6 @@ double birthBlock(Ctx &c, double y) {
   const std::optional<BirthOptions> &place = ch.options();
   const std::vector<std::pair<QString, QString>> options = {
       {QStringLiteral("달력"), qs(kYangumNames[static_cast<size_t>(r.Yangum)])},
-      {QStringLiteral("성별"), qs(kSexNames[static_cast<size_t>(r.Sex)])},
       {QStringLiteral("야자시"), qs(kYajaNames[static_cast<size_t>(r.Yaja)])},
       {QStringLiteral("12운성"), qs(kJungjongNames[static_cast<size_t>(r.Jungjong)])},
       {QStringLiteral("출생 지역"), qs(kDosiNames[static_cast<size_t>(r.Dosi)])},
@@ -368,10 +365,10 @@ double luckGrid(Ctx &c, double y, const QString &first, const QString &second,
     st.cells.push_back(qs(at(k).pillar.ji.unsungV));
   }
   rows = {a, b, g1};
-  rows.push_back(GridRow{QStringLiteral("천간"), 24, [&](Ctx &cx, int k, const QRectF &r) {
+  rows.push_back(GridRow{QStringLiteral("천간"), 22, [&](Ctx &cx, int k, const QRectF &r) {
                            cx.tile(r.adjusted(5, 2, -5, -1), at(k).pillar.gan, kLuckTile, false);
                          }});
-  rows.push_back(GridRow{QStringLiteral("지지"), 24, [&](Ctx &cx, int k, const QRectF &r) {
+  rows.push_back(GridRow{QStringLiteral("지지"), 22, [&](Ctx &cx, int k, const QRectF &r) {
                            cx.tile(r.adjusted(5, 1, -5, -2), at(k).pillar.ji, kLuckTile, false);
                          }});
   rows.push_back(g2);
@@ -432,8 +429,7 @@ double nabeumBlock(Ctx &c, double y) {
   y += section(c, y, QStringLiteral("납음 · 12신살 · 공망"),
                QStringLiteral("공망: 일주 기준 %1 · 연주 기준 %2")
                    .arg(pair(gongmangOf(day)), pair(gongmangOf(year))));
-  GridRow head{QString(), 0, nullptr, {}, true}, pillars{QStringLiteral("간지")},
-      nabeum{QStringLiteral("납음")},
+  GridRow head{QString(), 0, nullptr, {}, true}, nabeum{QStringLiteral("납음")},
       stars{c.in.readings.starBasis == StarBasis::Day ? QStringLiteral("12신살(일지)")
                                                       : QStringLiteral("12신살(연지)")},
       empty{QStringLiteral("공망")};
@@ -441,8 +437,7 @@ double nabeumBlock(Ctx &c, double y) {
     const Tganji &p = pillar(c, i);
     const int g = ganjiIndexOf(p);
     const Branch b = branchOf(p);
-    head.cells.push_back(QString::fromUtf8(kPillarTitles[i]));
-    pillars.cells.push_back(ganjiText(g));
+    head.cells.push_back(QString::fromUtf8(kPillarTitles[i]) + ' ' + ganjiText(g));
     nabeum.cells.push_back(qs(nabeumOf(g)));
     stars.cells.push_back(starName(c, p));
     QStringList by;
@@ -450,7 +445,7 @@ double nabeumBlock(Ctx &c, double y) {
     if (isEmptyIn(year, b)) by << QStringLiteral("연주 공망");
     empty.cells.push_back(by.isEmpty() ? QStringLiteral("—") : by.join(QStringLiteral(", ")));
   }
-  y += grid(c, y, 74, 4, {head, pillars, nabeum, stars, empty});
+  y += grid(c, y, 74, 4, {head, nabeum, stars, empty});
   return y - top;
 }
 
@@ -481,18 +476,31 @@ double relationsBlock(Ctx &c, double y) {
     }
   rows.push_back(GridRow{QStringLiteral("세 기둥"), 0, nullptr,
                          {three.isEmpty() ? QStringLiteral("—") : three.join(QStringLiteral(" · "))}});
-  // One wide column: left-aligned text.
-  const double labelWidth = 74;
-  for (const GridRow &r : rows) {
+  // The six pairs in two columns (the hour's pairs left, the others right), the threes under them.
+  const double labelWidth = 58, half = kWidth / 2;
+  auto cell = [&](const GridRow &r, double x, double w, double yy, bool paint) {
+    Ctx m{nullptr, c.in, c.family};
+    Ctx &d = paint ? c : m;
     const double h =
-        c.text(QRectF(kMargin + labelWidth + 4, y + 2, kWidth - labelWidth - 8, c.lineHeight(kBody)),
+        d.text(QRectF(x + labelWidth + 2, yy + 2, w - labelWidth - 6, c.lineHeight(kBody)),
                r.cells[0], kBody) +
         4;
-    c.text(QRectF(kMargin + 2, y, labelWidth - 4, h), r.label, kSmall, false,
-           Qt::AlignLeft | Qt::AlignVCenter, kMuted);
+    if (paint)
+      c.text(QRectF(x + 2, yy, labelWidth - 4, h), r.label, kSmall, false,
+             Qt::AlignLeft | Qt::AlignVCenter, kMuted);
+    return h;
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const double h = std::max(cell(rows[i], kMargin, half, y, false),
+                              cell(rows[i + 3], kMargin + half, half, y, false));
+    cell(rows[i], kMargin, half, y, true);
+    cell(rows[i + 3], kMargin + half, half, y, true);
     c.line({kMargin, y + h}, {kMargin + kWidth, y + h}, kRule, 0.4);
     y += h;
   }
+  c.line({kMargin + half, y - 3 * 0}, {kMargin + half, y}, kRule, 0.4);
+  y += cell(rows[6], kMargin, kWidth, y, true);
+  c.line({kMargin, y}, {kMargin + kWidth, y}, kRule, 0.4);
   return y - top;
 }
 
@@ -503,7 +511,7 @@ double balanceBlock(Ctx &c, double y) {
   const Balance b = balanceOf(ch.pillarIndexes());
   y += section(c, y, QStringLiteral("오행 · 십신의 균형"),
                QStringLiteral("점수 %1 · %2").arg(ch.TJumsu()).arg(qs(ch.GangYak())));
-  const double barsWidth = 200, barsHeight = 84;
+  const double barsWidth = 200, barsHeight = 76;
   if (c.p) {
     c.p->save();
     c.p->setFont(c.font(kSmall));
@@ -561,7 +569,6 @@ double palacesBlock(Ctx &c, double y) {
   const Tpalja &ch = c.in.chart;
   const int month = ch.ganjiAt(Position::Month), year = ch.ganjiAt(Position::Year),
             hour = ch.ganjiAt(Position::Hour);
-  y += section(c, y, QStringLiteral("태원 · 명궁 · 신궁 · 소운"));
   const int palaces[3] = {taewonOf(month), myeonggungOf(year, month, hour),
                           singungOf(year, month, hour)};
   const char *names[3] = {"태원", "명궁", "신궁"};
@@ -570,7 +577,7 @@ double palacesBlock(Ctx &c, double y) {
     words << QStringLiteral("%1 %2 (%3)")
                  .arg(QString::fromUtf8(names[i]), ganjiText(palaces[i]), qs(nabeumOf(palaces[i])));
   y += c.text(QRectF(kMargin + 2, y, kWidth - 4, c.lineHeight(kBody)),
-              words.join(QStringLiteral("   ")), kBody) +
+              words.join(QStringLiteral("   ")), kBody, true) +
        2;
   const SowoonList sw = sowoonOf(ch);
   QStringList so;
@@ -605,8 +612,9 @@ QStringList luckLines(const Ctx &c, const Tganji &p) {
         at << QString::fromUtf8(kPillarTitles[r.at[static_cast<size_t>(i)]]).left(1);
     rel << relationText(r) + QStringLiteral("(") + at.join(QChar(0xB7)) + ')';
   }
-  out << QStringLiteral("원국과: ") + (rel.isEmpty() ? QStringLiteral("없음") : rel.join(QStringLiteral(" · ")));
-  out << QStringLiteral("신살: ") + joined(p.sinsal);
+  out << QStringLiteral("원국과: ") +
+             (rel.isEmpty() ? QStringLiteral("없음") : rel.join(QStringLiteral(" · "))) +
+             QStringLiteral("   신살: ") + joined(p.sinsal);
   return out;
 }
 
@@ -635,13 +643,17 @@ double chosenLuckBlock(Ctx &c, double y) {
   for (const QString &l : luckLines(c, d))
     y += c.text(QRectF(kMargin + 2, y, kWidth - 4, c.lineHeight(kBody)), l, kBody);
   y += 3;
-  std::vector<LuckColumn> cols;
-  for (int i = 0; i < 10; ++i)
-    cols.push_back({QString::number(years.aSeunNo[static_cast<size_t>(i)]),
-                    QStringLiteral("%1세").arg(years.aSeunAge[static_cast<size_t>(i)]),
-                    years.Seun[static_cast<size_t>(i)]});
-  y += luckGrid(c, y, QStringLiteral("연도"), QStringLiteral("나이"), cols, year);
-  if (year < 0) return y - top;
+  // Its ten years when no year of it is open; an open year shows its months instead (the ten
+  // years around now are on the first page).
+  if (year < 0) {
+    std::vector<LuckColumn> cols;
+    for (int i = 0; i < 10; ++i)
+      cols.push_back({QString::number(years.aSeunNo[static_cast<size_t>(i)]),
+                      QStringLiteral("%1세").arg(years.aSeunAge[static_cast<size_t>(i)]),
+                      years.Seun[static_cast<size_t>(i)]});
+    y += luckGrid(c, y, QStringLiteral("연도"), QStringLiteral("나이"), cols, -1);
+    return y - top;
+  }
   y += 4;
   const Tganji &yp = years.Seun[static_cast<size_t>(year)];
   y += c.text(QRectF(kMargin, y, kWidth, c.lineHeight(kBody) + 2),
@@ -683,7 +695,7 @@ double notesBlock(Ctx &c, double y) {
   const double step = 20;
   for (double ly = y + step; ly <= kBottom - 2; ly += step)
     c.line({kMargin, ly}, {kMargin + kWidth, ly}, kRule, 0.5);
-  return std::max(kBottom - top, 6 * step);
+  return std::max(kBottom - top, 3 * step);
 }
 
 // The blocks in order, each with the page it opens on. A reading added later (사령, 격국, 용신,
@@ -748,7 +760,7 @@ int layOut(Ctx &c, const std::function<void()> &newPage) {
   double y = pageHeader(c, page);
   for (const Block &b : kBlocks) {
     Ctx measure{nullptr, c.in, c.family, c.pages};
-    const double h = b.fillsPage ? 120 : b.draw(measure, y);
+    const double h = b.fillsPage ? 90 : b.draw(measure, y);
     if (h <= 0) continue;
     if (b.page > page || y + h > kBottom) {
       begin(std::max(page + 1, b.page));
