@@ -16,6 +16,7 @@
 
 #include "app/calendarform.hpp"
 #include "app/listpage.hpp"
+#include "app/settingsform.hpp"
 #include "app/pages.hpp"
 #include "daon_version.hpp"
 #include "ganji/boundaries.hpp"
@@ -60,6 +61,16 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
     c->show();
     c->raise();
     c->activateWindow();
+  });
+  BtnSettings = new QPushButton(QStringLiteral("설정"), top);
+  BtnSettings->setObjectName(QStringLiteral("BtnSettings"));
+  BtnSettings->setGeometry(kWidth - 45 - 4 - 4 - 60 - 4 - 50, 4, 50, 25);
+  on(BtnSettings, [this] {
+    TFrmSettings *s = settingsWindow();
+    s->load();
+    s->show();
+    s->raise();
+    s->activateWindow();
   });
   BtnAbout->setObjectName(QStringLiteral("BtnAbout"));
   BtnCapture->setObjectName(QStringLiteral("BtnCapture"));
@@ -160,6 +171,11 @@ TFrmCalendar *TMainForm::calendarWindow() {
     connect(calendar_.get(), &TFrmCalendar::daySelected, this, &TMainForm::takeCalendarDay);
   }
   return calendar_.get();
+}
+
+TFrmSettings *TMainForm::settingsWindow() {
+  if (!settings_) settings_ = std::make_unique<TFrmSettings>(seam_, service_.sky());
+  return settings_.get();
 }
 
 void TMainForm::takeCalendarDay(const QDate &date) {
@@ -317,6 +333,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
   if (saju_) saju_->close();
   if (about_) about_->close();
   if (calendar_) calendar_->close();
+  if (settings_) settings_->close();
   event->accept();
   QCoreApplication::quit();
 }

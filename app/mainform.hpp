@@ -22,6 +22,7 @@ class TFrmMatch;
 class TFrmSaju;
 class TListPage;
 class TFrmCalendar;
+class TFrmSettings;
 class TInputPage;
 class TDataPage;
 class TPhonePage;
@@ -59,6 +60,8 @@ public:
   SkyChoice &skyChoice() { return service_.sky(); }
   // The 만세력 window, made on first use.
   TFrmCalendar *calendarWindow();
+  // The 설정 window, made on first use.
+  TFrmSettings *settingsWindow();
 
 protected:
   void changeEvent(QEvent *event) override;
@@ -94,7 +97,9 @@ private:
   QPushButton *BtnCapture = nullptr;
   QPushButton *BtnAbout = nullptr;
   QPushButton *BtnCalendar = nullptr;
+  QPushButton *BtnSettings = nullptr;
   std::unique_ptr<TFrmCalendar> calendar_;
+  std::unique_ptr<TFrmSettings> settings_;
   QTabWidget *pages = nullptr;
   TInputPage *input_ = nullptr;
   TListPage *list_ = nullptr;
