@@ -16,8 +16,8 @@
 
 #include "app/calendarform.hpp"
 #include "app/listpage.hpp"
-#include "app/settingsform.hpp"
 #include "app/pages.hpp"
+#include "app/settingsform.hpp"
 #include "daon_version.hpp"
 #include "ganji/boundaries.hpp"
 #include "records/recordstore.hpp"

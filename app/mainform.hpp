@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "service/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
+#include "service/service.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QDate;

@@ -47,7 +47,8 @@ TFrmSettings::TFrmSettings(UiSeam &seam, SkyChoice &choice, QWidget *parent)
   buttons->addWidget(saveButton);
   buttons->addWidget(close);
   layout->addLayout(buttons);
-  connect(saveButton, &QPushButton::clicked, this, [this] { seam_.guard(this, [this] { save(); }); });
+  connect(saveButton, &QPushButton::clicked, this,
+          [this] { seam_.guard(this, [this] { save(); }); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   resize(420, sizeHint().height());
   load();

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QImageWriter>
+#include <QSettings>
 
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"

@@ -221,8 +221,8 @@ BirthLines birthLines(const ChartRequest &request, const Tpalja &c) {
   const std::string kstText = formatMoment(kst);
   // The zone itself is on the place's line.
   info << QStringLiteral("입력 %1 %2 · 한국시 %3")
-               .arg(qs(formatMoment(bm.entered)), qs(bm.clock.abbreviation),
-                    qs(kst.date() == bm.entered.date() ? kstText.substr(11) : kstText.substr(5)));
+              .arg(qs(formatMoment(bm.entered)), qs(bm.clock.abbreviation),
+                   qs(kst.date() == bm.entered.date() ? kstText.substr(11) : kstText.substr(5)));
   for (const Correction &x : bm.corrections) {
     QString line = QStringLiteral("보정 ") + qs(x.reason);
     if (!x.minutesInReason)
@@ -233,29 +233,29 @@ BirthLines birthLines(const ChartRequest &request, const Tpalja &c) {
   // Korean clock the header's first line names).
   const std::optional<BirthOptions> &place = c.options();
   info << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
-               (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
-                      : QString());
+              (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
+                     : QString());
   info << QStringLiteral("대운 시작 %1년 %2개월 %3일 %4시간 (%5)")
-               .arg(bm.luck.years)
-               .arg(bm.luck.months)
-               .arg(bm.luck.days)
-               .arg(bm.luck.hours)
-               .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
+              .arg(bm.luck.years)
+              .arg(bm.luck.months)
+              .arg(bm.luck.days)
+              .arg(bm.luck.hours)
+              .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
   auto term = [](const JeolgiMoment &t) {
     return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
            qs(formatMoment(t.moment).substr(5));
   };
   info << (place ? QStringLiteral("절입(한국시) %1 ~ %2") : QStringLiteral("절입 %1 ~ %2"))
-               .arg(term(bm.terms[0]), term(bm.terms[2]));
+              .arg(term(bm.terms[0]), term(bm.terms[2]));
   for (const std::string &w : bm.clockWarnings) out.clockWarnings << qs(w);
   // A birth read at a place or on a solar basis says where and on which clock.
   if (place) {
     const Moment &m = c.correctedMoment();
     info << QStringLiteral("출생지 %1 (%2) · %3 %4:%5")
-                 .arg(qs(request.Place.empty() ? place->zone : request.Place), qs(place->zone),
-                      qs(timeBasisLabel(place->basis)))
-                 .arg(m.hour, 2, 10, QChar('0'))
-                 .arg(m.minute, 2, 10, QChar('0'));
+                .arg(qs(request.Place.empty() ? place->zone : request.Place), qs(place->zone),
+                     qs(timeBasisLabel(place->basis)))
+                .arg(m.hour, 2, 10, QChar('0'))
+                .arg(m.minute, 2, 10, QChar('0'));
   }
   if (const auto w = lunarMonthsWarning(c)) out.clockWarnings << qs(*w);
   return out;

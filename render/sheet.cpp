@@ -22,7 +22,7 @@ constexpr double kMargin = 30;
 constexpr double kWidth = kPageWidth - 2 * kMargin;
 constexpr double kFooter = 16;
 constexpr double kBottom = kPageHeight - kMargin - kFooter;
-constexpr double kGap = 7; // between blocks
+constexpr double kGap = 6; // between blocks
 
 // Sizes in points; nothing on the sheet is smaller than kSmall.
 constexpr int kSmall = 9;
@@ -46,7 +46,8 @@ const QColor kElementFill[5] = {QColor(0x32, 0xCD, 0x32), QColor(0xFF, 0x45, 0x0
 const QColor kElementText[5] = {Qt::white, Qt::white, QColor(0x20, 0x20, 0x20),
                                 QColor(0x20, 0x20, 0x20), Qt::white};
 
-constexpr const char *kStemHangul[10] = {"갑", "을", "병", "정", "무", "기", "경", "신", "임", "계"};
+constexpr const char *kStemHangul[10] = {"갑", "을", "병", "정", "무",
+                                         "기", "경", "신", "임", "계"};
 constexpr const char *kBranchHangul[12] = {"자", "축", "인", "묘", "진", "사",
                                            "오", "미", "신", "유", "술", "해"};
 constexpr const char *kPillarTitles[4] = {"시주", "일주", "월주", "연주"};
@@ -118,8 +119,8 @@ struct Ctx {
     QRectF box = r;
     if (withReading) {
       box = QRectF(r.center().x() - r.height() / 2, r.top(), r.height(), r.height());
-      text(QRectF(box.right() + 5, r.top(), r.right() - box.right() - 5, r.height()),
-           readingOf(g), kSmall, false, Qt::AlignLeft | Qt::AlignVCenter, kMuted);
+      text(QRectF(box.right() + 5, r.top(), r.right() - box.right() - 5, r.height()), readingOf(g),
+           kSmall, false, Qt::AlignLeft | Qt::AlignVCenter, kMuted);
     }
     fill(box.adjusted(1, 1, -1, -1), fillColour);
     frame(box.adjusted(1, 1, -1, -1), e == 3 ? kInk : fillColour.darker(120));
@@ -127,8 +128,9 @@ struct Ctx {
   }
   static QString readingOf(const GanjiChar &g) {
     const int s = stemIndex(g.jaV), b = branchIndex(g.jaV);
-    const QString sound = s >= 0 ? QString::fromUtf8(kStemHangul[s])
-                                 : b >= 0 ? QString::fromUtf8(kBranchHangul[b]) : QString();
+    const QString sound = s >= 0   ? QString::fromUtf8(kStemHangul[s])
+                          : b >= 0 ? QString::fromUtf8(kBranchHangul[b])
+                                   : QString();
     const QString element =
         g.element() ? qs(kElementHangul[static_cast<size_t>(idx(*g.element()))]) : QString();
     return sound + element;
@@ -240,11 +242,12 @@ double pillarsBlock(Ctx &c, double y) {
   std::vector<GridRow> rows;
   GridRow head{QString(), 0, nullptr, {}, true};
   for (int i = 0; i < 4; ++i)
-    head.cells.push_back(QString::fromUtf8(kPillarTitles[i]) +
-                         (c.in.notes.hanging[static_cast<size_t>(i)] ? QStringLiteral(" (경계)")
-                                                                     : QString()));
+    head.cells.push_back(
+        QString::fromUtf8(kPillarTitles[i]) +
+        (c.in.notes.hanging[static_cast<size_t>(i)] ? QStringLiteral(" (경계)") : QString()));
   head.paint = [&](Ctx &cx, int k, const QRectF &r) {
-    if (cx.in.notes.hanging[static_cast<size_t>(k)]) cx.fill(r.adjusted(1, 1, -1, -1), kHangingFill);
+    if (cx.in.notes.hanging[static_cast<size_t>(k)])
+      cx.fill(r.adjusted(1, 1, -1, -1), kHangingFill);
     cx.text(r, head.cells[static_cast<size_t>(k)], kBody, true, Qt::AlignCenter,
             cx.in.notes.hanging[static_cast<size_t>(k)] ? kWarn : kInk);
   };
@@ -255,7 +258,7 @@ double pillarsBlock(Ctx &c, double y) {
     rows.push_back(r);
   };
   auto tiles = [&](const QString &label, bool stem) {
-    rows.push_back(GridRow{label, 36, [stem](Ctx &cx, int k, const QRectF &r) {
+    rows.push_back(GridRow{label, 33, [stem](Ctx &cx, int k, const QRectF &r) {
                              const Tganji &p = pillar(cx, k);
                              cx.tile(r.adjusted(4, 2, -4, -2),
                                      stem ? static_cast<const GanjiChar &>(p.gan) : p.ji, kTile,
@@ -274,7 +277,8 @@ double pillarsBlock(Ctx &c, double y) {
   });
   texts(QStringLiteral("12운성"), [](const Tganji &p) { return qs(p.ji.unsungV); });
   texts(QStringLiteral("12신살"), [&](const Tganji &p) { return starName(c, p); });
-  texts(QStringLiteral("신살"), [](const Tganji &p) { return joined(p.sinsal, QStringLiteral(", ")); });
+  texts(QStringLiteral("신살"),
+        [](const Tganji &p) { return joined(p.sinsal, QStringLiteral(", ")); });
   y += grid(c, y, 62, 4, rows);
   return y - top;
 }
@@ -305,10 +309,8 @@ double birthBlock(Ctx &c, double y) {
   const BirthLines lines = birthLines(c.in.request, ch);
   left << lines.info;
   double ly = y;
-  for (const QString &s : left) ly += c.text(QRectF(kMargin, ly, leftWidth, c.lineHeight(kBody)), s, kBody);
-  for (const QString &s : lines.clockWarnings + c.in.notes.warnings)
-    ly += c.text(QRectF(kMargin, ly, leftWidth, c.lineHeight(kSmall)), s, kSmall, false,
-                 Qt::AlignLeft | Qt::AlignVCenter, kWarn);
+  for (const QString &s : left)
+    ly += c.text(QRectF(kMargin, ly, leftWidth, c.lineHeight(kBody)), s, kBody);
   // The options the chart was read with.
   const ChartRequest &r = c.in.request;
   const std::optional<BirthOptions> &place = ch.options();
@@ -317,11 +319,10 @@ double birthBlock(Ctx &c, double y) {
       {QStringLiteral("야자시"), qs(kYajaNames[static_cast<size_t>(r.Yaja)])},
       {QStringLiteral("12운성"), qs(kJungjongNames[static_cast<size_t>(r.Jungjong)])},
       {QStringLiteral("출생 지역"), qs(kDosiNames[static_cast<size_t>(r.Dosi)])},
-      {QStringLiteral("시간 기준"),
-       qs(timeBasisLabel(place ? place->basis : TimeBasis::Standard))},
-      {QStringLiteral("절입 기준"),
-       ch.sky().kind() == SkyKind::Precise ? QStringLiteral("천문(정밀)")
-                                           : QStringLiteral("평균(기본)")},
+      {QStringLiteral("시간 기준"), qs(timeBasisLabel(place ? place->basis : TimeBasis::Standard))},
+      {QStringLiteral("절입 기준"), ch.sky().kind() == SkyKind::Precise
+                                        ? QStringLiteral("천문(정밀)")
+                                        : QStringLiteral("평균(기본)")},
       {QStringLiteral("음력 기준"), ch.sky().lunarMonths() == LunarMonths::Official
                                         ? QStringLiteral("공식(천문)")
                                         : QStringLiteral("월표(기본)")},
@@ -340,7 +341,12 @@ double birthBlock(Ctx &c, double y) {
     ry += c.text(QRectF(rightLeft + 62, ry, rightWidth - 62, lh), v, kBody);
   }
   c.line({rightLeft - 6, y}, {rightLeft - 6, std::max(ly, ry)}, kRule, 0.4);
-  return std::max(ly, ry) - top;
+  // The warnings (a clock time skipped or doubled, a pillar that hangs on minutes) across the page.
+  y = std::max(ly, ry) + 1;
+  for (const QString &s : lines.clockWarnings + c.in.notes.warnings)
+    y += c.text(QRectF(kMargin, y, kWidth, c.lineHeight(kSmall)), s, kSmall, false,
+                Qt::AlignLeft | Qt::AlignVCenter, kWarn);
+  return y - top;
 }
 
 // A row of luck pillars (decades or years), rightmost first as the chart reads them.
@@ -365,10 +371,10 @@ double luckGrid(Ctx &c, double y, const QString &first, const QString &second,
     st.cells.push_back(qs(at(k).pillar.ji.unsungV));
   }
   rows = {a, b, g1};
-  rows.push_back(GridRow{QStringLiteral("천간"), 22, [&](Ctx &cx, int k, const QRectF &r) {
+  rows.push_back(GridRow{QStringLiteral("천간"), 20, [&](Ctx &cx, int k, const QRectF &r) {
                            cx.tile(r.adjusted(5, 2, -5, -1), at(k).pillar.gan, kLuckTile, false);
                          }});
-  rows.push_back(GridRow{QStringLiteral("지지"), 22, [&](Ctx &cx, int k, const QRectF &r) {
+  rows.push_back(GridRow{QStringLiteral("지지"), 20, [&](Ctx &cx, int k, const QRectF &r) {
                            cx.tile(r.adjusted(5, 1, -5, -2), at(k).pillar.ji, kLuckTile, false);
                          }});
   rows.push_back(g2);
@@ -454,18 +460,18 @@ double relationsBlock(Ctx &c, double y) {
   const double top = y;
   const Relations rs = relationsOf(c.in.chart.pillarIndexes(), c.in.readings);
   y += section(c, y, QStringLiteral("합충형파해 (기둥 사이)"));
-  static constexpr std::pair<int, int> kPairs[] = {{0, 1}, {0, 2}, {0, 3},
-                                                   {1, 2}, {1, 3}, {2, 3}};
+  static constexpr std::pair<int, int> kPairs[] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
   std::vector<GridRow> rows;
   auto name = [](int s) { return QString::fromUtf8(kPillarTitles[s]).left(1); };
   for (const auto &[a, b] : kPairs) {
     QStringList words;
     for (const Relation &r : rs)
       if (r.count == 2 && r.at[0] == a && r.at[1] == b) words << relationText(r);
-    rows.push_back(GridRow{name(a) + QStringLiteral("주 · ") + name(b) + QStringLiteral("주"),
-                           0,
-                           nullptr,
-                           {words.isEmpty() ? QStringLiteral("—") : words.join(QStringLiteral(" · "))}});
+    rows.push_back(
+        GridRow{name(a) + QStringLiteral("주 · ") + name(b) + QStringLiteral("주"),
+                0,
+                nullptr,
+                {words.isEmpty() ? QStringLiteral("—") : words.join(QStringLiteral(" · "))}});
   }
   QStringList three;
   for (const Relation &r : rs)
@@ -474,8 +480,11 @@ double relationsBlock(Ctx &c, double y) {
       for (int i = 0; i < 3; ++i) at << name(r.at[static_cast<size_t>(i)]);
       three << relationText(r) + QStringLiteral(" (") + at.join(QChar(0xB7)) + ')';
     }
-  rows.push_back(GridRow{QStringLiteral("세 기둥"), 0, nullptr,
-                         {three.isEmpty() ? QStringLiteral("—") : three.join(QStringLiteral(" · "))}});
+  rows.push_back(
+      GridRow{QStringLiteral("세 기둥"),
+              0,
+              nullptr,
+              {three.isEmpty() ? QStringLiteral("—") : three.join(QStringLiteral(" · "))}});
   // The six pairs in two columns (the hour's pairs left, the others right), the threes under them.
   const double labelWidth = 58, half = kWidth / 2;
   auto cell = [&](const GridRow &r, double x, double w, double yy, bool paint) {
@@ -602,8 +611,7 @@ QStringList luckLines(const Ctx &c, const Tganji &p) {
   out << QStringLiteral("천간 %1 %2 · 지지 %3 %4 · %5 · 납음 %6 · 12신살 %7%8")
              .arg(qs(p.gan.jaV), qs(p.gan.sipsinV), qs(p.ji.jaV), qs(p.ji.sipsinV),
                   qs(p.ji.unsungV), qs(nabeumOf(g)), starName(c, p),
-                  isEmptyIn(day, b) || isEmptyIn(year, b) ? QStringLiteral(" · 공망")
-                                                          : QString());
+                  isEmptyIn(day, b) || isEmptyIn(year, b) ? QStringLiteral(" · 공망") : QString());
   QStringList rel;
   for (const Relation &r : relationsOf(ch.pillarIndexes(), c.in.readings, g)) {
     QStringList at;
@@ -634,8 +642,7 @@ double chosenLuckBlock(Ctx &c, double y) {
   const Tganji &d = ch.Daeun()[static_cast<size_t>(decade)];
   y += section(c, y,
                QStringLiteral("%1 대운 %2 (%3세 ~ %4세, %5 ~ %6년)")
-                   .arg(chosen ? QStringLiteral("고른") : QStringLiteral("지금의"),
-                        qs(d.StrGanji))
+                   .arg(chosen ? QStringLiteral("고른") : QStringLiteral("지금의"), qs(d.StrGanji))
                    .arg(s.age)
                    .arg(s.age + 9)
                    .arg(s.year)
@@ -706,35 +713,39 @@ struct Block {
   bool fillsPage = false; // takes what is left of its page (at least its own height)
 };
 constexpr Block kBlocks[] = {
-    {1, pillarsBlock},    {1, birthBlock},     {1, decadesBlock},
-    {1, yearsAroundBlock}, {2, nabeumBlock},    {2, relationsBlock},
-    {2, balanceBlock},    {2, palacesBlock},   {2, chosenLuckBlock},
-    {2, notesBlock, true},
+    {1, pillarsBlock},    {1, birthBlock},       {1, decadesBlock}, {1, yearsAroundBlock},
+    {2, nabeumBlock},     {2, relationsBlock},   {2, balanceBlock}, {2, palacesBlock},
+    {2, chosenLuckBlock}, {2, notesBlock, true},
 };
 
 // The top of every page: the office and its contact, the title and the date it was made.
 double pageHeader(Ctx &c, int page) {
-  double y = kMargin;
+  const double y = kMargin;
   const SheetHeader &h = c.in.header;
   const QString office = h.office.trimmed().isEmpty() ? QStringLiteral("다온") : h.office.trimmed();
-  const double lh = c.lineHeight(kBody);
-  c.text(QRectF(kMargin, y, kWidth * 0.6, lh), office, kBody, true);
-  c.text(QRectF(kMargin + kWidth * 0.4, y, kWidth * 0.6, lh), h.contact.trimmed(), kSmall, false,
-         Qt::AlignRight | Qt::AlignVCenter, kMuted);
-  y += lh + 2;
-  const double th = c.lineHeight(kTitle);
+  // The client on the left, the counsellor on the right.
+  const double th = c.lineHeight(kTitle), left = kWidth * 0.62;
   const QString name = QString::fromStdString(c.in.request.Name).trimmed();
-  c.text(QRectF(kMargin, y, kWidth * 0.7, th),
-         (name.isEmpty() ? QString() : name + QStringLiteral(" 님  ")) + QStringLiteral("감명지"),
-         kTitle, true);
-  c.text(QRectF(kMargin + kWidth * 0.5, y, kWidth * 0.5, th),
-         QStringLiteral("%1 · %2년생 · %3").arg(qs(kSexNames[static_cast<size_t>(c.in.request.Sex)]))
-             .arg(c.in.chart.birth().year)
-             .arg(page == 1 ? QStringLiteral("원국과 운") : QStringLiteral("풀이")),
-         kBody, false, Qt::AlignRight | Qt::AlignBottom, kMuted);
-  y += th + 2;
-  c.line({kMargin, y}, {kMargin + kWidth, y}, kInk, 1.2);
-  return y + 8;
+  const QString title =
+      (name.isEmpty() ? QString() : name + QStringLiteral(" 님 ")) + QStringLiteral("감명지");
+  double used = c.text(QRectF(kMargin, y, left, th), title, kTitle, true);
+  const double titleWidth = QFontMetricsF(c.font(kTitle, true)).horizontalAdvance(title);
+  if (titleWidth + 90 < left)
+    c.text(QRectF(kMargin + titleWidth + 8, y, left - titleWidth - 8, th - 3),
+           QStringLiteral("%1 · %2년생 · %3")
+               .arg(qs(kSexNames[static_cast<size_t>(c.in.request.Sex)]))
+               .arg(c.in.chart.birth().year)
+               .arg(page == 1 ? QStringLiteral("원국과 운") : QStringLiteral("풀이")),
+           kSmall, false, Qt::AlignLeft | Qt::AlignBottom, kMuted);
+  const double lh = c.lineHeight(kBody);
+  double right = c.text(QRectF(kMargin + left, y - 2, kWidth - left, lh), office, kBody, true,
+                        Qt::AlignRight | Qt::AlignVCenter);
+  if (!h.contact.trimmed().isEmpty())
+    right += c.text(QRectF(kMargin + left, y - 2 + right, kWidth - left, c.lineHeight(kSmall)),
+                    h.contact.trimmed(), kSmall, false, Qt::AlignRight | Qt::AlignVCenter, kMuted);
+  used = std::max(used, right - 2) + 3;
+  c.line({kMargin, y + used}, {kMargin + kWidth, y + used}, kInk, 1.2);
+  return y + used + 7;
 }
 
 void pageFooter(Ctx &c, int page) {

@@ -41,7 +41,8 @@ struct SheetInput {
 // "김수연 1987-03-14 감명지": the title on the page and in the PDF's metadata (the solar birth
 // date); "감명지" alone for a chart without a name.
 QString sheetTitle(const ChartRequest &request, const Tpalja &chart);
-// "김수연_1987-03-14_감명지.pdf": the name a file of it is proposed under, safe to join to a folder.
+// "김수연_1987-03-14_감명지.pdf": the name a file of it is proposed under, safe to join to a
+// folder.
 QString sheetFileName(const ChartRequest &request, const Tpalja &chart);
 
 // The sheet as a PDF of A4 pages, its font embedded.

@@ -17,9 +17,7 @@ namespace {
 struct Bytes {
   const QByteArray &data;
   bool ok(qsizetype at, qsizetype n) const { return at >= 0 && n >= 0 && at + n <= data.size(); }
-  uint32_t u8(qsizetype at) const {
-    return ok(at, 1) ? static_cast<uint8_t>(data[at]) : 0;
-  }
+  uint32_t u8(qsizetype at) const { return ok(at, 1) ? static_cast<uint8_t>(data[at]) : 0; }
   uint32_t u16(qsizetype at) const { return u8(at) << 8 | u8(at + 1); }
   uint32_t u32(qsizetype at) const { return u16(at) << 16 | u16(at + 2); }
 };
@@ -74,7 +72,8 @@ QString nameOf(const QByteArray &name, uint32_t id) {
     const qsizetype length = b.u16(rec + 8), at = strings + b.u16(rec + 10);
     if (!b.ok(at, length)) return {};
     QString s;
-    for (qsizetype k = 0; k + 1 < length; k += 2) s.append(QChar(static_cast<char16_t>(b.u16(at + k))));
+    for (qsizetype k = 0; k + 1 < length; k += 2)
+      s.append(QChar(static_cast<char16_t>(b.u16(at + k))));
     return s;
   }
   return {};
@@ -196,6 +195,49 @@ QByteArray nameTableOf(const QByteArray &original, const QString &family, const 
   return out + strings;
 }
 
+// The substitutions a shaper applies by default that put in a glyph no code point names: the
+// face's 'locl' gives Latin digits and punctuation (0-9 - ( ) : ·) other glyphs, 'liga' joins
+// "fi", 'calt' and 'dlig' more. A PDF reader turns such a glyph into no text at all ("-60분" copies
+// as "-분"), so every language system of the sheet's face goes without them; the glyphs the
+// character map names are drawn instead.
+void withoutUnmappedSubstitutions(QByteArray &gsub) {
+  const Bytes b{gsub};
+  const qsizetype scripts = b.u16(4), features = b.u16(6);
+  auto isDropped = [&](uint32_t feature) {
+    if (feature >= b.u16(features)) return false;
+    const qsizetype rec = features + 2 + 6 * static_cast<qsizetype>(feature);
+    const uint32_t tag = b.u32(rec);
+    return tag == tagOf("locl") || tag == tagOf("liga") || tag == tagOf("calt") ||
+           tag == tagOf("dlig") || tag == tagOf("clig");
+  };
+  auto filter = [&](qsizetype langSys) {
+    if (langSys <= 0 || !b.ok(langSys, 6)) return;
+    if (isDropped(b.u16(langSys + 2))) {
+      gsub[langSys + 2] = static_cast<char>(0xFF);
+      gsub[langSys + 3] = static_cast<char>(0xFF);
+    }
+    const uint32_t count = b.u16(langSys + 4);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t f = b.u16(langSys + 6 + 2 * i);
+      if (isDropped(f)) continue;
+      const qsizetype at = langSys + 6 + 2 * kept++;
+      gsub[at] = static_cast<char>(f >> 8);
+      gsub[at + 1] = static_cast<char>(f & 0xFF);
+    }
+    gsub[langSys + 4] = static_cast<char>(kept >> 8);
+    gsub[langSys + 5] = static_cast<char>(kept & 0xFF);
+  };
+  const uint32_t count = b.u16(scripts);
+  for (uint32_t i = 0; i < count; ++i) {
+    const qsizetype script = scripts + b.u16(scripts + 2 + 6 * static_cast<qsizetype>(i) + 4);
+    if (const uint32_t def = b.u16(script)) filter(script + def);
+    const uint32_t langs = b.u16(script + 2);
+    for (uint32_t j = 0; j < langs; ++j)
+      filter(script + b.u16(script + 4 + 6 * static_cast<qsizetype>(j) + 4));
+  }
+}
+
 uint32_t checksum(const QByteArray &data) {
   const Bytes b{data};
   uint32_t sum = 0;
@@ -272,6 +314,7 @@ std::optional<QByteArray> sheetFace(const QByteArray &collection, const QByteArr
     for (Table &t : tables) {
       if (t.tag == tagOf("cmap")) t.data = cmapOf(map);
       if (t.tag == tagOf("name")) t.data = nameTableOf(t.data, family, style, psName);
+      if (t.tag == tagOf("GSUB")) withoutUnmappedSubstitutions(t.data);
     }
     return fontOf(std::move(tables), b.u32(face));
   }

@@ -18,7 +18,8 @@
 namespace daon {
 
 // The KR face of a Noto Sans CJK collection (.ttc) as a font file of its own, named `family`,
-// with the radicals that share an ideograph's glyph taken out of its character map. `postscript`
+// with the radicals that share an ideograph's glyph taken out of its character map and without the
+// substitutions to glyphs the map does not name. `postscript`
 // picks the face ("NotoSansCJKkr-Regular", "NotoSansCJKkr-Bold"). Nothing when the collection is
 // not one or holds no such face.
 std::optional<QByteArray> sheetFace(const QByteArray &collection, const QByteArray &postscript,

@@ -274,7 +274,6 @@ TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
   EXPECT_TRUE(extracted.contains("사중금")) << extracted.toStdString();
 }
 
-
 // ---- The 감명지 ----------------------------------------------------------------------------
 
 namespace {
@@ -306,8 +305,8 @@ std::optional<QString> pageText(const QByteArray &pdf, int page) {
   if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size()) return std::nullopt;
   f.close();
   QProcess p;
-  p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), f.fileName(),
-                        "-"});
+  p.start("pdftotext",
+          {"-f", QString::number(page), "-l", QString::number(page), f.fileName(), "-"});
   if (!p.waitForStarted()) return std::nullopt;
   p.waitForFinished();
   return QString::fromUtf8(p.readAllStandardOutput());
@@ -338,7 +337,14 @@ Chart chartOf(const SheetCase &k) {
 
 const SheetCase kSheets[] = {
     // Busan 1987: no decade chosen, today's decade and year open on page 2.
-    {"sheet-198703141030", "김수연", "198703141030", 0, 0, 2, {}, {"다온 명리상담실", "051-000-0000"}},
+    {"sheet-198703141030",
+     "김수연",
+     "198703141030",
+     0,
+     0,
+     2,
+     {},
+     {"다온 명리상담실", "051-000-0000"}},
     // Seoul 1952 at 23:40 with the late Rat hour rule, decade 3 and its year 5 chosen.
     {"sheet-195205052340", "박영호", "195205052340", 1, 1, 1, {3, 5}, {}},
 };
@@ -395,14 +401,14 @@ TEST(Sheet, LayoutFontsAndText) {
         << row.toStdString(); // embedded, with its map back to text
   }
   const QString one = pageText(pdf, 1).value_or(QString()), two = pageText(pdf, 2).value_or("");
-  for (const char *block : {"다온 명리상담실", "051-000-0000", "김수연 님", "감명지", "원국",
-                            "지장간", "12운성", "신살", "출생 정보와 보정", "보정 출생 지역 부산(+6) +6분",
-                            "적용한 설정", "연해자평식", "적용안함", "표준시", "평균(기본)", "대운",
-                            "2023년", "세운 (올해 앞뒤 10년)"})
+  for (const char *block :
+       {"다온 명리상담실", "051-000-0000", "김수연 님", "감명지", "원국", "지장간", "12운성",
+        "신살", "출생 정보와 보정", "보정 출생 지역 부산(+6) +6분", "적용한 설정", "연해자평식",
+        "적용안함", "표준시", "평균(기본)", "대운", "2023년", "세운 (올해 앞뒤 10년)"})
     EXPECT_TRUE(one.contains(QString::fromUtf8(block))) << block;
-  for (const char *block : {"납음", "12신살(연지)", "공망", "합충형파해", "오행", "지장간 비중",
-                            "태원", "명궁", "신궁", "소운", "지금의 대운 丁未", "올해 세운 丙午",
-                            "12월", "상담 메모"})
+  for (const char *block :
+       {"납음", "12신살(연지)", "공망", "합충형파해", "오행", "지장간 비중", "태원", "명궁", "신궁",
+        "소운", "지금의 대운 丁未", "올해 세운 丙午", "12월", "상담 메모"})
     EXPECT_TRUE(two.contains(QString::fromUtf8(block))) << block;
   EXPECT_TRUE(one.contains(QRegularExpression("1\\s*/\\s*2")));
   EXPECT_TRUE(two.contains(QRegularExpression("2\\s*/\\s*2")));
@@ -414,6 +420,30 @@ TEST(Sheet, LayoutFontsAndText) {
     EXPECT_FALSE((one + two).contains(QString::fromUtf8(radical))) << radical;
 }
 
+// Latin, digits and punctuation copy as written too: the face's own substitutions ('locl' for
+// digits after a letter, 'liga' for fi) would put glyphs no code point names on the page.
+TEST(Sheet, LatinDigitsAndPunctuationCopyAsWritten) {
+  ChartRequest r;
+  r.Name = "Jane Griffin";
+  r.Birth = "199007150630";
+  r.Zone = "America/Los_Angeles";
+  r.Longitude = -118.24;
+  const ValidRequest valid = validateRequest(r);
+  const Tpalja chart = makePalja(valid);
+  const QByteArray pdf = sheetPdf(SheetInput{valid.request(),
+                                             chart,
+                                             {},
+                                             {},
+                                             {},
+                                             {"Office (fi) 1-2", "+82-10-0000-0000"},
+                                             QDate(2026, 6, 1)});
+  const std::optional<QString> one = pageText(pdf, 1);
+  if (!one) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  for (const char *what : {"Jane Griffin 님 감명지", "Office (fi) 1-2", "+82-10-0000-0000",
+                           "보정 서머타임 (PDT) -60분", "(UTC-08:00)", "America/Los_Angeles"})
+    EXPECT_TRUE(one->contains(QString::fromUtf8(what))) << what << "\n" << one->toStdString();
+}
+
 // The font the sheet embeds: the KR face, renamed, whose map no longer gives an ideograph's glyph
 // to the radical that looks like it; a radical drawn with a glyph of its own keeps it.
 TEST(Sheet, TheFontMapsEachGlyphOnce) {
@@ -421,8 +451,8 @@ TEST(Sheet, TheFontMapsEachGlyphOnce) {
   if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "fonts-noto-cjk is not installed";
   const QByteArray ttc = file.readAll();
   EXPECT_FALSE(sheetFace(ttc, "NoSuchFace", "X", "Regular"));
-  EXPECT_FALSE(sheetFace(QByteArray("ttcf\0\0\0\0\0\0\0\x05", 12), "NotoSansCJKkr-Regular",
-                         "X", "Regular")); // cut short: no face, no crash
+  EXPECT_FALSE(sheetFace(QByteArray("ttcf\0\0\0\0\0\0\0\x05", 12), "NotoSansCJKkr-Regular", "X",
+                         "Regular")); // cut short: no face, no crash
   const std::optional<QByteArray> face =
       sheetFace(ttc, "NotoSansCJKkr-Regular", "Daon Sheet Sans", "Regular");
   ASSERT_TRUE(face);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
 
 #include <QDate>
 #include <QFile>
@@ -13,9 +13,9 @@
 
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
+#include "cli/report_cmd.hpp"
 #include "ganji/boundaries.hpp"
 #include "render/chartimage.hpp"
-#include "cli/report_cmd.hpp"
 #include "tests/cli_run.hpp"
 
 namespace {
@@ -375,8 +375,8 @@ TEST(ChartCommand, ThePdfIsTheSheetAndScreenKeepsThePage) {
     std::ofstream ini(dir / "daon.ini");
     ini << "[Print]\nOffice=\"다온 명리상담실\"\nContact=051-000-0000\n";
   }
-  const std::vector<std::string> request = {"--name", "김수연", "--birth", "198703141030",
-                                            "--region", "2", "--data-dir", dir.string()};
+  const std::vector<std::string> request = {"--name",   "김수연", "--birth",    "198703141030",
+                                            "--region", "2",      "--data-dir", dir.string()};
   auto chart = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = {"chart"};
     args.insert(args.end(), request.begin(), request.end());
@@ -420,10 +420,10 @@ TEST(ChartCommand, ThePdfIsTheSheetAndScreenKeepsThePage) {
     daon::Skies skies;
     const daon::ChartNotes notes = daon::chartNotes(
         c, daon::meanSky(), &skies.sky(daon::SkyKind::Precise), daon::kDefaultUncertainty);
-    QByteArray want = daon::chartPrintPdf(
-        daon::fileScene(valid.request(), c, {}, notes, {}),
-        QStringLiteral("다온 · %1 인쇄")
-            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    QByteArray want =
+        daon::chartPrintPdf(daon::fileScene(valid.request(), c, {}, notes, {}),
+                            QStringLiteral("다온 · %1 인쇄")
+                                .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     QFile f(QString::fromStdString(screen));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray got = f.readAll();

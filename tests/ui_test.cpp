@@ -49,13 +49,13 @@
 #include "app/matchform.hpp"
 #include "app/pages.hpp"
 #include "app/recordsmodel.hpp"
+#include "app/settingsform.hpp"
 #include "files/safefile.hpp"
 #include "link/phonelink.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
-#include "app/settingsform.hpp"
 #include "service/service.hpp"
 #include "tests/hostile_documents.hpp"
 #include "tests/http_client.hpp"
@@ -414,8 +414,7 @@ TEST_F(Desktop, TheChartPrintsTheSheet) {
   const QString file = dir.filePath("printed.pdf");
   printer.setOutputFileName(file);
   saju->printTo(printer);
-  EXPECT_EQ(std::filesystem::status(file.toStdString()).permissions() &
-                std::filesystem::perms::all,
+  EXPECT_EQ(std::filesystem::status(file.toStdString()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   QProcess info;
   info.start("pdfinfo", {file});

@@ -650,8 +650,8 @@ WebServer::Reply WebServer::apiSheet(const Call &c) {
         readingsOf(c.query, sky_), header, QDate::currentDate()});
     const QString name = sheetFileName(r, chart);
     // An ASCII name for old browsers, the real one (RFC 6266) for the others.
-    const QByteArray disposition = "attachment; filename=\"sheet.pdf\"; filename*=UTF-8''" +
-                                   QUrl::toPercentEncoding(name);
+    const QByteArray disposition =
+        "attachment; filename=\"sheet.pdf\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
     return Reply{200, "application/pdf", pdf, {{"Content-Disposition", disposition}}};
   } catch (const RequestError &e) {
     return Reply::error(422, QString::fromStdString(e.shown()));

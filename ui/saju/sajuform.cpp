@@ -15,9 +15,9 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "files/safefile.hpp"
 #include "ganji/report.hpp"
 #include "records/recordstore.hpp"
-#include "files/safefile.hpp"
 #include "render/chartimage.hpp"
 #include "render/sheet.hpp"
 
@@ -253,9 +253,9 @@ ReadingOptions TFrmSaju::readings() const {
 
 void TFrmSaju::printTo(QPrinter &printer) const {
   if (!apalja) return;
-  const SheetHeader header = skyChoice_ ? SheetHeader{skyChoice_->printOffice(),
-                                                      skyChoice_->printContact()}
-                                        : SheetHeader{};
+  const SheetHeader header =
+      skyChoice_ ? SheetHeader{skyChoice_->printOffice(), skyChoice_->printContact()}
+                 : SheetHeader{};
   const SheetInput in{request, *apalja, luck_, notes_, readings(), header, QDate::currentDate()};
   // A PDF file (the dialog's file destination) is written by us, whole and the owner's only,
   // like every file that holds a birth; a printer is painted on.
@@ -273,11 +273,9 @@ void TFrmSaju::BtnPrintClick() {
   if (!apalja) return;
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setDocName(sheetTitle(request, *apalja));
-  // The file destination proposes the sheet's own name in the data folder.
-  printer.setOutputFileName(QFileInfo(QDir(dataDir_).filePath(sheetFileName(request, *apalja)))
-                                .absoluteFilePath());
-  printer.setOutputFormat(QPrinter::NativeFormat);
+  // The job's name, and the name the dialog's file destination proposes
+  // (김수연_1987-03-14_감명지.pdf).
+  printer.setDocName(sheetFileName(request, *apalja).chopped(4));
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle(QStringLiteral("인쇄"));
   if (dialog.exec() != QDialog::Accepted) return;

@@ -12,8 +12,8 @@ class QPrinter;
 #include <memory>
 #include <optional>
 
-#include "ganji/request.hpp"
 #include "files/skychoice.hpp"
+#include "ganji/request.hpp"
 #include "ui/saju/chartview.hpp"
 #include "ui/saju/uiseam.hpp"
 
