@@ -30,7 +30,7 @@ constexpr int kBody = 10;
 constexpr int kSection = 12;
 constexpr int kTitle = 17;
 constexpr int kTile = 21;
-constexpr int kLuckTile = 15;
+constexpr int kLuckTile = 13;
 
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kMuted(0x55, 0x55, 0x55);
@@ -371,10 +371,10 @@ double luckGrid(Ctx &c, double y, const QString &first, const QString &second,
     st.cells.push_back(qs(at(k).pillar.ji.unsungV));
   }
   rows = {a, b, g1};
-  rows.push_back(GridRow{QStringLiteral("천간"), 20, [&](Ctx &cx, int k, const QRectF &r) {
+  rows.push_back(GridRow{QStringLiteral("천간"), 22, [&](Ctx &cx, int k, const QRectF &r) {
                            cx.tile(r.adjusted(5, 2, -5, -1), at(k).pillar.gan, kLuckTile, false);
                          }});
-  rows.push_back(GridRow{QStringLiteral("지지"), 20, [&](Ctx &cx, int k, const QRectF &r) {
+  rows.push_back(GridRow{QStringLiteral("지지"), 22, [&](Ctx &cx, int k, const QRectF &r) {
                            cx.tile(r.adjusted(5, 1, -5, -2), at(k).pillar.ji, kLuckTile, false);
                          }});
   rows.push_back(g2);
