@@ -64,9 +64,10 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   });
   BtnSettings = new QPushButton(QStringLiteral("설정"), top);
   BtnSettings->setObjectName(QStringLiteral("BtnSettings"));
-  BtnSettings->setGeometry(kWidth - 45 - 4 - 4 - 60 - 4 - 45, 4, 45, 25);
+  BtnSettings->setGeometry(kWidth - 45 - 4 - 4 - 60 - 4 - 50, 4, 50, 25);
   on(BtnSettings, [this] {
     TFrmSettings *s = settingsWindow();
+    s->load();
     s->show();
     s->raise();
     s->activateWindow();
@@ -167,17 +168,17 @@ bool TMainForm::requireDatabase() {
 
 TMainForm::~TMainForm() = default;
 
-TFrmSettings *TMainForm::settingsWindow() {
-  if (!settings_) settings_ = std::make_unique<TFrmSettings>(service_.sky());
-  return settings_.get();
-}
-
 TFrmCalendar *TMainForm::calendarWindow() {
   if (!calendar_) {
     calendar_ = std::make_unique<TFrmCalendar>(seam_, service_.sky());
     connect(calendar_.get(), &TFrmCalendar::daySelected, this, &TMainForm::takeCalendarDay);
   }
   return calendar_.get();
+}
+
+TFrmSettings *TMainForm::settingsWindow() {
+  if (!settings_) settings_ = std::make_unique<TFrmSettings>(seam_, service_.sky());
+  return settings_.get();
 }
 
 void TMainForm::takeCalendarDay(const QDate &date) {

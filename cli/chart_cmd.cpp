@@ -2,13 +2,19 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QSettings>
 
 #include "cli/options.hpp"
 #include "cli/qtapp.hpp"
 #include "files/safefile.hpp"
+#include "files/skychoice.hpp"
+#include "records/recordstore.hpp"
 #include "render/chartimage.hpp"
+#include "render/sheet.hpp"
 
 namespace daon {
 namespace {
@@ -26,6 +32,7 @@ struct ChartOptions {
   std::string out;
   double scale = 1;
   ReadingOptions readings;
+  bool screenLayout = false; // --layout screen: the PDF as the chart window draws it
 };
 
 const cli::OptionTable<ChartOptions> &chartOptions() {
@@ -38,9 +45,16 @@ const cli::OptionTable<ChartOptions> &chartOptions() {
     for (auto &o : cli::readingChoiceOptions<ChartOptions>()) t.push_back(o);
     const cli::OptionTable<ChartOptions> own = {
         {"--out", "FILE", "FILE",
-         "FILE.svg (vector, crisp at any zoom), FILE.png, or FILE.pdf (an A4 page to print:\n"
-         "the chart, the readings and the balance)",
+         "FILE.svg (vector, crisp at any zoom), FILE.png, or FILE.pdf (the 감명지 to print:\n"
+         "two A4 pages, the header from the data folder's 설정 → 인쇄)",
          [](ChartOptions &o, std::string_view v, std::string_view) { o.out = v; }},
+        {"--layout", "sheet|screen", "L",
+         "with a PDF: sheet (default), the 감명지 on two A4 pages laid out for paper; screen, the\n"
+         "chart window's drawing on one A4 page",
+         [](ChartOptions &o, std::string_view v, std::string_view) {
+           if (v != "sheet" && v != "screen") throw UsageError("--layout must be sheet or screen");
+           o.screenLayout = v == "screen";
+         }},
         {"--scale", "S", "S", "with a PNG, pixels per unit (default 1: 324 x 752; 0.5..8)",
          [](ChartOptions &o, std::string_view v, std::string_view) {
            try {
@@ -59,6 +73,16 @@ const cli::OptionTable<ChartOptions> &chartOptions() {
   return table;
 }
 
+// The counsellor's name and contact for the sheet's header, as 설정 → 인쇄 keeps them in the data
+// folder's daon.ini (nothing when there is none).
+SheetHeader sheetHeaderOf(const QString &dataDir) {
+  const QString ini = QDir(resolveDataDir(dataDir)).filePath(QStringLiteral("daon.ini"));
+  if (!QFileInfo::exists(ini)) return {};
+  const QSettings s(ini, QSettings::IniFormat);
+  return {s.value(QLatin1String(kPrintOfficeKey)).toString(),
+          s.value(QLatin1String(kPrintContactKey)).toString()};
+}
+
 bool endsWith(const std::string &s, const char *suffix) {
   const std::string x = suffix;
   return s.size() >= x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0;
@@ -71,7 +95,7 @@ const std::string kChartUsage =
     cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, cli::kRequestCodeCount) +
     " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B] [--decade K [--year K]]"
     " [--sky mean|precise] [--lunar table|official] --out FILE.svg|FILE.png|FILE.pdf "
-    "[--scale S]";
+    "[--layout sheet|screen] [--scale S]";
 
 const std::string kChartHelp =
     "Draws the chart as the chart window draws it, without a window, and writes it to FILE\n"
@@ -88,6 +112,7 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   const bool svg = endsWith(o.out, ".svg"), pdf = endsWith(o.out, ".pdf");
   if (!svg && !pdf && !endsWith(o.out, ".png"))
     throw UsageError("--out must end in .svg, .png or .pdf");
+  if (p.has("--layout") && !pdf) throw UsageError("--layout is for a .pdf");
   cli::resolvePlace(o, ctx);
   ctx.chosenLunar = o.lunar;
   const Sky &sky = ctx.sky(o.sky);
@@ -102,6 +127,10 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
   QByteArray bytes;
   if (svg) {
     bytes = chartSvg(o.request, chart, luck, notes, o.readings);
+  } else if (pdf && !o.screenLayout) {
+    bytes = sheetPdf(SheetInput{o.request, chart, luck, notes, o.readings,
+                                sheetHeaderOf(QString::fromStdString(ctx.dataDir)),
+                                QDate::currentDate()});
   } else if (pdf) {
     bytes = chartPrintPdf(fileScene(o.request, chart, luck, notes, o.readings),
                           QStringLiteral("다온 · %1 인쇄")

@@ -47,6 +47,13 @@ void SkyChoice::setBasis(TimeBasis basis) {
   emit basisChanged(basis);
 }
 
+void SkyChoice::setPrintHeader(const QString &office, const QString &contact) {
+  if (office == printOffice_ && contact == printContact_) return;
+  printOffice_ = office;
+  printContact_ = contact;
+  emit printHeaderChanged(office, contact);
+}
+
 void SkyChoice::setReadings(const ReadingOptions &readings) {
   if (readings == readings_) return;
   readings_ = readings;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,11 @@ public:
   // The time basis a new chart starts with ("시간 기준"), on every surface.
   TimeBasis basis() const { return basis_; }
   void setBasis(TimeBasis basis);
+  // The 감명지's header (설정 → 인쇄): the counsellor's or office's name and its contact, as every
+  // surface prints them.
+  QString printOffice() const { return printOffice_; }
+  QString printContact() const { return printContact_; }
+  void setPrintHeader(const QString &office, const QString &contact);
 
 signals:
   void changed(SkyKind kind);
@@ -48,6 +54,7 @@ signals:
   void uncertaintyChanged(int minutes);
   void readingsChanged(const daon::ReadingOptions &readings);
   void basisChanged(daon::TimeBasis basis);
+  void printHeaderChanged(const QString &office, const QString &contact);
 
 private:
   const Sky &skyOf(SkyKind kind);
@@ -56,6 +63,7 @@ private:
   int uncertainty_ = 30;
   ReadingOptions readings_;
   TimeBasis basis_ = TimeBasis::Standard;
+  QString printOffice_, printContact_;
   Skies skies_;
 };
 
@@ -79,5 +87,9 @@ inline constexpr const char *kBasisSettingsKey = "Chart/Basis";
 inline constexpr const char *kStarBasisSettingsKey = "Readings/StarBasis";
 // Settings key of when a decade starts: "age" (by 대운수, the default) or "exact".
 inline constexpr const char *kLuckStartSettingsKey = "Readings/LuckStart";
+// Settings keys of the 감명지's header (설정 → 인쇄): the counsellor's or office's name, and its
+// contact (a telephone, an address), printed at the top of every page.
+inline constexpr const char *kPrintOfficeKey = "Print/Office";
+inline constexpr const char *kPrintContactKey = "Print/Contact";
 
 } // namespace daon

@@ -215,50 +215,59 @@ void ChartScene::buildHeader(const std::string &name, const Tpalja &c) {
 // each correction, the moment of the day and hour pillars with the exact luck start, the terms
 // around the birth; at a place, where and on which clock; a skipped or doubled clock time and a
 // date where the month table and the official calendar part.
-void ChartScene::buildBirthBand(const ChartRequest &request, const Tpalja &c) {
+BirthLines birthLines(const ChartRequest &request, const Tpalja &c) {
+  BirthLines out;
+  QStringList &info = out.info;
   const BirthMoment bm = birthMomentOf(request, c);
   const Moment kst = kstMomentOf(bm.clock.utcSeconds);
   const std::string kstText = formatMoment(kst);
   // The zone itself is on the place's line.
-  info_ << QStringLiteral("입력 %1 %2 · 한국시 %3")
-               .arg(qs(formatMoment(bm.entered)), qs(bm.clock.abbreviation),
-                    qs(kst.date() == bm.entered.date() ? kstText.substr(11) : kstText.substr(5)));
+  info << QStringLiteral("입력 %1 %2 · 한국시 %3")
+              .arg(qs(formatMoment(bm.entered)), qs(bm.clock.abbreviation),
+                   qs(kst.date() == bm.entered.date() ? kstText.substr(11) : kstText.substr(5)));
   for (const Correction &x : bm.corrections) {
     QString line = QStringLiteral("보정 ") + qs(x.reason);
     if (!x.minutesInReason)
       line += QStringLiteral(" %1%2분").arg(x.minutes >= 0 ? "+" : "").arg(x.minutes);
-    info_ << line;
+    info << line;
   }
   // At a place the clocks differ: each time says which it is on (without one every time is the
   // Korean clock the header's first line names).
   const std::optional<BirthOptions> &place = c.options();
-  info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
-               (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
-                      : QString());
+  info << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
+              (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
+                     : QString());
   // The exact moment, for information: the decades start by the chosen rule (their cells).
-  info_ << QStringLiteral("정확한 대운 시작 %5 (%1년 %2개월 %3일 %4시간)")
-               .arg(bm.luck.years)
-               .arg(bm.luck.months)
-               .arg(bm.luck.days)
-               .arg(bm.luck.hours)
-               .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
+  info << QStringLiteral("정확한 대운 시작 %5 (%1년 %2개월 %3일 %4시간)")
+              .arg(bm.luck.years)
+              .arg(bm.luck.months)
+              .arg(bm.luck.days)
+              .arg(bm.luck.hours)
+              .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
   auto term = [](const JeolgiMoment &t) {
     return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
            qs(formatMoment(t.moment).substr(5));
   };
-  info_ << (place ? QStringLiteral("절입(한국시) %1 ~ %2") : QStringLiteral("절입 %1 ~ %2"))
-               .arg(term(bm.terms[0]), term(bm.terms[2]));
-  for (const std::string &w : bm.clockWarnings) clockWarnings_ << qs(w);
+  info << (place ? QStringLiteral("절입(한국시) %1 ~ %2") : QStringLiteral("절입 %1 ~ %2"))
+              .arg(term(bm.terms[0]), term(bm.terms[2]));
+  for (const std::string &w : bm.clockWarnings) out.clockWarnings << qs(w);
   // A birth read at a place or on a solar basis says where and on which clock.
   if (place) {
     const Moment &m = c.correctedMoment();
-    info_ << QStringLiteral("출생지 %1 (%2) · %3 %4:%5")
-                 .arg(qs(request.Place.empty() ? place->zone : request.Place), qs(place->zone),
-                      qs(timeBasisLabel(place->basis)))
-                 .arg(m.hour, 2, 10, QChar('0'))
-                 .arg(m.minute, 2, 10, QChar('0'));
+    info << QStringLiteral("출생지 %1 (%2) · %3 %4:%5")
+                .arg(qs(request.Place.empty() ? place->zone : request.Place), qs(place->zone),
+                     qs(timeBasisLabel(place->basis)))
+                .arg(m.hour, 2, 10, QChar('0'))
+                .arg(m.minute, 2, 10, QChar('0'));
   }
-  if (const auto w = lunarMonthsWarning(c)) clockWarnings_ << qs(*w);
+  if (const auto w = lunarMonthsWarning(c)) out.clockWarnings << qs(*w);
+  return out;
+}
+
+void ChartScene::buildBirthBand(const ChartRequest &request, const Tpalja &c) {
+  BirthLines lines = birthLines(request, c);
+  info_ = std::move(lines.info);
+  clockWarnings_ = std::move(lines.clockWarnings);
 }
 
 // The birth's lines and the warnings, a line each, in a band under the header; none, no band.

@@ -82,6 +82,16 @@ struct ChartNotes {
 // under, compared with `other` when given.
 ChartNotes chartNotes(const Tpalja &chart, const Sky &sky, const Sky *other, int uncertainty);
 
+// Where the birth moment comes from, a line each: the clock as entered and the Korean instant,
+// each correction, the moment of the day and hour pillars, the exact luck start, the terms around
+// the birth and, at a place, where and on which clock; beside them a skipped or doubled clock time
+// and a date the month table and the official calendar read apart.
+struct BirthLines {
+  QStringList info;
+  QStringList clockWarnings;
+};
+BirthLines birthLines(const ChartRequest &request, const Tpalja &chart);
+
 struct SceneOptions {
   int currentYear = 0;          // the age line counts from it
   bool forWindow = false;       // the window puts its own controls over the header and the caption

@@ -58,6 +58,18 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   readings.luckStart = luckStartRuleOf(s.value(kLuckStartSettingsKey).toString().toStdString())
                            .value_or(LuckStartRule::Age);
   sky_.setReadings(readings);
+  sky_.setPrintHeader(s.value(kPrintOfficeKey).toString(), s.value(kPrintContactKey).toString());
+  connect(&sky_, &SkyChoice::printHeaderChanged, this,
+          [this](const QString &office, const QString &contact) {
+            try {
+              updateSettings([&](QSettings &s) {
+                s.setValue(QLatin1String(kPrintOfficeKey), office);
+                s.setValue(QLatin1String(kPrintContactKey), contact);
+              });
+            } catch (const std::exception &e) {
+              emit settingsFailed(QString::fromUtf8(e.what()));
+            }
+          });
   connect(&sky_, &SkyChoice::readingsChanged, this, [this](const ReadingOptions &r) {
     keepSetting(kStemClashSettingsKey, QString::fromUtf8(stemClashRuleName(r.stemClash).data()));
     keepSetting(kStarBasisSettingsKey, QString::fromUtf8(starBasisName(r.starBasis).data()));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,6 +15,8 @@
 
 #include "ganji/request.hpp"
 #include "render/chartimage.hpp"
+#include "render/sheet.hpp"
+#include "render/sheetfont.hpp"
 
 using namespace daon;
 
@@ -296,6 +299,216 @@ TEST(ChartDrawing, TheReadingsPanelAndItsBalance) {
   const QString extracted = popplerOut("pdftotext", pdf).value_or(QString());
   EXPECT_TRUE(extracted.contains("홍길동"));
   EXPECT_TRUE(extracted.contains("사중금")) << extracted.toStdString();
+}
+
+// ---- The 감명지 ----------------------------------------------------------------------------
+
+namespace {
+
+// The font sizes (points) of every text a PDF of Qt's sets: the "Tf" of its content streams.
+std::vector<double> fontSizesOf(const QByteArray &pdf) {
+  std::vector<double> out;
+  static const QRegularExpression tf(QStringLiteral("([0-9.]+) Tf"));
+  qsizetype at = 0;
+  while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+    const qsizetype begin = at + 7, end = pdf.indexOf("endstream", begin);
+    if (end < 0) break;
+    at = end;
+    if (pdf.at(begin) != '\x78') continue; // not a zlib stream (a font's own data)
+    // Qt's streams are zlib streams; qUncompress wants their length first (a hint: it grows).
+    QByteArray z(4, '\0');
+    z[1] = 0x10; // 1 MiB
+    const QByteArray text = qUncompress(z + pdf.mid(begin, end - begin));
+    for (auto it = tf.globalMatch(QString::fromLatin1(text)); it.hasNext();)
+      out.push_back(it.next().captured(1).toDouble());
+  }
+  return out;
+}
+
+// pdftotext of one page (1-based), raw order.
+std::optional<QString> pageText(const QByteArray &pdf, int page) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("sheet.pdf"));
+  if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size()) return std::nullopt;
+  f.close();
+  QProcess p;
+  p.start("pdftotext",
+          {"-f", QString::number(page), "-l", QString::number(page), f.fileName(), "-"});
+  if (!p.waitForStarted()) return std::nullopt;
+  p.waitForFinished();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct SheetCase {
+  const char *golden, *name, *birth;
+  int sex, yaja, region;
+  LuckSelection luck;
+  SheetHeader header;
+};
+
+QByteArray sheetOf(const SheetCase &k, Chart &c) {
+  const SelectedLuck luck = selectLuck(c.chart, k.luck);
+  return sheetPdf(SheetInput{c.request, c.chart, luck, {}, {}, k.header, QDate(2026, 6, 1)});
+}
+
+Chart chartOf(const SheetCase &k) {
+  ChartRequest r;
+  r.Name = k.name;
+  r.Birth = k.birth;
+  r.Sex = static_cast<int16_t>(k.sex);
+  r.Yaja = static_cast<int16_t>(k.yaja);
+  r.Dosi = k.region;
+  const ValidRequest valid = validateRequest(r);
+  return {valid.request(), makePalja(valid)};
+}
+
+const SheetCase kSheets[] = {
+    // Busan 1987: no decade chosen, today's decade and year open on page 2.
+    {"sheet-198703141030",
+     "김수연",
+     "198703141030",
+     0,
+     0,
+     2,
+     {},
+     {"다온 명리상담실", "051-000-0000"}},
+    // Seoul 1952 at 23:40 with the late Rat hour rule, decade 3 and its year 5 chosen.
+    {"sheet-195205052340", "박영호", "195205052340", 1, 1, 1, {3, 5}, {}},
+};
+
+} // namespace
+
+// Each sheet against its golden pages, by their text as a PDF reader extracts it (the date fixed,
+// so that they hold in every year): what is on each page, in its order.
+// DAON_UPDATE_GOLDEN=1 writes them anew.
+TEST(Sheet, GoldenPages) {
+  ASSERT_TRUE(sheetFontEmbedded()) << "fonts-noto-cjk is not installed";
+  for (const SheetCase &k : kSheets) {
+    Chart c = chartOf(k);
+    const QByteArray pdf = sheetOf(k, c);
+    if (!pageText(pdf, 1)) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    for (int page = 1; page <= 2; ++page) {
+      const QString text = *pageText(pdf, page);
+      const QString file = kGolden + QStringLiteral("%1-p%2.txt").arg(k.golden).arg(page);
+      if (qEnvironmentVariableIsSet("DAON_UPDATE_GOLDEN")) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        continue;
+      }
+      QFile in(file);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+      EXPECT_EQ(text, QString::fromUtf8(in.readAll())) << file.toStdString();
+    }
+  }
+}
+
+// The facts of the page a client gets: two A4 pages, one embedded font, nothing under 9 pt,
+// every block in its place, the header and the title, and the real ideographs when copied.
+TEST(Sheet, LayoutFontsAndText) {
+  const SheetCase &k = kSheets[0];
+  Chart c = chartOf(k);
+  const QByteArray pdf = sheetOf(k, c);
+  ASSERT_TRUE(pdf.startsWith("%PDF"));
+  const std::vector<double> sizes = fontSizesOf(pdf);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_GE(*std::min_element(sizes.begin(), sizes.end()), 9.0);
+  const std::optional<QString> info = popplerOut("pdfinfo", pdf);
+  if (!info) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  EXPECT_TRUE(info->contains("595 x 842 pts (A4)")) << info->toStdString();
+  EXPECT_TRUE(info->contains(QRegularExpression("Pages:\\s+2\\b"))) << info->toStdString();
+  EXPECT_TRUE(info->contains(QRegularExpression("Title:\\s+김수연 1987-03-14 감명지")));
+  // One font, embedded, in its two weights.
+  const QString fonts = popplerOut("pdffonts", pdf).value_or(QString());
+  const QStringList rows = fonts.split('\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_FALSE(rows.isEmpty()) << fonts.toStdString();
+  for (const QString &row : rows) {
+    EXPECT_TRUE(row.startsWith("DaonSheetSans-")) << row.toStdString();
+    EXPECT_TRUE(row.contains(QRegularExpression("\\byes\\s+(yes|no)\\s+yes\\b")))
+        << row.toStdString(); // embedded, with its map back to text
+  }
+  const QString one = pageText(pdf, 1).value_or(QString()), two = pageText(pdf, 2).value_or("");
+  for (const char *block :
+       {"다온 명리상담실", "051-000-0000", "김수연 님", "감명지", "원국", "지장간", "12운성",
+        "신살", "출생 정보와 보정", "보정 출생 지역 부산(+6) +6분", "적용한 설정", "연해자평식",
+        "적용안함", "표준시", "평균(기본)", "대운", "2023년", "세운 (올해 앞뒤 10년)"})
+    EXPECT_TRUE(one.contains(QString::fromUtf8(block))) << block;
+  for (const char *block :
+       {"납음", "12신살(연지)", "공망", "합충형파해", "오행", "지장간 비중", "태원", "명궁", "신궁",
+        "소운", "지금의 대운 丁未", "올해 세운 丙午", "12월", "상담 메모"})
+    EXPECT_TRUE(two.contains(QString::fromUtf8(block))) << block;
+  EXPECT_TRUE(one.contains(QRegularExpression("1\\s*/\\s*2")));
+  EXPECT_TRUE(two.contains(QRegularExpression("2\\s*/\\s*2")));
+  // Copied or extracted, the branches and stems are the ideographs, never the radicals that look
+  // like them.
+  for (const char *real : {"子", "巳", "辰", "乙", "己", "辛", "酉"})
+    EXPECT_TRUE((one + two).contains(QString::fromUtf8(real))) << real;
+  for (const char *radical : {"⼦", "⺒", "⾠", "⼄", "⼰", "⾟", "⾣"})
+    EXPECT_FALSE((one + two).contains(QString::fromUtf8(radical))) << radical;
+}
+
+// Latin, digits and punctuation copy as written too: the face's own substitutions ('locl' for
+// digits after a letter, 'liga' for fi) would put glyphs no code point names on the page.
+TEST(Sheet, LatinDigitsAndPunctuationCopyAsWritten) {
+  ChartRequest r;
+  r.Name = "Jane Griffin";
+  r.Birth = "199007150630";
+  r.Zone = "America/Los_Angeles";
+  r.Longitude = -118.24;
+  const ValidRequest valid = validateRequest(r);
+  const Tpalja chart = makePalja(valid);
+  const QByteArray pdf = sheetPdf(SheetInput{valid.request(),
+                                             chart,
+                                             {},
+                                             {},
+                                             {},
+                                             {"Office (fi) 1-2", "+82-10-0000-0000"},
+                                             QDate(2026, 6, 1)});
+  const std::optional<QString> one = pageText(pdf, 1);
+  if (!one) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  for (const char *what : {"Jane Griffin 님 감명지", "Office (fi) 1-2", "+82-10-0000-0000",
+                           "보정 서머타임 (PDT) -60분", "(UTC-08:00)", "America/Los_Angeles"})
+    EXPECT_TRUE(one->contains(QString::fromUtf8(what))) << what << "\n" << one->toStdString();
+}
+
+// The font the sheet embeds: the KR face, renamed, whose map no longer gives an ideograph's glyph
+// to the radical that looks like it; a radical drawn with a glyph of its own keeps it.
+TEST(Sheet, TheFontMapsEachGlyphOnce) {
+  QFile file(QStringLiteral(DAON_SHEET_FONT_REGULAR));
+  if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "fonts-noto-cjk is not installed";
+  const QByteArray ttc = file.readAll();
+  EXPECT_FALSE(sheetFace(ttc, "NoSuchFace", "X", "Regular"));
+  EXPECT_FALSE(sheetFace(QByteArray("ttcf\0\0\0\0\0\0\0\x05", 12), "NotoSansCJKkr-Regular", "X",
+                         "Regular")); // cut short: no face, no crash
+  const std::optional<QByteArray> face =
+      sheetFace(ttc, "NotoSansCJKkr-Regular", "Daon Sheet Sans", "Regular");
+  ASSERT_TRUE(face);
+  for (const char32_t ideograph : {U'子', U'巳', U'辰', U'乙', U'己', U'辛', U'酉', U'가'})
+    EXPECT_NE(glyphOfCodePoint(*face, ideograph), 0u) << static_cast<int>(ideograph);
+  for (const char32_t radical : {U'⼦', U'⺒', U'⾠', U'⼄', U'⼰', U'⾟', U'⾣'})
+    EXPECT_EQ(glyphOfCodePoint(*face, radical), 0u) << static_cast<int>(radical);
+}
+
+TEST(Sheet, FileNameAndTitle) {
+  const Chart c = chartOf("김수연", "198703141030", 0);
+  EXPECT_EQ(sheetFileName(c.request, c.chart), "김수연_1987-03-14_감명지.pdf");
+  EXPECT_EQ(sheetTitle(c.request, c.chart), "김수연 1987-03-14 감명지");
+  const struct {
+    const char *name, *file;
+  } cases[] = {{"", "1987-03-14_감명지.pdf"},
+               {"../../etc/x", "_.._etc_x_1987-03-14_감명지.pdf"},
+               {"홍 길동", "홍_길동_1987-03-14_감명지.pdf"},
+               {"a:b*c?", "a_b_c__1987-03-14_감명지.pdf"}};
+  for (const auto &k : cases) {
+    ChartRequest r = c.request;
+    r.Name = k.name;
+    const QString name = sheetFileName(r, c.chart);
+    EXPECT_EQ(name, QString::fromUtf8(k.file)) << k.name;
+    EXPECT_EQ(QFileInfo(name).fileName(), name) << k.name; // never a folder of its own
+  }
+  ChartRequest unnamed = c.request;
+  unnamed.Name.clear();
+  EXPECT_EQ(sheetTitle(unnamed, c.chart), "1987-03-14 감명지");
 }
 
 int main(int argc, char **argv) {

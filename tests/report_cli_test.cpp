@@ -5,9 +5,17 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
 
 #include "cli/options.hpp"
+#include "cli/qtapp.hpp"
 #include "cli/report_cmd.hpp"
+#include "ganji/boundaries.hpp"
+#include "render/chartimage.hpp"
 #include "tests/cli_run.hpp"
 
 namespace {
@@ -388,4 +396,82 @@ TEST(ReportCommand, LunarMonthsWhereTableAndOfficialPart) {
   const CliRun text = report({"--birth", "199010201200", "--sex", "1"});
   EXPECT_EQ(text.err, "");
   EXPECT_EQ(text.out.find("공식"), std::string::npos);
+}
+
+// `daon chart --out X.pdf` writes the 감명지 (its header from the data folder's 설정 → 인쇄),
+// readable by its owner only; `--layout screen` writes the chart window's page exactly as before.
+TEST(ChartCommand, ThePdfIsTheSheetAndScreenKeepsThePage) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("daon-sheet-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream ini(dir / "daon.ini");
+    ini << "[Print]\nOffice=\"다온 명리상담실\"\nContact=051-000-0000\n";
+  }
+  const std::vector<std::string> request = {"--name",   "김수연", "--birth",    "198703141030",
+                                            "--region", "2",      "--data-dir", dir.string()};
+  auto chart = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"chart"};
+    args.insert(args.end(), request.begin(), request.end());
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runDaon(args);
+  };
+  const std::string sheet = (dir / "sheet.pdf").string(), screen = (dir / "screen.pdf").string();
+  ASSERT_EQ(chart({"--out", sheet}).code, 0);
+  ASSERT_EQ(chart({"--out", screen, "--layout", "screen"}).code, 0);
+  for (const std::string &file : {sheet, screen})
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << file;
+  auto text = [](const std::string &file) {
+    std::string out;
+    if (FILE *p = ::popen(("pdftotext '" + file + "' - 2>/dev/null").c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  };
+  const std::string sheetText = text(sheet);
+  if (sheetText.empty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  for (const char *what : {"김수연 님", "감명지", "다온 명리상담실", "051-000-0000", "상담 메모"})
+    EXPECT_NE(sheetText.find(what), std::string::npos) << what;
+  // The screen page: the chart window's drawing and its footer, as `chart` wrote it before the
+  // sheet (the same bytes but for the moment of writing).
+  const std::string screenText = text(screen);
+  EXPECT_NE(screenText.find("김수연(여)"), std::string::npos);
+  EXPECT_NE(screenText.find("인쇄"), std::string::npos);
+  EXPECT_EQ(screenText.find("감명지"), std::string::npos);
+  {
+    const daon::cli::GuiApp gui;
+    daon::ChartRequest r;
+    r.Name = "김수연";
+    r.Birth = "198703141030";
+    r.Dosi = 2;
+    const daon::ValidRequest valid = daon::validateRequest(r);
+    const daon::Tpalja c = daon::makePalja(valid);
+    daon::Skies skies;
+    const daon::ChartNotes notes = daon::chartNotes(
+        c, daon::meanSky(), &skies.sky(daon::SkyKind::Precise), daon::kDefaultUncertainty);
+    QByteArray want =
+        daon::chartPrintPdf(daon::fileScene(valid.request(), c, {}, notes, {}),
+                            QStringLiteral("다온 · %1 인쇄")
+                                .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    QFile f(QString::fromStdString(screen));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray got = f.readAll();
+    static const QRegularExpression moment(QStringLiteral("/CreationDate \\(D:[0-9Z+'-]*\\)"));
+    const QString a = QString::fromLatin1(want).replace(moment, QString());
+    const QString b = QString::fromLatin1(got).replace(moment, QString());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b) << "the screen page changed";
+  }
+
+  // --layout belongs to a PDF, and is one of two words.
+  EXPECT_EQ(chart({"--out", (dir / "x.svg").string(), "--layout", "screen"}).code, 2);
+  EXPECT_EQ(chart({"--out", (dir / "x.pdf").string(), "--layout", "paper"}).code, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.svg"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
+  std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,8 @@
 // The flows a user performs in the two windows, without a display (QT_QPA_PLATFORM=offscreen).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -444,9 +446,22 @@ TEST_F(Desktop, DataPageExportImportDeleteAll) {
   EXPECT_EQ(model().rowCount(), 2);
 }
 
-// "인쇄" sits over the readings panel; the page it prints (here to a PDF file, as the print
-// dialog's PDF destination does) is one A4 page with the chart and its readings.
-TEST_F(Desktop, TheChartPrintsOnOneA4Page) {
+// "인쇄" sits over the readings panel and prints the 감명지: two A4 pages headed by 설정 → 인쇄's
+// name and contact. Its file destination (here a PDF file, as the print dialog's) is written
+// for the owner only, like every file that holds a birth.
+TEST_F(Desktop, TheChartPrintsTheSheet) {
+  // 설정 → 인쇄: the header, kept in daon.ini.
+  click(main.get(), "BtnSettings");
+  TFrmSettings *settings = main->settingsWindow();
+  ASSERT_TRUE(settings->isVisible());
+  control<QLineEdit>(settings, "EdiPrintOffice")->setText("다온 명리상담실");
+  control<QLineEdit>(settings, "EdiPrintContact")->setText("051-000-0000");
+  click(settings, "BtnSettingsSave");
+  EXPECT_EQ(seam.messages.back(), "설정을 저장하였습니다.");
+  const QSettings ini(main->settingsPath(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value(kPrintOfficeKey).toString(), "다온 명리상담실");
+  EXPECT_EQ(ini.value(kPrintContactKey).toString(), "051-000-0000");
+
   type("홍길동", "199001011200");
   showChart();
   auto *print = control<QPushButton>(saju.get(), "BtnPrint");
@@ -455,20 +470,25 @@ TEST_F(Desktop, TheChartPrintsOnOneA4Page) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setOutputFileName(dir.filePath("printed.pdf"));
+  const QString file = dir.filePath("printed.pdf");
+  printer.setOutputFileName(file);
   saju->printTo(printer);
+  EXPECT_EQ(std::filesystem::status(file.toStdString()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   QProcess info;
-  info.start("pdfinfo", {dir.filePath("printed.pdf")});
+  info.start("pdfinfo", {file});
   if (!info.waitForStarted()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   info.waitForFinished();
   const QString text = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(text.contains("(A4)")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+2\\b"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("홍길동 1990-01-01 감명지")) << text.toStdString();
   QProcess words;
-  words.start("pdftotext", {dir.filePath("printed.pdf"), "-"});
+  words.start("pdftotext", {file, "-"});
   words.waitForFinished();
   const QString extracted = QString::fromUtf8(words.readAllStandardOutput());
-  EXPECT_TRUE(extracted.contains("홍길동"));
-  EXPECT_TRUE(extracted.contains("노중화")) << extracted.toStdString();
+  for (const char *what : {"홍길동 님", "다온 명리상담실", "051-000-0000", "노중화", "상담 메모"})
+    EXPECT_TRUE(extracted.contains(QString::fromUtf8(what))) << what;
 }
 
 TEST_F(Desktop, F1WritesTheReportInTheDataFolder) {

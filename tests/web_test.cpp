@@ -784,6 +784,44 @@ TEST_F(Web, ThePagesStartFromTheProgramsSettings) {
   server->setSky(nullptr);
 }
 
+// The phone's 감명지: a saved chart by its SEQ (nothing personal in the address), offered as a
+// file under the client's name, its header from the program's 설정 → 인쇄; behind the key.
+TEST_F(Web, TheSheetDownloadsUnderTheClientsName) {
+  ChartRequest r;
+  r.Name = "김수연";
+  r.Birth = "198703141030";
+  r.Dosi = 2;
+  const qint64 seq = dm->insertRequest(r);
+  SkyChoice choice;
+  choice.setPrintHeader("다온 명리상담실", "051-000-0000");
+  server->setSky(&choice);
+  const Http pdf = call(get("/api/sheet.pdf?seq=" + QByteArray::number(seq), bearer));
+  server->setSky(nullptr);
+  ASSERT_EQ(pdf.status, 200);
+  EXPECT_EQ(pdf.header("Content-Type"), "application/pdf");
+  EXPECT_TRUE(pdf.body.startsWith("%PDF"));
+  EXPECT_EQ(pdf.header("Content-Disposition"),
+            "attachment; filename=\"sheet.pdf\"; filename*=UTF-8''" +
+                QUrl::toPercentEncoding(QStringLiteral("김수연_1987-03-14_감명지.pdf")));
+  QTemporaryDir tmp;
+  QFile f(tmp.filePath("s.pdf"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(pdf.body);
+  f.close();
+  QProcess words;
+  words.start("pdftotext", {f.fileName(), "-"});
+  if (words.waitForStarted()) {
+    words.waitForFinished();
+    const QString text = QString::fromUtf8(words.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("김수연 님")) << text.toStdString();
+    EXPECT_TRUE(text.contains("다온 명리상담실"));
+    EXPECT_TRUE(text.contains("051-000-0000"));
+  }
+  EXPECT_EQ(call(get("/api/sheet.pdf?seq=" + QByteArray::number(seq), "")).status, 401);
+  EXPECT_EQ(call(get("/api/sheet.pdf?birth=198004310000", bearer)).status, 422);
+  EXPECT_EQ(call(get("/api/sheet.pdf?seq=99999", bearer)).status, 422);
+}
+
 // Taps in a real browser at phone size: a decade tapped shows its years (and its months after a
 // year), the browser's back returns; the add page refuses an empty name with its message; the
 // pages follow dark mode.

@@ -24,6 +24,7 @@
 #include "ganji/summary.hpp"
 #include "records/recordstore.hpp"
 #include "render/chartimage.hpp"
+#include "render/sheet.hpp"
 
 // The pages are a resource of this static library: register it before the first use.
 static void initWebResources() {
@@ -609,6 +610,7 @@ void WebServer::addRoutes() {
   add(Get, "/api/match", &WebServer::apiMatch);
   add(Get, "/api/chart", &WebServer::apiChart);
   add(Get, "/api/report", &WebServer::apiReport);
+  add(Get, "/api/sheet.pdf", &WebServer::apiSheet);
 }
 
 std::optional<QString> WebServer::Route::match(QHttpServerRequest::Method m,
@@ -630,6 +632,31 @@ WebServer::Reply WebServer::pictureOf(const Call &c, Picture draw) {
         r, chart, selectLuck(chart, {decade, year}, readingsOf(c.query, sky_).luckStart),
         chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(c.query, sky_)),
         readingsOf(c.query, sky_));
+  } catch (const RequestError &e) {
+    return Reply::error(422, QString::fromStdString(e.shown()));
+  }
+}
+
+// The 감명지 of the chart the query names, as a file to keep: its name is the client's and the
+// birth date's (김수연_1987-03-14_감명지.pdf), its header the program's 설정 → 인쇄.
+WebServer::Reply WebServer::apiSheet(const Call &c) {
+  try {
+    ChartRequest r;
+    const Tpalja chart = chartOf(c.query, r);
+    const int decade = selection(c.query, "decade");
+    const int year = decade >= 0 ? selection(c.query, "year") : -1;
+    const SelectedLuck luck = selectLuck(chart, {decade, year});
+    const SheetHeader header =
+        sky_ ? SheetHeader{sky_->printOffice(), sky_->printContact()} : SheetHeader{};
+    const QByteArray pdf = sheetPdf(SheetInput{
+        r, chart, luck,
+        chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(c.query, sky_)),
+        readingsOf(c.query, sky_), header, QDate::currentDate()});
+    const QString name = sheetFileName(r, chart);
+    // An ASCII name for old browsers, the real one (RFC 6266) for the others.
+    const QByteArray disposition =
+        "attachment; filename=\"sheet.pdf\"; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
+    return Reply{200, "application/pdf", pdf, {{"Content-Disposition", disposition}}};
   } catch (const RequestError &e) {
     return Reply::error(422, QString::fromStdString(e.shown()));
   }

@@ -97,6 +97,7 @@ private:
   Reply apiMatch(const Call &c);
   Reply apiChart(const Call &c);
   Reply apiReport(const Call &c);
+  Reply apiSheet(const Call &c);
   Reply chartOrReport(const Call &c, bool asReport);
   static Reply stale(const StaleRecordError &e);
   void send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &reply);

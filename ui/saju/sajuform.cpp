@@ -23,6 +23,7 @@
 #include "ganji/summary.hpp"
 #include "records/recordstore.hpp"
 #include "render/chartimage.hpp"
+#include "render/sheet.hpp"
 
 namespace daon {
 namespace {
@@ -371,25 +372,37 @@ ReadingOptions TFrmSaju::readings() const {
 
 void TFrmSaju::printTo(QPrinter &printer) const {
   if (!apalja) return;
+  const SheetHeader header =
+      skyChoice_ ? SheetHeader{skyChoice_->printOffice(), skyChoice_->printContact()}
+                 : SheetHeader{};
+  const SheetInput in{request, *apalja, luck_, notes_, readings(), header, QDate::currentDate()};
+  // A PDF file (the dialog's file destination) is written by us, whole and the owner's only,
+  // like every file that holds a birth; a printer is painted on.
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+    writeFileSafely(printer.outputFileName(), sheetPdf(in));
+    return;
+  }
   QPainter p;
   if (!p.begin(&printer)) throw std::runtime_error("인쇄를 시작할 수 없습니다.");
-  paintPrintPage(p,
-                 printer.pageRect(QPrinter::DevicePixel)
-                     .translated(-printer.pageRect(QPrinter::DevicePixel).topLeft()),
-                 fileScene(request, *apalja, luck_, notes_, readings()),
-                 QStringLiteral("다온 · %1 인쇄")
-                     .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+  const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+  paintSheet(p, printer, page.translated(-page.topLeft()), in);
 }
 
 void TFrmSaju::BtnPrintClick() {
   if (!apalja) return;
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setDocName(QStringLiteral("명식"));
+  // The job's name, and the name the dialog's file destination proposes
+  // (김수연_1987-03-14_감명지.pdf).
+  printer.setDocName(sheetFileName(request, *apalja).chopped(4));
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle(QStringLiteral("인쇄"));
   if (dialog.exec() != QDialog::Accepted) return;
-  printTo(printer);
+  try {
+    printTo(printer);
+  } catch (const RecordsError &e) {
+    seam_.message(this, e.message());
+  }
 }
 
 void TFrmSaju::showEvent(QShowEvent *e) {

@@ -53,8 +53,9 @@ public:
   // chosen decade's years) to a file in the data folder and opens it; returns the file written,
   // or empty.
   QString writeTextReport(bool compact = false);
-  // The chart on an A4 page (the chart, its readings and balance) to a printer already set up:
-  // "인쇄" asks for one with the system's print dialog (a PDF file among its destinations).
+  // The 감명지 (two A4 pages) to a printer already set up: "인쇄" asks for one with the system's
+  // print dialog. A PDF file among its destinations is written 0600 like every file with a birth.
+  // Throws RecordsError when that file cannot be written.
   void printTo(QPrinter &printer) const;
   // The decade and year chosen in the window, and their luck; the chart itself never changes.
   const SelectedLuck &luck() const { return luck_; }

@@ -127,6 +127,7 @@ async function chartPage() {
     const q = queryOf(params);
     document.getElementById("png").href = "/chart.png?" + q;
     document.getElementById("print").href = "/chart.pdf?" + q;
+    document.getElementById("sheet").href = "/api/sheet.pdf?" + q;
     const res = await fetch("/api/chart?" + q);
     const doc = await res.json();
     if (!res.ok) {
