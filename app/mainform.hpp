@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "service/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
+#include "service/service.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QDate;
@@ -25,6 +25,7 @@ class TFrmCalendar;
 class TInputPage;
 class TDataPage;
 class TPhonePage;
+class TSettingsPage;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -100,6 +101,8 @@ private:
   TListPage *list_ = nullptr;
   TDataPage *data_ = nullptr;
   TPhonePage *phone_ = nullptr;
+  TSettingsPage *settings_ = nullptr; // 설정: the backups
+  ServerConfig servers_;
   std::unique_ptr<TFrmMatch> match_;
 };
 

@@ -20,12 +20,15 @@ namespace daon {
 const char *const kServeUsage =
     "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
 const char *const kServeHelp =
-    "Runs the phone link and the web pages without windows until interrupted (SIGINT or\n"
-    "SIGTERM): a phone fetches the records or pushes rows to merge over TCP, and any phone's\n"
-    "browser opens the saved list and charts over HTTP, on every IPv4 interface (--listen\n"
-    "127.0.0.1: this computer only). Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address\n"
-    "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
-    "See docs/phone-link.md and docs/web.md.";
+    "Runs the phone link and the web pages without windows until interrupted: a phone fetches\n"
+    "the records or pushes rows to merge over TCP, and any phone's browser opens the saved list\n"
+    "and charts over HTTP, on every IPv4 interface (--listen 127.0.0.1: this computer only).\n"
+    "Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address to open once (or scan as a QR\n"
+    "code from the desktop program). Port 0 picks a free port. SIGINT or SIGTERM stops it\n"
+    "cleanly: the write under way finishes, the changes since the last backup go into a new one\n"
+    "(see `daon backup`) and it exits 0. The Debian package runs it as the service daon.service\n"
+    "(user daon, data in /var/lib/daon; `systemctl enable --now daon`).\n"
+    "See docs/phone-link.md, docs/web.md and docs/office.md.";
 
 namespace {
 
@@ -82,6 +85,9 @@ int cmdServe(Args args, Context &ctx) {
     ctx.err << service.webError().toStdString() << '\n';
     return 1;
   }
+  // A backup made by itself that fails is said in the log (the older backups stay).
+  QObject::connect(&service, &Service::backupFailed, &app,
+                   [&ctx](const QString &why) { ctx.err << why.toStdString() << std::endl; });
   const PhoneLinkServer &server = *service.link();
   const WebServer &web = *service.web();
   const RecordStore &dm = *service.store();
