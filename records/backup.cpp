@@ -275,7 +275,7 @@ BackupInfo makeBackup(const QString &databasePath, const QString &folder, const 
   return info;
 }
 
-std::vector<BackupInfo> listBackups(const QString &folder) {
+std::vector<BackupInfo> listBackups(const QString &folder, bool countRows) {
   std::vector<BackupInfo> out;
   const QDir dir(folder);
   for (const QString &name : dir.entryList({QStringLiteral("DAON-*.s3db")}, QDir::Files)) {
@@ -287,7 +287,8 @@ std::vector<BackupInfo> listBackups(const QString &folder) {
     if (!b.made.isValid()) continue;
     b.size = QFileInfo(b.path).size();
     QString why;
-    if (const Db db = openDb(b.path, SQLITE_OPEN_READONLY, why)) b.rows = rowsOf(db.get());
+    if (countRows)
+      if (const Db db = openDb(b.path, SQLITE_OPEN_READONLY, why)) b.rows = rowsOf(db.get());
     out.push_back(std::move(b));
   }
   // Newest first; of two made in the same second, the later name (-2 after none).
@@ -302,7 +303,7 @@ std::vector<BackupInfo> listBackups(const QString &folder) {
 }
 
 int rotateBackups(const QString &folder) {
-  const std::vector<BackupInfo> all = listBackups(folder);
+  const std::vector<BackupInfo> all = listBackups(folder, false);
   std::set<QDate> days;
   std::set<std::pair<int, int>> weeks;
   int removed = 0;
@@ -339,9 +340,9 @@ qint64 checkBackup(const QString &backupPath) {
 }
 
 std::optional<BackupInfo> newestGoodBackup(const QString &folder, QStringList *skipped) {
-  for (const BackupInfo &b : listBackups(folder)) {
+  for (BackupInfo b : listBackups(folder, false)) {
     try {
-      checkBackup(b.path);
+      b.rows = checkBackup(b.path);
       return b;
     } catch (const RecordsError &e) {
       if (skipped) *skipped << e.message();

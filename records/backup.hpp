@@ -59,7 +59,8 @@ BackupInfo makeBackup(const QString &databasePath, const QString &folder,
                       const QDateTime &now = QDateTime::currentDateTime());
 
 // The backups in FOLDER, newest first (only whole, checked ones: the names makeBackup gives).
-std::vector<BackupInfo> listBackups(const QString &folder);
+// Without `countRows` each is named only (rows -1), without opening it.
+std::vector<BackupInfo> listBackups(const QString &folder, bool countRows = true);
 
 // Removes the backups the rotation does not keep; returns how many it removed.
 int rotateBackups(const QString &folder);

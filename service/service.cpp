@@ -128,7 +128,7 @@ void Service::changed() {
   auto made = std::make_shared<bool>(false);
   worker_->postWithoutStore(
       [database, folder, today, made] {
-        for (const BackupInfo &b : daon::listBackups(folder))
+        for (const BackupInfo &b : daon::listBackups(folder, false))
           if (b.made.date() == today) return;
         makeBackup(database, folder);
         *made = true;

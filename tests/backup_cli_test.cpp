@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -134,7 +135,10 @@ TEST_F(BackupCli, ADamagedDatabaseStopsEveryCommandUntilRestored) {
         QStringList{"serve", "--port", "0", "--http-port", "0"}}) {
     const ProcessRun r = daon(data(args));
     EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
-    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    // One line of ours (Qt may add its own notes about the environment before it).
+    QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &l) { return l.startsWith("QStandardPaths: "); });
+    EXPECT_EQ(lines.size(), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("데이터베이스가 손상되어 쓰지 않습니다")) << r.err.toStdString();
   }
   const ProcessRun backup = daon(data({"backup"}));
@@ -163,7 +167,8 @@ TEST_F(BackupCli, ADamagedDatabaseStopsEveryCommandUntilRestored) {
   EXPECT_EQ(daon(data({"records", "list"})).out.section('\t', 1, 1), "다른곳");
   const QStringList aside = QDir(dir.path()).entryList({"DAON-before-restore-*"});
   ASSERT_EQ(aside.size(), 1);
-  EXPECT_EQ(bytesOf(dir.filePath(aside[0])), damaged);
+  // Every page as it was, after the header (whose change counter a copy sets).
+  EXPECT_EQ(bytesOf(dir.filePath(aside[0])).mid(100), damaged.mid(100));
 }
 
 // The backup folder on a full disk (a file-size limit the copy runs into): the backup fails with

@@ -39,8 +39,7 @@ grep -q "^WantedBy=multi-user.target$" "$unit" || fail "unit install"
 if command -v systemd-analyze >/dev/null; then
   # Checked with the package's own binary in place of /usr/bin/daon.
   sed "s|/usr/bin/daon|$daon|" "$unit" > "$work/daon.service"
-  systemd-analyze verify --man=no "$work/daon.service" 2>&1 | grep -v "Failed to .*user" |
-    tee "$work/verify.txt"
+  systemd-analyze verify --man=no "$work/daon.service" 2>&1 | tee "$work/verify.txt"
   ! grep -qi "error\|unknown\|invalid" "$work/verify.txt" || fail "systemd-analyze verify"
 fi
 dpkg-deb -e "$deb" "$work/control"
