@@ -216,6 +216,7 @@ private:
   Service &service_;
   int busy_ = 0;
   std::vector<BackupInfo> shown_;
+  QString outcome_; // what the last backup or restore did
   QLabel *LblBackupFolder = nullptr;
   QLabel *LblBackupStatus = nullptr;
   QTableWidget *TblBackups = nullptr;

@@ -99,7 +99,8 @@ void TSettingsPage::refresh() {
   const QPointer<TSettingsPage> page(this);
   service_.listBackups([page](const std::vector<BackupInfo> &list, const QString &error) {
     if (!page) return;
-    page->LblBackupStatus->setText(error);
+    // The last backup's or restore's outcome stays in view, unless the list failed.
+    page->LblBackupStatus->setText(error.isNull() ? page->outcome_ : error);
     page->showList(list);
     page->end();
   });
@@ -134,9 +135,10 @@ void TSettingsPage::makeNow() {
       page->seam_.message(page, error);
       return;
     }
-    page->LblBackupStatus->setText(QStringLiteral("백업을 만들었습니다: %1 (명식 %2개)")
-                                       .arg(QDir::toNativeSeparators(made.path))
-                                       .arg(made.rows));
+    page->outcome_ = QStringLiteral("백업을 만들었습니다: %1 (명식 %2개)")
+                         .arg(QDir::toNativeSeparators(made.path))
+                         .arg(made.rows);
+    page->LblBackupStatus->setText(page->outcome_);
     page->refresh();
   });
 }
@@ -180,6 +182,7 @@ void TSettingsPage::restore(const BackupInfo &backup) {
     if (!r.setAside.isEmpty())
       text += QStringLiteral("\n이전 데이터베이스는 %1에 두었습니다.")
                   .arg(QDir::toNativeSeparators(r.setAside));
+    page->outcome_ = text;
     page->LblBackupStatus->setText(text);
     page->seam_.message(page, text);
     page->refresh();

@@ -62,9 +62,10 @@ int main(int argc, char **argv) {
     const double mb = QFileInfo(path).size() / 1e6;
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (const auto &[depth, name] : {std::pair{CheckDepth::Quick, "quick_check"},
-                                      std::pair{CheckDepth::Full, "integrity_check"}}) {
-      for (int round = 0; round < 3; ++round) {
+    // Taken in turns, so that neither has the file's pages cached for it alone.
+    for (int round = 0; round < 3; ++round) {
+      for (const auto &[depth, name] : {std::pair{CheckDepth::Quick, "quick_check"},
+                                        std::pair{CheckDepth::Full, "integrity_check"}}) {
         t0 = Clock::now();
         const QString damage = damageFound(db, depth);
         t1 = Clock::now();
@@ -77,7 +78,7 @@ int main(int argc, char **argv) {
     { RecordStore checked(dir.filePath("a")); }
     t1 = Clock::now();
     { RecordStore unchecked(dir.filePath("a"), meanSky(), RecordStore::OpenCheck::None); }
-    t2 = Clock::now();
+    const auto t2 = Clock::now();
     std::printf("open of 100,000 rows: %.0f ms with quick_check, %.0f ms without\n", ms(t0, t1),
                 ms(t1, t2));
     t0 = Clock::now();
