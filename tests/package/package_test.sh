@@ -30,6 +30,7 @@ for f in usr/share/man/man1/daon.1.gz usr/share/bash-completion/completions/daon
   [ -f "$work/root/$f" ] || fail "missing $f"
 done
 zcat "$work/root/usr/share/man/man1/daon.1.gz" | grep -q "^\.SS chart" || fail "manual page"
+zcat "$work/root/usr/share/man/man1/daon.1.gz" | grep -q "^\.SS restore" || fail "manual page: restore"
 dpkg-deb -f "$deb" Depends | grep -q "fonts-noto-cjk" || fail "Depends"
 # The service: `daon serve` as the user daon on /var/lib/daon, made by the postinst, not enabled.
 unit="$work/root/usr/lib/systemd/system/daon.service"
@@ -44,7 +45,7 @@ if command -v systemd-analyze >/dev/null; then
 fi
 dpkg-deb -e "$deb" "$work/control"
 grep -q "adduser --system" "$work/control/postinst" || fail "postinst makes no user"
-! grep -q "enable" "$work/control/postinst" || fail "postinst enables the service"
+! grep -v "^ *#" "$work/control/postinst" | grep -q "enable" || fail "postinst enables the service"
 dpkg-deb -f "$deb" Depends | grep -q "adduser" || fail "Depends adduser"
 if command -v lintian >/dev/null; then
   lintian --tag-display-limit 0 "$deb" 2>/dev/null | tee "$work/lintian.txt"
