@@ -197,7 +197,7 @@ void TSettingsPage::offerNewestBackup() {
     page->end();
     const QString damaged = QStringLiteral("데이터베이스가 손상되어 열지 않았습니다. 손상된 "
                                            "파일에는 아무것도 쓰지 않습니다.\n%1")
-                                .arg(page->service_.storeError());
+                                .arg(page->service_.damage());
     if (newest.path.isEmpty()) {
       page->seam_.message(page,
                           damaged +

@@ -34,13 +34,17 @@ struct BackupInfo {
   qint64 rows = -1; // saved charts; -1 when the file could not be read
 };
 
+// Its message, one line: the file, what the check found and how to restore.
+QString damagedMessage(const QString &databasePath, const QString &damage);
+
 // A database that fails its integrity check: nothing is written to it until it is restored.
 class DamagedDatabaseError : public RecordsError {
 public:
-  using RecordsError::RecordsError;
+  DamagedDatabaseError(const QString &path, const QString &damage)
+      : RecordsError(damagedMessage(path, damage)), path(path), damage(damage) {}
+  QString path;
+  QString damage; // what SQLite's check found
 };
-// Its message, one line: the file, what the check found and how to restore.
-QString damagedMessage(const QString &databasePath, const QString &damage);
 
 // The backup folder of a data folder: the setting in DATA_DIR/daon.ini, else DATA_DIR/backup.
 QString backupFolderOf(const QString &dataDir);

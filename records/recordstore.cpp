@@ -304,7 +304,7 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky, OpenCheck openC
   // damage, and the newest good backup is to be put in its place instead.
   if (openCheck == OpenCheck::Quick) {
     if (const QString damage = damageFound(db, CheckDepth::Quick); !damage.isEmpty())
-      throw DamagedDatabaseError(damagedMessage(databasePath(), damage));
+      throw DamagedDatabaseError(databasePath(), damage);
   }
   execute(db, QString::fromLatin1(kCreateTable),
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));

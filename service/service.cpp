@@ -76,11 +76,13 @@ const PlaceIndex &Service::places() {
 void Service::openStore() {
   storeError_.clear();
   damaged_ = false;
+  damage_.clear();
   try {
     store_ = std::make_unique<RecordStore>(dataDir_);
     store_->setSky(sky_.sky());
   } catch (const DamagedDatabaseError &e) {
     damaged_ = true;
+    damage_ = e.path + QStringLiteral(": ") + e.damage;
     storeError_ = e.message();
   } catch (const std::exception &e) {
     storeError_ = QString::fromUtf8(e.what());

@@ -51,7 +51,9 @@ public:
   RecordStore *store() const { return store_.get(); }
   QString storeError() const { return storeError_; }
   // The database failed its check at open: store() is null and nothing is written to it.
+  // damage(): the file and what the check found.
   bool damaged() const { return damaged_; }
+  QString damage() const { return damage_; }
   // Long work on the records (a record file's import) off the windows' thread; null without a
   // database.
   RecordsWorker *worker() const { return store_ ? worker_.get() : nullptr; }
@@ -140,6 +142,7 @@ private:
   std::unique_ptr<RecordsWorker> worker_;
   QString storeError_;
   bool damaged_ = false;
+  QString damage_;
   // Changes seen, and how many of them the last backup made here was posted after: the closing
   // backup is made when there are newer ones.
   quint64 changes_ = 0, backedUp_ = 0;
