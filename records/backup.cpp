@@ -102,11 +102,19 @@ qint64 rowsOf(sqlite3 *db) {
 QString copyPages(sqlite3 *to, sqlite3 *from, int pagesPerStep) {
   sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
   if (!b) return sqliteError(to);
-  int waited = 0;
+  int waited = 0, restarts = 0, remaining = -1;
   int rc;
   for (;;) {
     rc = sqlite3_backup_step(b, pagesPerStep);
-    if (rc == SQLITE_OK) continue;
+    if (rc == SQLITE_OK) {
+      // Another connection wrote between two steps, and the copy started over: after a few such
+      // restarts the rest is copied in one step, under one read lock (writers wait for it), so
+      // that a busy book is still backed up.
+      const int left = sqlite3_backup_remaining(b);
+      if (remaining >= 0 && left > remaining && ++restarts >= 3) pagesPerStep = -1;
+      remaining = left;
+      continue;
+    }
     if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < kBusyWaitMs) {
       sqlite3_sleep(50);
       waited += 50;
@@ -361,6 +369,7 @@ RestoreResult restoreBackup(const QString &databasePath, const QString &backupPa
   if (QFileInfo(backupPath).canonicalFilePath() == QFileInfo(databasePath).canonicalFilePath())
     throw failed(QStringLiteral("백업이 데이터베이스 자신입니다"));
   const QString dataDir = QFileInfo(databasePath).absolutePath();
+  removeAbandoned(dataDir); // copies set aside by a restore that was killed
   const QString beforePrefix = QStringLiteral("DAON-before-restore-");
   const QDateTime now = QDateTime::currentDateTime();
   QString why;
