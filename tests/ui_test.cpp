@@ -1281,6 +1281,38 @@ TEST_F(Desktop, TheBackupPageMakesListsAndRestores) {
   EXPECT_EQ(list()->model()->rowCount(), 3000);
 }
 
+// The program backs the book up by itself: after the day's first change (not after every one) and,
+// with what changed since, as it closes.
+TEST_F(Desktop, TheDaysFirstChangeAndTheCloseAreBackedUp) {
+  const QString folder = dir.filePath("backup");
+  const auto saveOne = [&](const char *name) {
+    ChartRequest r;
+    r.Name = name;
+    r.Birth = "199001011200";
+    r.Sex = 1;
+    bool done = false;
+    service->save(r, {}, {}, [&](qint64, const QString &error) {
+      EXPECT_TRUE(error.isNull()) << error.toStdString();
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+  };
+  saveOne("첫변경");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listBackups(folder).size() == 1; }, 20000));
+  const BackupInfo first = listBackups(folder)[0];
+  EXPECT_EQ(first.rows, 1);
+  saveOne("둘째변경");
+  settle();
+  service->worker()->post([](RecordStore &) {}, [](const QString &) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->worker()->pending() == 0; }, 20000));
+  ASSERT_EQ(listBackups(folder).size(), 1u);
+  EXPECT_EQ(listBackups(folder)[0].path, first.path);
+  stop();
+  const std::vector<BackupInfo> closed = listBackups(folder);
+  ASSERT_EQ(closed.size(), 1u); // the day's newest
+  EXPECT_EQ(closed[0].rows, 2);
+}
+
 TEST_F(Desktop, NoDatabaseSaysWhy) {
   ScriptedSeam other;
   // A data folder whose database file is something else: SQLite refuses it.
