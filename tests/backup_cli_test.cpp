@@ -274,22 +274,26 @@ qint64 postRecord(quint16 port, const QByteArray &key, int i) {
 
 } // namespace
 
-// SIGTERM (systemd's stop) while phones add clients: the server finishes the write under way,
-// makes its closing backup and exits 0; every add it answered is in the database and in that
-// backup.
+// `daon serve --hide-key` stopped by SIGTERM (systemd's stop) while phones add clients: the server
+// finishes the write under way, makes its closing backup and exits 0; every add it answered is in
+// the database and in that backup.
 TEST_F(BackupCli, SigtermDuringWritesLosesNothing) {
   fill(200, 40);
   QProcess server;
-  server.start(DAON_BINARY,
-               data({"serve", "--port", "0", "--http-port", "0", "--listen", "127.0.0.1"}));
+  // As the service runs it: the log gets the address without the key, which `daon key` shows.
+  server.start(DAON_BINARY, data({"serve", "--port", "0", "--http-port", "0", "--listen",
+                                  "127.0.0.1", "--hide-key"}));
   QString web;
   while (!web.startsWith("web: ")) {
     while (!server.canReadLine()) ASSERT_TRUE(server.waitForReadyRead(10000));
     web = QString::fromUtf8(server.readLine()).trimmed();
   }
-  const QUrl url(web.mid(5));
-  const auto port = static_cast<quint16>(url.port());
-  const QByteArray key = web.section("key=", 1).toLatin1();
+  EXPECT_TRUE(
+      QRegularExpression("^web: http://127\\.0\\.0\\.1:[0-9]+/\\?key=…$").match(web).hasMatch())
+      << web.toStdString();
+  const auto port = static_cast<quint16>(QUrl(web.mid(5)).port());
+  const QByteArray key = daon(data({"key"})).out.trimmed().toLatin1();
+  ASSERT_EQ(key.size(), 32);
 
   std::mutex m;
   std::vector<qint64> acked;

@@ -30,7 +30,7 @@ expect "--yes" daon records delete-all --y
 expect "--sex --sky --scale" daon chart --s
 expect "fetch push" daon sync ""
 expect "--key" daon sync fetch 127.0.0.1 --k
-expect "--http-port --help" daon serve --h
+expect "--http-port --hide-key --help" daon serve --h
 expect "list" daon backup l
 expect "--folder" daon restore --f
 [ $fails -eq 0 ] && echo PASS

@@ -34,7 +34,8 @@ zcat "$work/root/usr/share/man/man1/daon.1.gz" | grep -q "^\.SS restore" || fail
 dpkg-deb -f "$deb" Depends | grep -q "fonts-noto-cjk" || fail "Depends"
 # The service: `daon serve` as the user daon on /var/lib/daon, made by the postinst, not enabled.
 unit="$work/root/usr/lib/systemd/system/daon.service"
-grep -q "^ExecStart=/usr/bin/daon serve --data-dir /var/lib/daon$" "$unit" || fail "unit ExecStart"
+grep -q "^ExecStart=/usr/bin/daon serve --hide-key --data-dir /var/lib/daon$" "$unit" ||
+  fail "unit ExecStart"
 grep -q "^User=daon$" "$unit" && grep -q "^StateDirectory=daon$" "$unit" || fail "unit user"
 grep -q "^WantedBy=multi-user.target$" "$unit" || fail "unit install"
 if command -v systemd-analyze >/dev/null; then
