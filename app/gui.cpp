@@ -9,8 +9,8 @@
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
-#include "service/service.hpp"
 #include "records/recordstore.hpp"
+#include "service/service.hpp"
 #include "ui/saju/sajuform.hpp"
 
 namespace daon {
@@ -31,15 +31,16 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
       resolveDataDir(dataDirArg ? QString::fromLocal8Bit(dataDirArg) : QString());
 
   Service service(dataDir);
-  if (!service.store())
-    seam.message(nullptr, service.storeError()); // the program goes on with an empty list
+  // The program goes on with an empty list. A damaged database is said by the main window, with
+  // the newest good backup offered.
+  if (!service.store() && !service.damaged()) seam.message(nullptr, service.storeError());
   TMainForm main(seam, service);
-  TFrmSaju::Saver save;
-  if (service.store())
-    save = [&service, &main](const ChartRequest &r, TFrmSaju::SaveDone done) {
-      service.save(r, main.memo(), main.tags(),
-                   [done = std::move(done)](qint64, const QString &error) { done(error); });
-    };
+  // Saves once a database is open: at the start, or after a damaged one was restored (until then
+  // the service says why it cannot).
+  const TFrmSaju::Saver save = [&service, &main](const ChartRequest &r, TFrmSaju::SaveDone done) {
+    service.save(r, main.memo(), main.tags(),
+                 [done = std::move(done)](qint64, const QString &error) { done(error); });
+  };
   TFrmSaju saju(
       seam, [&main] { return main.readInput(); }, save, dataDir);
   main.setChartWindow(&saju);

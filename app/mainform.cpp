@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/calendarform.hpp"
@@ -35,7 +36,7 @@ QString defaultGuideUrl() {
 TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      seam_(seam), service_(service) {
+      seam_(seam), service_(service), servers_(servers) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("다온 V" DAON_VERSION));
   setFixedSize(kWidth, kHeight);
@@ -127,13 +128,28 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
           [this] { seam_.guard(this, [this] { list_->luckStartChanged(); }); });
   pages->addTab(list_, QStringLiteral("리스트"));
   data_ = new TDataPage(seam_, service_, ready);
-  connect(data_, &TDataPage::rowsChanged, this, &TMainForm::reloadList);
+  // An import or a deletion is a change like any other (the list reads the book again, the day's
+  // first change makes a backup).
+  connect(data_, &TDataPage::rowsChanged, &service_, &Service::recordsChanged);
   pages->addTab(data_, QStringLiteral("데이터관리"));
   phone_ = new TPhonePage(seam_, service_);
   pages->addTab(phone_, QStringLiteral("휴대폰 연결정보"));
-  // The paired browsers as they are when the page is looked at.
+  settings_ = new TSettingsPage(seam_, service_);
+  settings_->setObjectName(QStringLiteral("SettingsPage"));
+  pages->addTab(settings_, QStringLiteral("설정"));
+  // The paired browsers and the backups as they are when the page is looked at.
   connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
     if (pages->widget(index) == phone_) seam_.guard(this, [this] { phone_->showSessions(); });
+    if (pages->widget(index) == settings_) seam_.guard(this, [this] { settings_->refresh(); });
+  });
+  connect(&service_, &Service::backupFailed, this,
+          [this](const QString &why) { seam_.guard(this, [&] { seam_.message(this, why); }); });
+  // A damaged database, restored from a backup, is open now: the list and the servers start.
+  connect(&service_, &Service::storeOpened, this, [this] {
+    seam_.guard(this, [this] {
+      setDatabaseError(QString());
+      phone_->start(servers_);
+    });
   });
 
   reloadList();
@@ -146,6 +162,12 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
     phone_->start(servers);
   else
     setDatabaseError(service_.storeError());
+  // A database that failed its check at open: said at once, with the newest good backup offered.
+  if (service_.damaged())
+    QTimer::singleShot(0, this, [this] {
+      pages->setCurrentWidget(settings_);
+      settings_->offerNewestBackup();
+    });
 }
 
 void TMainForm::on(QPushButton *button, std::function<void()> action) {

@@ -26,6 +26,7 @@ class TFrmSettings;
 class TInputPage;
 class TDataPage;
 class TPhonePage;
+class TSettingsPage;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -106,6 +107,8 @@ private:
   TListPage *list_ = nullptr;
   TDataPage *data_ = nullptr;
   TPhonePage *phone_ = nullptr;
+  TSettingsPage *settings_ = nullptr; // 설정: the backups
+  ServerConfig servers_;
   std::unique_ptr<TFrmMatch> match_;
 };
 

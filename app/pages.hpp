@@ -14,6 +14,7 @@
 
 #include "ganji/request.hpp"
 #include "places/places.hpp"
+#include "records/backup.hpp"
 #include "records/record.hpp"
 #include "records/recordsworker.hpp"
 #include "ui/saju/uiseam.hpp"
@@ -29,6 +30,7 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QStandardItemModel;
+class QTableWidget;
 
 namespace daon {
 
@@ -159,7 +161,7 @@ public:
   // Starts the phone link and the web server through the service; a failure is shown here (and
   // the link's once in a message), the program runs on without it.
   void start(const ServerConfig &config);
-  // The database could not be opened: the link cannot run.
+  // The database could not be opened: the link cannot run (empty: it is open now).
   void setDatabaseError(const QString &error);
 
 private:
@@ -181,6 +183,46 @@ private:
   QPushButton *BtnNewKey = nullptr;
   QListWidget *LstSessions = nullptr;
   QPushButton *BtnRevoke = nullptr;
+};
+
+// 설정 → 백업: the backup folder, the backups kept (date, size, saved charts), a backup made now
+// and a restore, each on the service's worker; the page shows "…하는 중" meanwhile.
+class TSettingsPage : public QWidget {
+  Q_OBJECT
+public:
+  TSettingsPage(UiSeam &seam, Service &service, QWidget *parent = nullptr);
+  // Reads the list of backups again (on the worker).
+  void refresh();
+  // The database was found damaged at the start: says so and offers the newest backup that passes
+  // its check.
+  void offerNewestBackup();
+  // A backup, a listing or a restore is under way.
+  bool busy() const { return busy_ > 0; }
+
+signals:
+  // Whatever was under way has come back.
+  void settled();
+
+private:
+  void begin(const QString &status);
+  void end();
+  void makeNow();
+  void chooseFolder();
+  void restoreChosen();
+  void restore(const BackupInfo &backup);
+  void showList(const std::vector<BackupInfo> &list);
+
+  UiSeam &seam_;
+  Service &service_;
+  int busy_ = 0;
+  std::vector<BackupInfo> shown_;
+  QString outcome_; // what the last backup or restore did
+  QLabel *LblBackupFolder = nullptr;
+  QLabel *LblBackupStatus = nullptr;
+  QTableWidget *TblBackups = nullptr;
+  QPushButton *BtnBackupNow = nullptr;
+  QPushButton *BtnBackupFolder = nullptr;
+  QPushButton *BtnRestore = nullptr;
 };
 
 } // namespace daon

@@ -88,6 +88,10 @@ void TPhonePage::start(const ServerConfig &config) {
 }
 
 void TPhonePage::setDatabaseError(const QString &error) {
+  if (error.isEmpty()) { // open again (restored from a backup)
+    linkStatus->hide();
+    return;
+  }
   linkStatus->setText(
       QStringLiteral("데이터베이스가 열려 있지 않아 휴대폰 연결을 쓸 수 없습니다.\n%1").arg(error));
   linkStatus->show();
@@ -101,6 +105,7 @@ void TPhonePage::startPhoneLink(const ServerConfig &config) {
     seam_.message(this, error); // shown once; the program runs without the link
     return;
   }
+  addresses->clear();
   for (const QHostAddress &a : QNetworkInterface::allAddresses())
     if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
       addresses->addItem(a.toString());

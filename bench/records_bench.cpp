@@ -1,5 +1,6 @@
 // Records timings: build/bench/records_bench
-// Export and re-import of 100,000 rows, a merge of 100,000 new rows, a fetch of 10,000 rows over
+// The integrity checks (at open and of a backup) and a backup of 100,000 rows, export and
+// re-import of 100,000 rows, a merge of 100,000 new rows, a fetch of 10,000 rows over
 // loopback, 50 clients fetching at once, and hostile pushes with a fetch served meanwhile.
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -10,7 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include <QFileInfo>
+#include <sqlite3.h>
+
 #include "link/phonelink.hpp"
+#include "records/backup.hpp"
 #include "records/recordfile.hpp"
 #include "records/recordstore.hpp"
 #include "tests/hostile_documents.hpp"
@@ -49,6 +54,40 @@ int main(int argc, char **argv) {
   auto t1 = Clock::now();
   std::printf("merge of 100,000 new rows into an empty table: %.0f ms (%d added)\n", ms(t0, t1),
               m.added);
+
+  // The checks at open and of a backup, on a book of 100,000 with its search index, and a backup.
+  dm.ensureIndex();
+  {
+    const QString path = dm.databasePath();
+    const double mb = QFileInfo(path).size() / 1e6;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // Taken in turns, so that neither has the file's pages cached for it alone.
+    for (int round = 0; round < 3; ++round) {
+      for (const auto &[depth, name] : {std::pair{CheckDepth::Quick, "quick_check"},
+                                        std::pair{CheckDepth::Full, "integrity_check"}}) {
+        t0 = Clock::now();
+        const QString damage = damageFound(db, depth);
+        t1 = Clock::now();
+        std::printf("PRAGMA %s of 100,000 rows (%.0f MB, %s): %.0f ms\n", name, mb,
+                    damage.isEmpty() ? "ok" : "damaged", ms(t0, t1));
+      }
+    }
+    sqlite3_close(db);
+    t0 = Clock::now();
+    { RecordStore checked(dir.filePath("a")); }
+    t1 = Clock::now();
+    { RecordStore unchecked(dir.filePath("a"), meanSky(), RecordStore::OpenCheck::None); }
+    const auto t2 = Clock::now();
+    std::printf("open of 100,000 rows: %.0f ms with quick_check, %.0f ms without\n", ms(t0, t1),
+                ms(t1, t2));
+    t0 = Clock::now();
+    const BackupInfo b = makeBackup(path, dir.filePath("backup"));
+    t1 = Clock::now();
+    std::printf("backup of 100,000 rows (online backup, integrity_check, rename): %.0f ms (%lld "
+                "rows, %.0f MB)\n",
+                ms(t0, t1), static_cast<long long>(b.rows), b.size / 1e6);
+  }
 
   const QString file = dir.filePath("all.daon");
   t0 = Clock::now();

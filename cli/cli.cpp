@@ -5,6 +5,7 @@
 
 #include "calendar/calendar.hpp"
 #include "cli/args.hpp"
+#include "cli/backup_cmd.hpp"
 #include "cli/calendar_cmd.hpp"
 #include "cli/chart_cmd.hpp"
 #include "cli/key_cmd.hpp"
@@ -13,6 +14,7 @@
 #include "cli/places_cmd.hpp"
 #include "cli/records_cmd.hpp"
 #include "cli/report_cmd.hpp"
+#include "cli/restore_cmd.hpp"
 #include "cli/serve_cmd.hpp"
 #include "cli/sync_cmd.hpp"
 #include "daon_version.hpp"
@@ -228,6 +230,8 @@ const std::vector<Command> &commands() {
       {"serve", kServeUsage, kServeHelp, SIZE_MAX, cmdServe},
       {"sync", kSyncUsage, kSyncHelp, SIZE_MAX, cmdSync},
       {"key", kKeyUsage, kKeyHelp, SIZE_MAX, cmdKey},
+      {"backup", kBackupUsage, kBackupHelp, SIZE_MAX, cmdBackup},
+      {"restore", kRestoreUsage, kRestoreHelp, SIZE_MAX, cmdRestore},
   };
   return list;
 }

@@ -18,14 +18,18 @@
 namespace daon {
 
 const char *const kServeUsage =
-    "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
+    "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--hide-key] [--data-dir DIR]";
 const char *const kServeHelp =
-    "Runs the phone link and the web pages without windows until interrupted (SIGINT or\n"
-    "SIGTERM): a phone fetches the records or pushes rows to merge over TCP, and any phone's\n"
-    "browser opens the saved list and charts over HTTP, on every IPv4 interface (--listen\n"
-    "127.0.0.1: this computer only). Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address\n"
-    "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
-    "See docs/phone-link.md and docs/web.md.";
+    "Runs the phone link and the web pages without windows until interrupted: a phone fetches\n"
+    "the records or pushes rows to merge over TCP, and any phone's browser opens the saved list\n"
+    "and charts over HTTP, on every IPv4 interface (--listen 127.0.0.1: this computer only).\n"
+    "Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address to open once (or scan as a QR\n"
+    "code from the desktop program); --hide-key prints \"key=…\" in its place, for a log that\n"
+    "others read (`daon key` shows the key). Port 0 picks a free port. SIGINT or SIGTERM stops\n"
+    "it cleanly: the write under way finishes, the changes since the last backup go into a new\n"
+    "one (see `daon backup`) and it exits 0. The Debian package runs it as the service\n"
+    "daon.service (user daon, data in /var/lib/daon; `systemctl enable --now daon`).\n"
+    "See docs/phone-link.md, docs/web.md and docs/office.md.";
 
 namespace {
 
@@ -38,7 +42,8 @@ using cli::UsageError;
 const cli::OptionTable<NamedValues> kServeOptions = {
     {"--port", "6029", "", "", NamedValues::store},
     {"--http-port", "6030", "", "", NamedValues::store},
-    {"--listen", "ADDRESS", "", "", NamedValues::store}};
+    {"--listen", "ADDRESS", "", "", NamedValues::store},
+    {"--hide-key", "", "", "", NamedValues::store}};
 
 // SIGINT and SIGTERM end the event loop through a socket pair, the one safe way out of a
 // signal handler.
@@ -82,6 +87,9 @@ int cmdServe(Args args, Context &ctx) {
     ctx.err << service.webError().toStdString() << '\n';
     return 1;
   }
+  // A backup made by itself that fails is said in the log (the older backups stay).
+  QObject::connect(&service, &Service::backupFailed, &app,
+                   [&ctx](const QString &why) { ctx.err << why.toStdString() << std::endl; });
   const PhoneLinkServer &server = *service.link();
   const WebServer &web = *service.web();
   const RecordStore &dm = *service.store();
@@ -99,7 +107,9 @@ int cmdServe(Args args, Context &ctx) {
   std::signal(SIGTERM, onSignal);
   ctx.out << "phone link listening on port " << server.port()
           << " (data: " << dm.databasePath().toStdString() << ")" << std::endl;
-  ctx.out << "web: " << web.pairingUrl(shownAddress(address)).toStdString() << std::endl;
+  QString pairing = web.pairingUrl(shownAddress(address));
+  if (p.has("--hide-key")) pairing = pairing.section(QStringLiteral("key="), 0, 0) + "key=…";
+  ctx.out << "web: " << pairing.toStdString() << std::endl;
   app.exec();
   service.stopServers();
   std::signal(SIGINT, SIG_DFL);

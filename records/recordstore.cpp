@@ -13,6 +13,7 @@
 
 #include "files/safefile.hpp"
 #include "ganji/request.hpp"
+#include "records/backup.hpp"
 #include "records/book.hpp"
 #include "records/engine_digest.hpp"
 #include "records/recordfile.hpp"
@@ -278,7 +279,8 @@ QString defaultExportName() {
   return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".daon");
 }
 
-RecordStore::RecordStore(const QString &dataDir, const Sky &sky) : dataDir_(dataDir), sky_(&sky) {
+RecordStore::RecordStore(const QString &dataDir, const Sky &sky, OpenCheck openCheck)
+    : dataDir_(dataDir), sky_(&sky) {
   if (!QDir().mkpath(dataDir_))
     throw RecordsError(QStringLiteral("데이터 폴더를 만들 수 없습니다: %1").arg(dataDir_));
   // People's birth data: a new database is readable by its owner only (SQLite gives its journal
@@ -298,6 +300,12 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky) : dataDir_(data
                            .arg(databasePath(), QString::fromUtf8(sqlite3_errmsg(db))));
   // Another program may hold a short lock on the same file: wait for it instead of failing.
   sqlite3_busy_timeout(db, 5000);
+  // A damaged file is not written to (not even the tables made below): a write could spread the
+  // damage, and the newest good backup is to be put in its place instead.
+  if (openCheck == OpenCheck::Quick) {
+    if (const QString damage = damageFound(db, CheckDepth::Quick); !damage.isEmpty())
+      throw DamagedDatabaseError(databasePath(), damage);
+  }
   execute(db, QString::fromLatin1(kCreateTable),
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
   execute(db, QString::fromLatin1(kCreatePlaceTable),

@@ -45,8 +45,15 @@ public:
   static constexpr const char *kDatabaseFile = "DAON.s3db";
   static constexpr int kProblemsListed = 20; // refused rows named in a MergeResult
 
-  // Opens (and if need be creates) DATA_DIR/DAON.s3db; throws RecordsError. `sky`: as setSky.
-  explicit RecordStore(const QString &dataDir, const Sky &sky = meanSky());
+  // Whether opening checks the database first (`PRAGMA quick_check`: every page and record
+  // readable). The program's own connection does; the worker's, opened for each job after it,
+  // need not.
+  enum class OpenCheck { Quick, None };
+  // Opens (and if need be creates) DATA_DIR/DAON.s3db; throws RecordsError, and
+  // DamagedDatabaseError (records/backup.hpp) when the check fails: then nothing was written to
+  // it. `sky`: as setSky.
+  explicit RecordStore(const QString &dataDir, const Sky &sky = meanSky(),
+                       OpenCheck check = OpenCheck::Quick);
   ~RecordStore();
   RecordStore(const RecordStore &) = delete;
   RecordStore &operator=(const RecordStore &) = delete;

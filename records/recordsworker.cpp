@@ -34,15 +34,33 @@ void RecordsWorker::run(Job job, Done done) {
 }
 
 void RecordsWorker::post(Work work, Finished finished) {
+  enqueue(
+      [work = std::move(work)](const QString &dir, SkyKind terms,
+                               std::optional<LunarMonths> months) {
+        Skies skies;
+        // A connection of this thread's own, closed when the job ends. The program's own
+        // connection checked the database when it opened it.
+        RecordStore store(dir, skies.sky(terms, months), RecordStore::OpenCheck::None);
+        work(store);
+      },
+      std::move(finished));
+}
+
+void RecordsWorker::postWithoutStore(PlainWork work, Finished finished) {
+  enqueue(
+      [work = std::move(work)](const QString &, SkyKind, std::optional<LunarMonths>) { work(); },
+      std::move(finished));
+}
+
+void RecordsWorker::enqueue(
+    std::function<void(const QString &, SkyKind, std::optional<LunarMonths>)> work,
+    Finished finished) {
   ++pending_;
   pool_.start([this, dir = dataDir_, terms = terms_, months = months_, work = std::move(work),
                finished = std::move(finished)] {
     QString error;
     try {
-      Skies skies;
-      // A connection of this thread's own, closed when the job ends.
-      RecordStore store(dir, skies.sky(terms, months));
-      work(store);
+      work(dir, terms, months);
     } catch (const RecordsError &e) {
       error = e.message();
     } catch (const std::exception &e) {

@@ -41,6 +41,10 @@ public:
   void run(Job job, Done done);
   // The same for work that is not a merge.
   void post(Work work, Finished finished);
+  // Work that opens the database itself, or not at all (a backup, a restore over a damaged
+  // database), in the same queue: after the jobs before it, before the ones after it.
+  using PlainWork = std::function<void()>;
+  void postWithoutStore(PlainWork work, Finished finished);
   // Jobs whose `done` has not been called yet.
   int pending() const { return pending_; }
   // The sky the program charts under, for the search index a job brings up to date: each job
@@ -56,6 +60,8 @@ public:
   static void indexQuietly(RecordStore &store) noexcept;
 
 private:
+  void enqueue(std::function<void(const QString &dir, SkyKind, std::optional<LunarMonths>)> work,
+               Finished finished);
   QString dataDir_;
   SkyKind terms_ = SkyKind::Mean;
   std::optional<LunarMonths> months_;

@@ -16,19 +16,17 @@
 namespace daon {
 
 Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(std::move(dataDir)) {
-  try {
-    store_ = std::make_unique<RecordStore>(dataDir_);
-    worker_ = std::make_unique<RecordsWorker>(dataDir_);
-  } catch (const std::exception &e) {
-    storeError_ = QString::fromUtf8(e.what());
-  }
+  // The worker serves a restore too, when the database could not be opened.
+  worker_ = std::make_unique<RecordsWorker>(dataDir_);
+  openStore();
+  connect(this, &Service::recordsChanged, this, &Service::changed);
   const QSettings s(settingsPath(), QSettings::IniFormat);
   sky_.setKind(
       skyKindOf(s.value(kSkySettingsKey).toString().toStdString()).value_or(SkyKind::Mean));
   // The search index follows the sky the program charts under.
   const auto indexUnderTheSky = [this] {
     if (store_) store_->setSky(sky_.sky());
-    if (worker_) worker_->setSky(sky_.kind(), sky_.chosenLunarMonths());
+    worker_->setSky(sky_.kind(), sky_.chosenLunarMonths());
   };
   // The sky is one setting: kept the moment it changes, for every surface and the next start.
   connect(&sky_, &SkyChoice::changed, this, [this, indexUnderTheSky](SkyKind kind) {
@@ -90,8 +88,121 @@ const PlaceIndex &Service::places() {
   return *places_;
 }
 
+void Service::openStore() {
+  storeError_.clear();
+  damaged_ = false;
+  damage_.clear();
+  try {
+    store_ = std::make_unique<RecordStore>(dataDir_);
+    store_->setSky(sky_.sky());
+  } catch (const DamagedDatabaseError &e) {
+    damaged_ = true;
+    damage_ = e.path + QStringLiteral(": ") + e.damage;
+    storeError_ = e.message();
+  } catch (const std::exception &e) {
+    storeError_ = QString::fromUtf8(e.what());
+  }
+}
+
 Service::~Service() {
   stopServers();
+  // The last changes are kept in a backup as the program closes; the worker's destructor waits
+  // for it (and for whatever was queued before it).
+  if (store_ && changes_ > backedUp_) {
+    const QString database = store_->databasePath(), folder = backupFolder();
+    worker_->postWithoutStore(
+        [database, folder] {
+          try {
+            makeBackup(database, folder);
+          } catch (const std::exception &e) {
+            qWarning("%s", e.what());
+          }
+        },
+        [](const QString &) {});
+  }
+  worker_.reset();
+}
+
+QString Service::backupFolder() const {
+  return backupFolderOf(dataDir_);
+}
+
+void Service::setBackupFolder(const QString &folder) {
+  updateSettings([&](QSettings &s) {
+    if (folder.isEmpty())
+      s.remove(QLatin1String(kBackupFolderKey));
+    else
+      s.setValue(QLatin1String(kBackupFolderKey), folder);
+  });
+}
+
+void Service::changed() {
+  ++changes_;
+  const QDate today = QDate::currentDate();
+  if (!store_ || backupChecked_ == today) return;
+  backupChecked_ = today;
+  const QString database = store_->databasePath(), folder = backupFolder();
+  auto made = std::make_shared<bool>(false);
+  worker_->postWithoutStore(
+      [database, folder, today, made] {
+        for (const BackupInfo &b : daon::listBackups(folder, false))
+          if (b.made.date() == today) return;
+        makeBackup(database, folder);
+        *made = true;
+      },
+      [this, made, at = changes_](const QString &error) {
+        if (!error.isNull())
+          emit backupFailed(error);
+        else if (*made)
+          backedUp_ = std::max(backedUp_, at);
+      });
+}
+
+void Service::backupNow(BackupMade done) {
+  if (!store_) {
+    done({}, storeError_.isEmpty() ? QStringLiteral("데이터베이스가 열려 있지 않습니다.")
+                                   : storeError_);
+    return;
+  }
+  const QString database = store_->databasePath(), folder = backupFolder();
+  auto made = std::make_shared<BackupInfo>();
+  worker_->postWithoutStore(
+      [database, folder, made] { *made = makeBackup(database, folder); },
+      [this, made, at = changes_, done = std::move(done)](const QString &error) {
+        if (error.isNull()) backedUp_ = std::max(backedUp_, at);
+        done(*made, error);
+      });
+}
+
+void Service::listBackups(BackupsListed done) {
+  auto list = std::make_shared<std::vector<BackupInfo>>();
+  worker_->postWithoutStore(
+      [folder = backupFolder(), list] { *list = daon::listBackups(folder); },
+      [list, done = std::move(done)](const QString &error) { done(*list, error); });
+}
+
+void Service::newestGoodBackup(BackupMade done) {
+  auto found = std::make_shared<BackupInfo>();
+  worker_->postWithoutStore(
+      [folder = backupFolder(), found] {
+        if (const auto b = daon::newestGoodBackup(folder)) *found = *b;
+      },
+      [found, done = std::move(done)](const QString &error) { done(*found, error); });
+}
+
+void Service::restore(const QString &backupPath, Restored done) {
+  auto result = std::make_shared<RestoreResult>();
+  const QString database = QDir(dataDir_).filePath(QString::fromLatin1(RecordStore::kDatabaseFile));
+  worker_->postWithoutStore(
+      [database, backupPath, result] { *result = restoreBackup(database, backupPath); },
+      [this, result, done = std::move(done)](const QString &error) {
+        if (error.isNull() && !store_) {
+          openStore();
+          if (store_) emit storeOpened();
+        }
+        if (error.isNull()) emit recordsChanged();
+        done(*result, error);
+      });
 }
 
 QString Service::settingsPath() const {
@@ -159,7 +270,7 @@ void Service::stopServers() {
 
 void Service::save(const ChartRequest &request, const QString &memo, const QStringList &tags,
                    Saved done) {
-  if (!worker_) {
+  if (!store_) {
     done(-1, QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
     return;
   }
@@ -173,7 +284,7 @@ void Service::save(const ChartRequest &request, const QString &memo, const QStri
 }
 
 void Service::loadBook(RecordOrder order, BookRead done) {
-  if (!worker_) {
+  if (!store_) {
     done(std::make_shared<const std::vector<BookEntry>>(), storeError_);
     return;
   }

@@ -3,6 +3,7 @@
 // it; nothing else opens the database or starts a server.
 #pragma once
 
+#include <QDate>
 #include <QFuture>
 #include <QHostAddress>
 #include <QObject>
@@ -11,8 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "places/places.hpp"
 #include "files/skychoice.hpp"
+#include "places/places.hpp"
+#include "records/backup.hpp"
 #include "records/book.hpp"
 #include "records/record.hpp"
 
@@ -38,16 +40,42 @@ class Service : public QObject {
   Q_OBJECT
 public:
   // Opens (or creates) DATA_DIR/DAON.s3db and reads the sky from DATA_DIR/daon.ini. A database
-  // that cannot be opened leaves store() null and says why in storeError().
+  // that cannot be opened leaves store() null and says why in storeError(); one that fails its
+  // check is not written to (damaged()) until a backup is restored.
   explicit Service(QString dataDir, QObject *parent = nullptr);
+  // Makes a backup of a database changed since the last one (on the worker, waited for) before
+  // it closes.
   ~Service() override;
 
   QString dataDir() const { return dataDir_; }
   RecordStore *store() const { return store_.get(); }
   QString storeError() const { return storeError_; }
+  // The database failed its check at open: store() is null and nothing is written to it.
+  // damage(): the file and what the check found.
+  bool damaged() const { return damaged_; }
+  QString damage() const { return damage_; }
   // Long work on the records (a record file's import) off the windows' thread; null without a
   // database.
-  RecordsWorker *worker() const { return worker_.get(); }
+  RecordsWorker *worker() const { return store_ ? worker_.get() : nullptr; }
+
+  // Backups of the database (records/backup.hpp), made, listed, checked and restored on the
+  // worker, after the jobs before them; `done` runs on this object's thread. One is made by
+  // itself after the first change of a day (unless the folder has one of that day) and, when
+  // something changed since, as the service closes.
+  QString backupFolder() const;
+  // Keeps the folder in the settings (empty: the default beside the database); throws
+  // RecordsError when they cannot be saved.
+  void setBackupFolder(const QString &folder);
+  using BackupMade = std::function<void(const BackupInfo &made, const QString &error)>;
+  void backupNow(BackupMade done);
+  using BackupsListed = std::function<void(const std::vector<BackupInfo> &, const QString &error)>;
+  void listBackups(BackupsListed done);
+  // The newest backup that passes its check (none: an invalid path).
+  void newestGoodBackup(BackupMade done);
+  // Checks the backup, keeps the database as it stands beside it and puts the backup in its place;
+  // a damaged database is opened again afterwards (storeOpened). recordsChanged follows.
+  using Restored = std::function<void(const RestoreResult &, const QString &error)>;
+  void restore(const QString &backupPath, Restored done);
 
   // The settings file and a safe change of it (throws RecordsError saying why it failed).
   QString settingsPath() const;
@@ -96,9 +124,16 @@ signals:
   // Rows were added or removed (a save here, a phone push, a web page).
   void recordsChanged();
   void settingsFailed(const QString &why);
+  // A backup made by itself failed (the older ones stay).
+  void backupFailed(const QString &why);
+  // The database, damaged at the start, was restored and is open now.
+  void storeOpened();
 
 private:
   bool ensureKey(QString &error);
+  // After any change: the day's first backup, if the folder has none of today.
+  void changed();
+  void openStore();
   // Writes one setting now; a failure is reported by settingsFailed.
   void keepSetting(const char *key, const QVariant &value);
 
@@ -106,6 +141,12 @@ private:
   std::unique_ptr<RecordStore> store_;
   std::unique_ptr<RecordsWorker> worker_;
   QString storeError_;
+  bool damaged_ = false;
+  QString damage_;
+  // Changes seen, and how many of them the last backup made here was posted after: the closing
+  // backup is made when there are newer ones.
+  quint64 changes_ = 0, backedUp_ = 0;
+  QDate backupChecked_; // the day whose backup was looked for (and made if missing)
   SkyChoice sky_;
   std::unique_ptr<PlaceIndex> places_;
   std::unique_ptr<PairingKey> key_; // before the servers that use it

@@ -31,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,7 @@
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
 #include "service/service.hpp"
+#include "tests/damaged_page.hpp"
 #include "tests/hostile_documents.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
@@ -1333,6 +1335,87 @@ TEST_F(Desktop, ThePhonePageListsAndRevokesPairedBrowsers) {
   click(main.get(), "BtnRevoke");
   EXPECT_FALSE(service->key()->validSession(session));
   EXPECT_EQ(list->item(0)->text(), "없음");
+}
+
+// 설정 → 백업: "지금 백업" lists a backup with its date, size and clients; a database found damaged
+// at the next start is said in Korean with the newest good backup offered, and once restored the
+// list and the phone link work again.
+TEST_F(Desktop, TheBackupPageMakesListsAndRestores) {
+  RecordRows rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({QStringLiteral("백업%1").arg(i), "199001011200", 0, "0", "1", "0", "0", 0,
+                    "2026-01-01 00:00:00"});
+  dm->merge(rows);
+  auto *page = main->findChild<TSettingsPage *>();
+  ASSERT_NE(page, nullptr);
+  const auto idle = [&] { return QTest::qWaitFor([&] { return !page->busy(); }, 20000); };
+  pages()->setCurrentWidget(page);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(control<QLabel>(main.get(), "LblBackupFolder")->text(), dir.filePath("backup"));
+  auto *table = control<QTableWidget>(main.get(), "TblBackups");
+  EXPECT_EQ(table->rowCount(), 0);
+  QTest::mouseClick(control<QPushButton>(main.get(), "BtnBackupNow"), Qt::LeftButton);
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 1; }, 20000));
+  EXPECT_EQ(table->item(0, 2)->text(), "3,000");
+  EXPECT_TRUE(
+      control<QLabel>(main.get(), "LblBackupStatus")->text().startsWith("백업을 만들었습니다"));
+
+  stop();
+  damageAPage(dir.filePath("DAON.s3db"));
+  seam.confirms.clear();
+  seam.messages.clear();
+  seam.confirmAnswer = true;
+  start();
+  EXPECT_EQ(service->store(), nullptr);
+  EXPECT_TRUE(service->damaged());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->store() != nullptr; }, 20000));
+  ASSERT_EQ(seam.confirms.size(), 1);
+  EXPECT_TRUE(seam.confirms[0].startsWith("데이터베이스가 손상되어 열지 않았습니다."))
+      << seam.confirms[0].toStdString();
+  EXPECT_TRUE(seam.confirms[0].contains("가장 최근의 온전한 백업("))
+      << seam.confirms[0].toStdString();
+  EXPECT_TRUE(seam.confirms[0].contains("명식 3000개"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seam.messages.isEmpty(); }, 20000));
+  EXPECT_TRUE(seam.messages.last().startsWith("복원하였습니다"))
+      << seam.messages.last().toStdString();
+  dm = service->store();
+  EXPECT_EQ(dm->rowCount(), 3000);
+  EXPECT_TRUE(control<QLabel>(main.get(), "linkStatus")->isHidden());
+  EXPECT_NE(service->link(), nullptr);
+  EXPECT_EQ(list()->model()->rowCount(), 3000);
+}
+
+// The program backs the book up by itself: after the day's first change (not after every one) and,
+// with what changed since, as it closes.
+TEST_F(Desktop, TheDaysFirstChangeAndTheCloseAreBackedUp) {
+  const QString folder = dir.filePath("backup");
+  const auto saveOne = [&](const char *name) {
+    ChartRequest r;
+    r.Name = name;
+    r.Birth = "199001011200";
+    r.Sex = 1;
+    bool done = false;
+    service->save(r, {}, {}, [&](qint64, const QString &error) {
+      EXPECT_TRUE(error.isNull()) << error.toStdString();
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+  };
+  saveOne("첫변경");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listBackups(folder).size() == 1; }, 20000));
+  const BackupInfo first = listBackups(folder)[0];
+  EXPECT_EQ(first.rows, 1);
+  saveOne("둘째변경");
+  settle();
+  service->worker()->post([](RecordStore &) {}, [](const QString &) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->worker()->pending() == 0; }, 20000));
+  ASSERT_EQ(listBackups(folder).size(), 1u);
+  EXPECT_EQ(listBackups(folder)[0].path, first.path);
+  stop();
+  const std::vector<BackupInfo> closed = listBackups(folder);
+  ASSERT_EQ(closed.size(), 1u); // the day's newest
+  EXPECT_EQ(closed[0].rows, 2);
 }
 
 TEST_F(Desktop, NoDatabaseSaysWhy) {

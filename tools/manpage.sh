@@ -14,7 +14,7 @@ trap 'rm -f "$include"' EXIT
   echo "[NAME]"
   echo "daon \\- 사주 명리 만세력: charts of the Four Pillars, a month calendar, saved charts"
   echo "[COMMANDS]"
-  for cmd in to-lunar to-solar pillars adjust calendar chart report records serve sync key; do
+  for cmd in to-lunar to-solar pillars adjust calendar chart report records serve sync key backup restore; do
     echo ".SS $cmd"
     echo ".nf"
     "$daon" "$cmd" --help | sed 's/\\/\\e/g; s/^\./\\\&./'
@@ -42,6 +42,12 @@ the window's position, the input form's last choices and the sky ("절입 기준
 .I DATA_DIR/daon-web.key
 the pairing key of the web pages, readable by the owner only
 .TP
+.I DATA_DIR/backup/DAON-yyyyMMdd-HHmmss.s3db
+the backups of the saved charts (the folder as set in daon.ini, Backup/Folder), readable by the owner only
+.TP
+.I /usr/lib/systemd/system/daon.service
+\fBdaon serve\fR as a service of its own user \fBdaon\fR, data in /var/lib/daon (\fBsystemctl enable \-\-now daon\fR)
+.TP
 .I /usr/share/doc/daon/guide-ko.html
 the Korean user guide
 .PP
@@ -66,6 +72,8 @@ daon report \-\-birth 199001011200 \-\-sex 1 \-\-decade 3
 daon calendar 2026 2 \-\-sky precise
 daon chart \-\-birth 199001011200 \-\-out chart.svg
 daon records export backup.daon
+daon backup list
+daon restore latest
 daon serve \-\-data\-dir ~/daon
 .fi
 TEXT

@@ -20,7 +20,7 @@ expect() {
     fails=$((fails + 1))
   fi
 }
-expect "report records" daon re
+expect "report records restore" daon re
 expect "calendar chart" daon c
 expect "mean precise" daon report --birth 199001011200 --sky ""
 expect "json" daon calendar 2026 2 --format j
@@ -30,6 +30,8 @@ expect "--yes" daon records delete-all --y
 expect "--sex --sky --scale" daon chart --s
 expect "fetch push" daon sync ""
 expect "--key" daon sync fetch 127.0.0.1 --k
-expect "--http-port --help" daon serve --h
+expect "--http-port --hide-key --help" daon serve --h
+expect "list" daon backup l
+expect "--folder" daon restore --f
 [ $fails -eq 0 ] && echo PASS
 exit $fails

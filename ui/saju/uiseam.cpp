@@ -31,6 +31,10 @@ QString UiSeam::openFileName(QWidget *parent, const QString &filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
+QString UiSeam::folderName(QWidget *parent, const QString &start) {
+  return QFileDialog::getExistingDirectory(parent, QString(), start);
+}
+
 void UiSeam::guard(QWidget *parent, const std::function<void()> &action) noexcept {
   try {
     action();

@@ -19,6 +19,8 @@ public:
   // Empty when cancelled.
   virtual QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter);
   virtual QString openFileName(QWidget *parent, const QString &filter);
+  // A folder, starting at `start`; empty when cancelled.
+  virtual QString folderName(QWidget *parent, const QString &start);
   // Opens a file or address with the desktop's default program, without waiting; when that
   // program cannot be found or started, says so with its own words (a message over `parent`).
   virtual void open(QWidget *parent, const QString &pathOrUrl);
