@@ -193,13 +193,14 @@ void ChartScene::buildHeader(const std::string &name, const Tpalja &c) {
   // The age counted as Koreans count it: 1 at birth, one more each new year (세는나이).
   age_ = QStringLiteral("세는나이 %1세, %2(%3)%4")
              .arg(options_.currentYear + 1 - solar.year)
-             .arg(qs(c.GangYak()))
+             .arg(qs(verdictShown(c)))
              .arg(c.TJumsu())
              .arg(suffix);
   solar_ = QStringLiteral("%1년 %2월 %3일(양)")
                .arg(solar.year, 4, 10, QChar('0'))
                .arg(solar.month, 2, 10, QChar('0'))
                .arg(solar.day, 2, 10, QChar('0'));
+  if (!c.hourKnown()) solar_ += QStringLiteral(" ") + qs(kHourUnknownMark);
   const LunarDate &lunar = c.lunarDate();
   lunar_ = QStringLiteral("%1년 %2월 %3일")
                .arg(lunar.year)
@@ -239,6 +240,7 @@ void ChartScene::buildBirthBand(const ChartRequest &request, const Tpalja &c) {
                .arg(bm.luck.days)
                .arg(bm.luck.hours)
                .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
+  if (!c.hourKnown()) info_ << qs(kDayLuckStartNote);
   auto term = [](const JeolgiMoment &t) {
     return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
            qs(formatMoment(t.moment).substr(5));
@@ -310,6 +312,14 @@ double ChartScene::buildNatalGrid(const Tpalja &c, const Tganji *year, const Tga
   column(kYearLuckColumn, year);
   column(kDecadeColumn, decade);
   for (const Position p : kPositions) column(columnOf(p), &c.pillarAt(p));
+  // A chart without its hour: the hour column says so where its stem would stand.
+  if (!c.hourKnown()) {
+    SceneCell &cell = natal_[row(NatalRow::Stem)][columnOf(Position::Hour)];
+    cell.text = qs(kHourUnknownMark);
+    cell.style = QLatin1String(kPlain);
+    cell.bold = false;
+    cell.pixelSize = 12;
+  }
   return y;
 }
 
@@ -408,6 +418,7 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
       c.pillarAt(options_.readings.starBasis == StarBasis::Day ? Position::Day : Position::Year));
   QStringList nabeum, stars;
   for (const Position p : kPositions) {
+    if (c.ganjiAt(p) < 0) continue; // an hour not known
     nabeum << qs(slotShortName(slot(p))) + " " + qs(nabeumOf(c.ganjiAt(p)));
     stars << qs(slotShortName(slot(p))) + " " +
                  qs(twelveStarName(twelveStarOf(starBase, branchOf(c.pillarAt(p)))));
@@ -427,6 +438,7 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
           << QStringLiteral("연 ") + pair(gongmangOf(yearPillar));
     QStringList falling;
     for (const Position p : kPositions) {
+      if (c.ganjiAt(p) < 0) continue;
       const Branch b = branchOf(c.pillarAt(p));
       if (isEmptyIn(day, b) || isEmptyIn(yearPillar, b))
         falling << qs(slotShortName(slot(p))) + QStringLiteral("지");
@@ -435,9 +447,11 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
     panel_ << wrapped(QStringLiteral("공망  "), empty, textWidth, 11);
   }
   const int month = c.ganjiAt(Position::Month), hour = c.ganjiAt(Position::Hour);
+  // 명궁 and 신궁 count from the hour.
+  auto fromHour = [&](int g) { return g >= 0 ? ganjiText(g) : qs(kHourUnknownMark); };
   panel_ << QStringLiteral("태원 %1 · 명궁 %2 · 신궁 %3")
-                .arg(ganjiText(taewonOf(month)), ganjiText(myeonggungOf(yearPillar, month, hour)),
-                     ganjiText(singungOf(yearPillar, month, hour)));
+                .arg(ganjiText(taewonOf(month)), fromHour(myeonggungOf(yearPillar, month, hour)),
+                     fromHour(singungOf(yearPillar, month, hour)));
   {
     const SowoonList sw = sowoonOf(c);
     QStringList words;
@@ -478,8 +492,11 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
     auto part = [&](const char *name, const GanjiChar &g) {
       words << QStringLiteral("%1 %2%3").arg(QString::fromUtf8(name), qs(g.sipsinV)).arg(g.jumsu);
     };
-    for (const auto &[name, p] : kStems) part(name, c.stemAt(p));
-    for (const auto &[name, p] : kBranches) part(name, c.branchAt(p));
+    for (const auto &[name, p] : kStems)
+      if (c.ganjiAt(p) >= 0 || p != Position::Hour) part(name, c.stemAt(p));
+    for (const auto &[name, p] : kBranches)
+      if (c.ganjiAt(p) >= 0 || p != Position::Hour) part(name, c.branchAt(p));
+    if (!c.hourKnown()) words << qs(kHourUnknownMark) + QStringLiteral(": 시주 제외");
     panel_ << wrapped(QStringLiteral("점수 %1 = ").arg(c.TJumsu()), words, textWidth, 11);
   }
   balance_ = balanceOf(natal);
