@@ -45,7 +45,7 @@ TEST(HourUnknown, EightDigitsAreTheDateAtNoon) {
   const Case cases[] = {
       {"19870314", 0, true, "198703141200", "198703141200"},
       {"198703140930", 0, false, "198703141200", "198703141200"}, // the hour typed is dropped
-      {"19870214", 1, true, "198702141200", "198703141200"},      // lunar 2/14 is solar 3/14
+      {"19870215", 1, true, "198702151200", "198703141200"},      // lunar 2/15 is solar 3/14
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.birth);

@@ -52,21 +52,19 @@ std::vector<std::string> itemsOf(const MatchSummary &s) {
 // masters 丙 and 丁 neither combine nor clash, the spouse palaces 寅 and 卯 neither; the 띠 巳 and
 // 申 are 육합, 형 and 파. The rest: 丙庚 충 holds at two pairs (A's day and month stems are both
 // 丙) and 午卯 파 at two (B's hour and day branches are both 卯), so thirteen relations are ten
-// items. In 2026 A (born 1990, forward, decades from 6) is in his 丁丑... decade and B in hers;
-// their decade pillars are read against each other.
+// items. In 2026 A (decades from 8) is in his 癸酉 decade (28), B (from 4) in her 辛巳 (44): 酉
+// and 巳 are two of 巳酉丑 with its middle, a 반합 of metal; 癸 and 辛 neither combine nor clash.
 TEST(MatchSummary, AHandWorkedPairGroupedAndEachRelationOnce) {
   const Pair p(requestOf("A", "199001011200", 1), requestOf("B", "198010210700", 0), 2026);
   ASSERT_EQ(p.ca.paljaV(), "甲午丙寅丙子己巳");
   ASSERT_EQ(p.cb.paljaV(), "癸卯丁卯丙戌庚申");
-  std::vector<std::string> natal;
-  for (const std::string &line : itemsOf(p.s))
-    if (line.rfind("대운", 0) != 0) natal.push_back(line);
-  EXPECT_EQ(natal,
-            (std::vector<std::string>{
-                "띠 육합 巳申 연연", "띠 형 巳申 연연", "띠 파 巳申 연연", "그밖 천간충 甲庚 시연",
-                "그밖 천간충 丙庚 일연 월연", "그밖 천간충 己癸 연시", "그밖 파 午卯 시시 시일",
-                "그밖 삼합 午戌 시월", "그밖 충 寅申 일연", "그밖 형 寅申 일연",
-                "그밖 형 子卯 월시 월일", "그밖 반합 子申 월연", "그밖 원진 巳戌 연월"}));
+  EXPECT_EQ(
+      itemsOf(p.s),
+      (std::vector<std::string>{
+          "띠 육합 巳申 연연", "띠 형 巳申 연연", "띠 파 巳申 연연", "대운 반합 酉巳",
+          "그밖 천간충 甲庚 시연", "그밖 천간충 丙庚 일연 월연", "그밖 천간충 己癸 연시",
+          "그밖 파 午卯 시시 시일", "그밖 삼합 午戌 시월", "그밖 충 寅申 일연", "그밖 형 寅申 일연",
+          "그밖 형 子卯 월시 월일", "그밖 반합 子申 월연", "그밖 원진 巳戌 연월"}));
   // Every relation of the flat list stands at exactly one pair of exactly one item.
   int pairs = 0;
   for (const MatchItem &it : p.s)
@@ -80,6 +78,10 @@ TEST(MatchSummary, AHandWorkedPairGroupedAndEachRelationOnce) {
     EXPECT_EQ(d.decade, now.decade);
     EXPECT_EQ(d.ganji, ganjiIndexOf(c->Daeun()[static_cast<size_t>(now.decade)]));
   }
+  EXPECT_EQ(arrGanji(p.s.decadeA.ganji), "癸酉");
+  EXPECT_EQ(p.s.decadeA.startAge, 28);
+  EXPECT_EQ(arrGanji(p.s.decadeB.ganji), "辛巳");
+  EXPECT_EQ(p.s.decadeB.startAge, 44);
 
   // The summary: harmony = the 띠's 육합 and A's missing 금 that B supplies; tension = the 띠's 형
   // (파 is listed, not counted; the other pillars are not counted).
@@ -88,34 +90,32 @@ TEST(MatchSummary, AHandWorkedPairGroupedAndEachRelationOnce) {
   EXPECT_EQ(matchVerdict(p.s), "조화가 긴장보다 많은 궁합입니다.");
 }
 
-// The summary's sentence follows its counts (docs/readings.md, 궁합), on hand-worked pairs: the day
-// masters 甲 and 己 combine (甲子 day, 己丑 day: 子丑 육합 as well); 甲 and 庚 clash (甲子 and
-// 庚午: 子午 충 too); and a pair where nothing of the three groups meets and nothing is supplied.
+// The day masters and spouse palaces of hand-worked pairs: 1984-03-31 is a 甲子 day, 1984-04-25 a
+// 己丑 day (甲己 합, 子丑 육합), 1984-04-06 a 庚午 day (甲庚 충, 子午 충); each is counted. The
+// summary's sentence follows its two counts (docs/readings.md, 궁합).
 TEST(MatchSummary, TheCountsAndTheirSentence) {
-  struct Case {
-    std::string a, b;
-    std::vector<std::string> dayAndSpouse; // the items of the first two groups
-    int harmonyAtLeast, tensionAtLeast;
-    std::string_view verdict;
+  auto firstGroups = [](const MatchSummary &s) {
+    std::vector<std::string> out;
+    for (const std::string &line : itemsOf(s))
+      if (line.rfind("일간", 0) == 0 || line.rfind("일지", 0) == 0) out.push_back(line);
+    return out;
   };
-  // 1984-02-15 is a 甲子 day, 1984-04-25 a 甲子 day again (60 days on); 1984-03-21 a 己丑 day
-  // (+25... hand-counted below from the day index), 1984-04-01 a 庚子 day.
-  const Pair hap(requestOf("A", "198402151200", 1), requestOf("B", "198405011200", 0), 2026);
+  const Pair hap(requestOf("A", "198403311200", 1), requestOf("B", "198404251200", 0), 2026);
   ASSERT_EQ(hap.ca.ArrStrganji(Position::Day), "甲子");
   ASSERT_EQ(hap.cb.ArrStrganji(Position::Day), "己丑");
-  std::vector<std::string> first;
-  for (const std::string &line : itemsOf(hap.s))
-    if (line.rfind("일간", 0) == 0 || line.rfind("일지", 0) == 0) first.push_back(line);
-  EXPECT_EQ(first, (std::vector<std::string>{"일간 천간합 甲己 일일", "일지 육합 子丑 일일"}));
-  EXPECT_GE(hap.s.harmony, 2);
-
-  const Pair chung(requestOf("A", "198402151200", 1), requestOf("B", "198402211200", 0), 2026);
+  EXPECT_EQ(firstGroups(hap.s),
+            (std::vector<std::string>{"일간 천간합 甲己 일일", "일지 육합 子丑 일일"}));
+  const Pair chung(requestOf("A", "198403311200", 1), requestOf("B", "198404061200", 0), 2026);
   ASSERT_EQ(chung.cb.ArrStrganji(Position::Day), "庚午");
-  first.clear();
-  for (const std::string &line : itemsOf(chung.s))
-    if (line.rfind("일간", 0) == 0 || line.rfind("일지", 0) == 0) first.push_back(line);
-  EXPECT_EQ(first, (std::vector<std::string>{"일간 천간충 甲庚 일일", "일지 충 子午 일일"}));
-  EXPECT_GE(chung.s.tension, 2);
+  EXPECT_EQ(firstGroups(chung.s),
+            (std::vector<std::string>{"일간 천간충 甲庚 일일", "일지 충 子午 일일"}));
+  // Counted by hand: 甲己 합, 子丑 육합, A's missing 토 that B holds four times, and B's single
+  // 목, 화 and 수 that A holds at least twice: 6, nothing against. 甲庚 충 and 子午 충 against
+  // A's 토 from B and B's 목 from A: 2 and 2.
+  EXPECT_EQ(std::make_pair(hap.s.harmony, hap.s.tension), std::make_pair(6, 0));
+  EXPECT_EQ(matchVerdict(hap.s), "조화가 긴장보다 많은 궁합입니다.");
+  EXPECT_EQ(std::make_pair(chung.s.harmony, chung.s.tension), std::make_pair(2, 2));
+  EXPECT_EQ(matchVerdict(chung.s), "조화와 긴장이 엇비슷한 궁합입니다.");
 
   // The sentence is the comparison of the two counts.
   MatchSummary s;
@@ -149,10 +149,10 @@ TEST(MatchSummary, TheTextAndTheJson) {
       "배우자궁 (일지 합·충·형·원진)\n  A 寅 · B 卯: 없음\n",
       "띠 (연지)\n  A 巳 · B 申: 육합(수), 형, 파\n",
       "  A의 약한 오행을 B가 채움: 금\n",
-      "지금의 대운 (2026년)\n",
+      "지금의 대운 (2026년)\n  A 癸酉 대운(28세부터) · B 辛巳 대운(44세부터): 반합(금)\n",
       "그 밖의 관계\n",
-      "  파 午卯: A시·B시, A시·B일\n",
       "  천간충 丙庚: A일·B연, A월·B연\n",
+      "  파 午卯: A시·B시, A시·B일\n",
       "요약: 조화 2 · 긴장 1\n  조화가 긴장보다 많은 궁합입니다.\n",
   };
   size_t at = 0;
