@@ -79,8 +79,10 @@ TEST_F(RecordsTest, ABirthWithoutItsHourIsKeptAtNoonWithTheFactBesideIt) {
   const qint64 second = dm->rows(RecordOrder::Name)[0].SEQ;
   ASSERT_EQ(dm->record(second)->NAME, "둘");
   rawSql(db, {QStringLiteral("delete from MyungSik where SEQ = %1").arg(second),
-              QStringLiteral("insert into MyungSik (NAME,BIRTH,SEQ,YANGUM,SEX,YAJA,JUNGJONG,DOSI) "
-                             "values ('남','199001010700',%1,'0','0','0','0',0)")
+              // Another person: registered at another moment (REG_DATE names the person).
+              QStringLiteral("insert into MyungSik (NAME,BIRTH,SEQ,YANGUM,SEX,YAJA,JUNGJONG,DOSI,"
+                             "REG_DATE) values ('남','199001010700',%1,'0','0','0','0',0,"
+                             "'2001-02-03 04:05:06')")
                   .arg(second)});
   EXPECT_TRUE(dm->record(second)->hourKnown);
   dm->book(RecordOrder::Name); // a search drops what strays
