@@ -231,7 +231,10 @@ void ChartScene::buildBirthBand(const ChartRequest &request, const Tpalja &c) {
   // At a place the clocks differ: each time says which it is on (without one every time is the
   // Korean clock the header's first line names).
   const std::optional<BirthOptions> &place = c.options();
-  info_ << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
+  // Without the hour the moment read is noon of the day: it gives the day pillar only.
+  info_ << (c.hourKnown() ? QStringLiteral("일·시주 기준 %1")
+                          : QStringLiteral("일주 기준(정오) %1"))
+                   .arg(qs(formatMoment(bm.pillarMoment))) +
                (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
                       : QString());
   info_ << QStringLiteral("대운 시작 %1년 %2개월 %3일 %4시간 (%5)")

@@ -145,7 +145,8 @@ async function chartPage() {
     const moment = el("ul", undefined, "moment");
     // At a place the clocks differ: each time says which it is on.
     const clockOf = (at) => (doc.place && at ? ` (UTC${at.slice(16)})` : "");
-    moment.append(el("li", "일·시주 기준 " + doc.pillarMoment + clockOf(doc.pillarMomentAt)));
+    // Without the hour the moment read is noon of the day: it gives the day pillar only.
+    moment.append(el("li", (r.hourKnown === false ? "일주 기준(정오) " : "일·시주 기준 ") + doc.pillarMoment + clockOf(doc.pillarMomentAt)));
     for (const c of doc.corrections)
       moment.append(el("li", "보정 " + c.reason + (c.reason.endsWith("분") ? "" : ` ${c.minutes > 0 ? "+" : ""}${c.minutes}분`)));
     const ls = doc.luckStart;
