@@ -667,7 +667,10 @@ std::unordered_set<qint64> RecordStore::hourlessRows(qint64 seq) const {
   const QString what = QStringLiteral("명식을 읽을 수 없습니다");
   Statement q(
       db_.get(),
-      QStringLiteral("select t.SEQ from MyungSikHour t%1 and t.KNOWN = 0%2")
+      // Only while BIRTH still holds noon: a row another program has given an hour since is read
+      // with it.
+      QStringLiteral("select t.SEQ from MyungSikHour t%1 and t.KNOWN = 0 and substr(m.BIRTH, 9) = "
+                     "'1200'%2")
           .arg(QLatin1String(kBoundJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
       what);
   if (seq >= 0) q.bind(1, seq);

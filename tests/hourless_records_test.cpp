@@ -73,10 +73,19 @@ TEST_F(RecordsTest, ABirthWithoutItsHourIsKeptAtNoonWithTheFactBesideIt) {
   dm->updateRequest(first, request("하나", "19870315"), {}, {}, {});
   EXPECT_EQ(asStored(db, first), std::make_pair(QStringLiteral("198703151200"), 1));
 
+  // Another program that learns the hour writes it into BIRTH: the row is read with it.
+  const qint64 third = dm->insertRequest(request("넷", "19870316"));
+  rawSql(db,
+         {QStringLiteral("update MyungSik set BIRTH = '198703160930' where SEQ = %1").arg(third)});
+  EXPECT_TRUE(dm->record(third)->hourKnown);
+  EXPECT_TRUE(requestOfRecord(*dm->record(third)).HourKnown);
+
   // Deleted with its row; a SEQ another program gives to someone else does not inherit it.
   EXPECT_TRUE(dm->deleteRow(first));
   EXPECT_EQ(sideRows(db, "MyungSikHour", first), 0);
-  const qint64 second = dm->rows(RecordOrder::Name)[0].SEQ;
+  qint64 second = 0;
+  for (const RecordRow &r : dm->rows(RecordOrder::Name))
+    if (r.NAME == "둘") second = r.SEQ;
   ASSERT_EQ(dm->record(second)->NAME, "둘");
   rawSql(db, {QStringLiteral("delete from MyungSik where SEQ = %1").arg(second),
               // Another person: registered at another moment (REG_DATE names the person).
