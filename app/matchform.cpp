@@ -10,7 +10,7 @@ namespace daon {
 
 namespace {
 constexpr int kGap = 8;
-constexpr int kTextHeight = 230;
+constexpr int kTextHeight = 320; // the grouped reading runs to some thirty lines
 } // namespace
 
 TFrmMatch::TFrmMatch(QWidget *parent) : QWidget(parent, Qt::Window) {
