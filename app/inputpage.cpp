@@ -1,6 +1,7 @@
 // The input form: a person's name, birth, codes, place and note, and the settings it keeps.
 #include "app/pages.hpp"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDate>
@@ -82,8 +83,22 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   Edtbirth->setMaxLength(12);
   EdiName->setObjectName(QStringLiteral("EdiName"));
   Edtbirth->setObjectName(QStringLiteral("Edtbirth"));
+  // "시간 모름": a birth whose hour is not known; the box's date alone is charted (three pillars).
+  auto *birthRow = new QWidget(this);
+  auto *birthLayout = new QHBoxLayout(birthRow);
+  birthLayout->setContentsMargins(0, 0, 0, 0);
+  CBHourUnknown = new QCheckBox(QStringLiteral("시간 모름"), birthRow);
+  CBHourUnknown->setObjectName(QStringLiteral("CBHourUnknown"));
+  Edtbirth->setParent(birthRow);
+  birthLayout->addWidget(Edtbirth, 1);
+  birthLayout->addWidget(CBHourUnknown);
+  Edtbirth->installEventFilter(this);
+  CBHourUnknown->installEventFilter(this);
+  connect(CBHourUnknown, &QCheckBox::toggled, this, [this](bool unknown) {
+    Edtbirth->setPlaceholderText(unknown ? QStringLiteral("19870314") : QString());
+  });
   std::vector<std::pair<std::string_view, QWidget *>> rows = {{"성명", EdiName},
-                                                              {"생년월일시", Edtbirth}};
+                                                              {"생년월일시", birthRow}};
   // The lists of the coded fields, named and captioned by the request field table.
   for (const RequestFieldInfo &f : kRequestFields) {
     QComboBox *box = comboOf(this, f.labels);
@@ -222,6 +237,11 @@ ChartRequest TInputPage::readInput() const {
   ChartRequest r;
   r.Name = EdiName->text().toStdString();
   r.Birth = Edtbirth->text().toStdString();
+  // 시간 모름: the date typed (its first eight characters), read at noon by the validation.
+  if (CBHourUnknown->isChecked()) {
+    r.Birth = Edtbirth->text().left(8).toStdString();
+    r.HourKnown = false;
+  }
   for (const RequestFieldInfo &f : kRequestFields)
     setFieldCode(r, f.field, codeBox(f.field)->currentIndex());
   // The place picked from the list while the box still names it; a place typed is its best match.
@@ -298,6 +318,7 @@ void TInputPage::setEditing(qint64 seq, const QString &name) {
 void TInputPage::newChart() {
   EdiName->clear();
   Edtbirth->clear();
+  CBHourUnknown->setChecked(false);
   for (const RequestFieldInfo &f : kRequestFields) codeBox(f.field)->setCurrentIndex(f.defaultCode);
   clearPlace();
   CBBasis->setCurrentIndex(0);
@@ -308,7 +329,9 @@ void TInputPage::newChart() {
 
 bool TInputPage::showRecord(const RecordRow &r) {
   EdiName->setText(r.NAME);
-  Edtbirth->setText(r.BIRTH);
+  // A birth whose hour is not known is stored at noon: the box shows its date alone.
+  CBHourUnknown->setChecked(!r.hourKnown);
+  Edtbirth->setText(r.hourKnown ? r.BIRTH : r.BIRTH.left(8));
   for (const RequestFieldInfo &f : kRequestFields) {
     QComboBox *combo = codeBox(f.field);
     // A field without a column that the row lacks shows its default.

@@ -69,6 +69,7 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   on(BtnSettings, [this] {
     TFrmSettings *s = settingsWindow();
     s->load();
+    backupPage_->refresh(); // the backups as they are now
     s->show();
     s->raise();
     s->activateWindow();
@@ -134,13 +135,13 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   pages->addTab(data_, QStringLiteral("데이터관리"));
   phone_ = new TPhonePage(seam_, service_);
   pages->addTab(phone_, QStringLiteral("휴대폰 연결정보"));
-  settings_ = new TSettingsPage(seam_, service_);
-  settings_->setObjectName(QStringLiteral("SettingsPage"));
-  pages->addTab(settings_, QStringLiteral("설정"));
-  // The paired browsers and the backups as they are when the page is looked at.
+  // 설정 → 백업: the backups, a section of the 설정 window.
+  backupPage_ = new TSettingsPage(seam_, service_);
+  backupPage_->setObjectName(QStringLiteral("SettingsPage"));
+  settings_ = std::make_unique<TFrmSettings>(seam_, service_.sky(), backupPage_, this);
+  // The paired browsers as they are when the page is looked at.
   connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
     if (pages->widget(index) == phone_) seam_.guard(this, [this] { phone_->showSessions(); });
-    if (pages->widget(index) == settings_) seam_.guard(this, [this] { settings_->refresh(); });
   });
   connect(&service_, &Service::backupFailed, this,
           [this](const QString &why) { seam_.guard(this, [&] { seam_.message(this, why); }); });
@@ -165,8 +166,10 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
   // A database that failed its check at open: said at once, with the newest good backup offered.
   if (service_.damaged())
     QTimer::singleShot(0, this, [this] {
-      pages->setCurrentWidget(settings_);
-      settings_->offerNewestBackup();
+      TFrmSettings *s = settingsWindow();
+      s->show();
+      s->raise();
+      backupPage_->offerNewestBackup();
     });
 }
 
@@ -199,7 +202,6 @@ TFrmCalendar *TMainForm::calendarWindow() {
 }
 
 TFrmSettings *TMainForm::settingsWindow() {
-  if (!settings_) settings_ = std::make_unique<TFrmSettings>(seam_, service_.sky());
   return settings_.get();
 }
 

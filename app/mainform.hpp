@@ -107,7 +107,7 @@ private:
   TListPage *list_ = nullptr;
   TDataPage *data_ = nullptr;
   TPhonePage *phone_ = nullptr;
-  TSettingsPage *settings_ = nullptr; // 설정: the backups
+  TSettingsPage *backupPage_ = nullptr; // 설정 → 백업
   ServerConfig servers_;
   std::unique_ptr<TFrmMatch> match_;
 };

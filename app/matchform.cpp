@@ -1,6 +1,7 @@
 #include "app/matchform.hpp"
 
 #include <QDate>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -9,7 +10,7 @@ namespace daon {
 
 namespace {
 constexpr int kGap = 8;
-constexpr int kTextHeight = 230;
+constexpr int kTextHeight = 320; // the grouped reading runs to some thirty lines
 } // namespace
 
 TFrmMatch::TFrmMatch(QWidget *parent) : QWidget(parent, Qt::Window) {
@@ -18,6 +19,8 @@ TFrmMatch::TFrmMatch(QWidget *parent) : QWidget(parent, Qt::Window) {
   text_ = new QPlainTextEdit(this);
   text_->setObjectName(QStringLiteral("MemoMatch"));
   text_->setReadOnly(true);
+  // The reading's table of pillars lines up in a fixed-width font.
+  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   resize(2 * static_cast<int>(ChartScene::kWidth) + 3 * kGap, 620);
 }
 
@@ -34,8 +37,9 @@ void TFrmMatch::setCharts(const ValidRequest &a, const ValidRequest &b,
   sceneA_.emplace(a.request(), *a_, SelectedLuck{}, scene);
   sceneB_.emplace(b.request(), *b_, SelectedLuck{}, scene);
   reading_ = matchOf(*a_, *b_, options);
-  text_->setPlainText(
-      QString::fromStdString(matchText(a.request(), *a_, b.request(), *b_, *reading_)));
+  summary_ = summarizeMatch(*a_, *b_, *reading_, scene.currentYear, options);
+  text_->setPlainText(QString::fromStdString(
+      matchSummaryText(a.request(), *a_, b.request(), *b_, *reading_, *summary_)));
   const double h = std::max(natalPart(*sceneA_).height(), natalPart(*sceneB_).height());
   resize(width(), static_cast<int>(h) + kTextHeight + 3 * kGap);
   update();

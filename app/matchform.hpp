@@ -20,6 +20,7 @@ public:
   // Two validated requests: their charts are built and read against each other.
   void setCharts(const ValidRequest &a, const ValidRequest &b, const ReadingOptions &options);
   const MatchReading &reading() const { return *reading_; }
+  const MatchSummary &summary() const { return *summary_; }
   QString text() const;
 
 protected:
@@ -33,6 +34,7 @@ private:
   std::unique_ptr<const Tpalja> a_, b_;
   std::optional<ChartScene> sceneA_, sceneB_;
   std::optional<MatchReading> reading_;
+  std::optional<MatchSummary> summary_;
   QPlainTextEdit *text_ = nullptr;
 };
 

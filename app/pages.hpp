@@ -19,6 +19,7 @@
 #include "records/recordsworker.hpp"
 #include "ui/saju/uiseam.hpp"
 
+class QCheckBox;
 class QComboBox;
 class QDate;
 class QLabel;
@@ -101,6 +102,7 @@ private:
   UiSeam &seam_;
   QLineEdit *EdiName = nullptr;
   QLineEdit *Edtbirth = nullptr;
+  QCheckBox *CBHourUnknown = nullptr; // "시간 모름": the birth box holds a date alone
   std::array<QComboBox *, kRequestFields.size()> codeBoxes_{}; // by RequestField
   QPushButton *Button1 = nullptr;
   QSpinBox *SEUncertainty = nullptr;

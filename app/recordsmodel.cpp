@@ -83,7 +83,7 @@ QVariant RecordsModel::data(const QModelIndex &index, int role) const {
     case 0:
       return r.NAME;
     case 1:
-      return birthDisplayText(r.BIRTH);
+      return birthDisplayText(r);
     case 3:
       return static_cast<size_t>(index.row()) < extra_.size()
                  ? extra_[static_cast<size_t>(index.row())]

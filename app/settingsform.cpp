@@ -14,7 +14,7 @@
 
 namespace daon {
 
-TFrmSettings::TFrmSettings(UiSeam &seam, SkyChoice &choice, QWidget *parent)
+TFrmSettings::TFrmSettings(UiSeam &seam, SkyChoice &choice, QWidget *backups, QWidget *parent)
     : QWidget(parent, Qt::Window), seam_(seam), choice_(choice) {
   setObjectName(QStringLiteral("FrmSettings"));
   setWindowTitle(QStringLiteral("설정"));
@@ -47,6 +47,14 @@ TFrmSettings::TFrmSettings(UiSeam &seam, SkyChoice &choice, QWidget *parent)
   connect(&choice_, &SkyChoice::readingsChanged, this,
           [this](const ReadingOptions &r) { showChoice(r); });
 
+  if (backups) {
+    auto *box = new QGroupBox(QStringLiteral("백업"), this);
+    box->setObjectName(QStringLiteral("GrpBackup"));
+    auto *inside = new QVBoxLayout(box);
+    inside->addWidget(backups);
+    layout->addWidget(box, 1);
+  }
+
   // 인쇄: the header of the 감명지.
   auto *print = new QGroupBox(QStringLiteral("인쇄"), this);
   print->setObjectName(QStringLiteral("GrpPrint"));
@@ -78,7 +86,7 @@ TFrmSettings::TFrmSettings(UiSeam &seam, SkyChoice &choice, QWidget *parent)
   connect(saveButton, &QPushButton::clicked, this,
           [this] { seam_.guard(this, [this] { save(); }); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
-  resize(460, sizeHint().height());
+  resize(backups ? 560 : 460, sizeHint().height());
   load();
 }
 

@@ -1,6 +1,6 @@
 // The 설정 window: the program's choices that belong to no one chart, a section each, kept in
 // daon.ini by the service. 풀이: when a decade starts, which every surface follows the moment it
-// changes. 인쇄: the counsellor's or office's name and contact that head every page of the 감명지
+// changes. 백업: the database's backups (their page). 인쇄: the counsellor's or office's name and contact that head every page of the 감명지
 // (window, command line and phone alike).
 #pragma once
 
@@ -20,7 +20,9 @@ class TFrmSettings : public QWidget {
   Q_OBJECT
 public:
   // `choice` must outlive the window; 저장 hands it the new print header (the service keeps it).
-  TFrmSettings(UiSeam &seam, SkyChoice &choice, QWidget *parent = nullptr);
+  // `backups`, when given, is the 백업 section (the window takes it over).
+  TFrmSettings(UiSeam &seam, SkyChoice &choice, QWidget *backups = nullptr,
+               QWidget *parent = nullptr);
   // Shows the values as they stand.
   void load();
 

@@ -20,7 +20,9 @@ struct Side {
 struct Common {
   SkyKind sky = SkyKind::Mean;
   std::optional<LunarMonths> lunar;
-  bool json = false;
+  // text: the flat list (scripts read it; kept as it was); summary: the grouped reading; json:
+  // the list's keys and the grouped reading under "summary".
+  enum class Format { Text, Summary, Json } format = Format::Text;
   ReadingOptions readings;
 };
 
@@ -41,11 +43,20 @@ const cli::OptionTable<Common> &commonOptions() {
   static const cli::OptionTable<Common> table = [] {
     cli::OptionTable<Common> t = {cli::skyOption<Common>(), cli::lunarOption<Common>()};
     for (auto &o : cli::readingChoiceOptions<Common>()) t.push_back(o);
-    t.push_back({"--format", "text|json", "", "text (default) or json",
+    t.push_back({"--format", "text|summary|json", "",
+                 "text (default: every relation, one a line), summary (the two charts side by "
+                 "side, the relations grouped by day masters, spouse palaces, year branches, "
+                 "elements and the decades now, and a summary) or json (both, the grouped one "
+                 "under \"summary\")",
                  [](Common &o, std::string_view v, std::string_view) {
-                   if (v != "text" && v != "json")
-                     throw UsageError("--format must be text or json");
-                   o.json = v == "json";
+                   if (v == "text")
+                     o.format = Common::Format::Text;
+                   else if (v == "summary")
+                     o.format = Common::Format::Summary;
+                   else if (v == "json")
+                     o.format = Common::Format::Json;
+                   else
+                     throw UsageError("--format must be text, summary or json");
                  }});
     return t;
   }();
@@ -64,15 +75,20 @@ ChartRequest savedRequest(int64_t seq, cli::Context &ctx) {
 } // namespace
 
 const std::string kMatchUsage =
+    // The usage line stays as `daon --help` has always printed it; match --help names summary.
     "daon match (--birth A [options] | --seq N) (--with-birth B [--with-… options] | --with-seq M)"
-    " [--sky mean|precise] [--lunar table|official] [--stem-clash chart|opposite] [--format text|json]";
+    " [--sky mean|precise] [--lunar table|official] [--stem-clash chart|opposite] [--format "
+    "text|json]";
 
 const std::string kMatchHelp =
     "궁합 of two charts: their natal pillars side by side, every relation between them (천간합\n"
     "and 천간충 of their stems; 육합, 삼합 or 반합, 충, 형, 파, 해, 원진 of their branches), each\n"
     "day master as a ten god of the other, and which of one's weak elements (held at most once)\n"
     "the other holds at least twice. The first chart takes the options below; the second the\n"
-    "same ones with --with- (--with-birth, --with-sex, --with-seq …).\n" +
+    "same ones with --with- (--with-birth, --with-sex, --with-seq …). --format summary lays it\n"
+    "out for a counsellor: the two charts side by side with their pillars named, each relation\n"
+    "once under what it bears on (the day masters, the spouse palaces, the year branches, the\n"
+    "elements, the decades each is in now, the rest) and a summary (docs/readings.md, 궁합).\n" +
     cli::optionHelp(sideOptions()) + cli::optionHelp(commonOptions()) +
     "A rejected request prints its message on stderr and exits 1; bad options exit 2.";
 
@@ -118,8 +134,14 @@ int cmdMatch(cli::Args args, cli::Context &ctx) {
   const Tpalja ca = chartOf(a);
   const Tpalja cb = chartOf(b);
   const MatchReading m = matchOf(ca, cb, c.readings);
-  ctx.out << (c.json ? matchJson(a.request, ca, b.request, cb, m) + "\n"
-                     : matchText(a.request, ca, b.request, cb, m));
+  if (c.format == Common::Format::Text) {
+    ctx.out << matchText(a.request, ca, b.request, cb, m);
+    return 0;
+  }
+  const MatchSummary s = summarizeMatch(ca, cb, m, ctx.currentYear(), c.readings);
+  ctx.out << (c.format == Common::Format::Json
+                  ? matchJson(a.request, ca, b.request, cb, m, s) + "\n"
+                  : matchSummaryText(a.request, ca, b.request, cb, m, s));
   return 0;
 }
 

@@ -125,7 +125,7 @@ int reportMerge(const MergeResult &m, Context &ctx, const char *who) {
 }
 
 std::string listLine(const RecordRow &r) {
-  return std::to_string(r.SEQ) + '\t' + u8(r.NAME) + '\t' + u8(birthDisplayText(r.BIRTH)) + '\t' +
+  return std::to_string(r.SEQ) + '\t' + u8(r.NAME) + '\t' + u8(birthDisplayText(r)) + '\t' +
          u8(yangumDisplayText(r.YANGUM)) + '\n';
 }
 
@@ -173,7 +173,9 @@ int list(Args args, Context &ctx, bool find) {
     ctx.out << out;
     return 0;
   }
-  const RecordRows rows = dm.rows(ord);
+  RecordRows rows = dm.rows(ord);
+  if (const auto hourless = dm.hourlessRows(); !hourless.empty())
+    for (RecordRow &r : rows) r.hourKnown = !hourless.count(r.SEQ);
   if (find) {
     const int i = findNamePrefix(rows, QString::fromStdString(p.positional[0]));
     if (i < 0) {
@@ -203,7 +205,10 @@ const ChartRequest &readyToSave(AddOptions &o, Context &ctx, const QString &what
     throw RecordsError(what + QStringLiteral(": ") + rowProblem(recordOfRequest(o.request)));
   cli::resolvePlace(o, ctx);
   ctx.chosenLunar = o.lunar;
-  validateRequest(o.request, ctx.sky(o.sky));
+  const ValidRequest valid = validateRequest(o.request, ctx.sky(o.sky));
+  // An 8-digit birth (hour not known) is kept at noon of its day, with the fact beside it.
+  o.request.Birth = valid.request().Birth;
+  o.request.HourKnown = valid.request().HourKnown;
   return o.request;
 }
 
@@ -240,6 +245,8 @@ int edit(Args args, Context &ctx) {
   const cli::Parsed p = cli::parseOptions(table, args.subspan(1), o, true);
   if (!p.positional.empty()) throw UsageError("edit takes one SEQ and options");
   ChartRequest &r = o.request;
+  // A birth given anew says itself whether its hour is known (8 digits: not).
+  if (p.has("--birth")) r.HourKnown = true;
   // A place option given replaces the stored place whole: what it does not give is as for a new
   // chart.
   static constexpr const char *kPlaceOptions[] = {"--place",    "--zone",  "--longitude",

@@ -180,7 +180,9 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky &sky, const Sky *
     return t;
   };
 
-  for (int p = 0; p < 4; ++p) {
+  // An hour not known has no pillar to turn: the day was read at noon.
+  if (!chart.hourKnown()) out.pillars[0] = -1;
+  for (int p = chart.hourKnown() ? 0 : 1; p < 4; ++p) {
     for (bool after : {false, true}) {
       std::optional<JeolgiMoment> term;
       int64_t guess = 0;
@@ -223,9 +225,11 @@ BirthBoundaries birthBoundaries(const Tpalja &chart, const Sky &sky, const Sky *
   if (other && other->kind() != sky.kind() && other->covers(entered.year)) {
     try {
       const PillarFrame f = pillarFrame(chart.input(), *other, chart.equationOfTime());
-      if (f.ganji != birth->ganji) {
+      std::array<int, 4> otherPillars = f.ganji;
+      if (!chart.hourKnown()) otherPillars[0] = -1;
+      if (otherPillars != out.pillars) {
         out.otherKind = other->kind();
-        out.otherPillars = f.ganji;
+        out.otherPillars = otherPillars;
       }
     } catch (const std::exception &) {
     }

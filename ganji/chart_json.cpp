@@ -488,6 +488,8 @@ void birthMoment(JsonOut &j, const ChartRequest &r, const Tpalja &c, const Birth
   j.member("date", std::string_view(buf, static_cast<size_t>(writeMoment(buf, m.luck.date) - buf))
                        .substr(0, 10));
   j.isoMoment("at", m.luck.date, m.enteredOffset);
+  // Without the hour the span is counted from the birth's day, read at noon.
+  if (!c.hourKnown()) j.member("note", kDayLuckStartNote);
   j.endObject();
 }
 
@@ -556,8 +558,16 @@ void chartReadings(JsonOut &j, const Tpalja &c, const std::array<int, 4> &natal,
   j.endObject();
   j.endObject();
   j.member("taewon", arrGanji(taewonOf(natal[2])));
-  j.member("myeonggung", arrGanji(myeonggungOf(natal[3], natal[2], natal[0])));
-  j.member("singung", arrGanji(singungOf(natal[3], natal[2], natal[0])));
+  // 명궁 and 신궁 count from the hour: null without it.
+  for (const auto &[key, g] : {std::pair{"myeonggung", myeonggungOf(natal[3], natal[2], natal[0])},
+                               {"singung", singungOf(natal[3], natal[2], natal[0])}}) {
+    if (g >= 0) {
+      j.member(key, arrGanji(g));
+    } else {
+      j.key(key);
+      j.null();
+    }
+  }
   j.beginArray("sowoon");
   const SowoonList s = sowoonOf(c);
   for (int i = 0; i < s.count; ++i) {
@@ -581,9 +591,10 @@ void chartReadings(JsonOut &j, const Tpalja &c, const std::array<int, 4> &natal,
     j.member("points", g.jumsu);
     j.endObject();
   };
-  for (int i = 0; i < 4; ++i)
+  const int first = c.hourKnown() ? 0 : 1; // an hour not known has no part
+  for (int i = first; i < 4; ++i)
     if (i != 1) part(i, "stem", c.stemAt(i));
-  for (int i = 0; i < 4; ++i) part(i, "branch", c.branchAt(i));
+  for (int i = first; i < 4; ++i) part(i, "branch", c.branchAt(i));
   j.endArray();
   j.beginObject("readingOptions");
   j.member("stemClash", stemClashRuleName(options.stemClash));
@@ -698,6 +709,7 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, c
     j.text("solarBirth", r.SBirth);
     for (const RequestFieldInfo &f : kRequestFields) j.member(f.key, f.get(r));
     j.member("regionMinutes", aDosiMin[r.Dosi]);
+    if (!c.hourKnown()) j.member("hourKnown", false); // absent: the hour is known
     j.endObject();
     j.member("sky", skyName(c.sky().kind()));
     j.member("shiftedMoment", formatBirth(c.dSolarDate()));
@@ -718,12 +730,15 @@ void appendChartJson(std::string &out, const ChartRequest &r, const Tpalja &c, c
     for (int i = 0; i < 4; ++i) {
       j.beginObject(slotName(i));
       pillarMembers(j, c.pillarAt(i));
-      pillarReadings(j, pillars[static_cast<size_t>(i)], pillars);
+      if (pillars[static_cast<size_t>(i)] >= 0)
+        pillarReadings(j, pillars[static_cast<size_t>(i)], pillars);
+      else
+        j.member("hourKnown", false); // the hour pillar of a chart without its hour: empty
       j.endObject();
     }
     j.endObject();
     j.member("score", c.TJumsu());
-    j.member("verdict", c.GangYak());
+    j.member("verdict", verdictShown(c)); // without the hour: the verdicts it may reach
     j.member("direction", c.direction() == 1 ? "forward" : "backward");
     j.member("startAge", c.DaeunNo());
     j.beginArray("decades");

@@ -44,6 +44,10 @@ struct RequestFieldInfo {
   bool hasColumn() const { return !column.empty(); }
 };
 
+// The clock a birth whose hour is not known (an 8-digit birth, 삼주) is read and stored at: noon,
+// the middle of its day, so that the shared table's 12-character BIRTH holds it.
+inline constexpr const char *kUnknownHourClock = "1200";
+
 // The lists by code; the region's minutes are aDosiMin (ganji/request.hpp).
 inline constexpr std::array<std::string_view, 3> kYangumNames = {"양력", "음력 평달", "음력 윤달"};
 inline constexpr std::array<std::string_view, 2> kSexNames = {"여성", "남성"};

@@ -274,14 +274,18 @@ void Relations::push(const Relation &r) {
 Relations relationsOf(const std::array<int, 4> &natal, const ReadingOptions &options,
                       std::optional<int> luck) {
   int stems[5], branches[5];
+  bool absent[5] = {};
   const int n = luck ? 5 : 4;
   for (int i = 0; i < n; ++i) {
-    const int g = mod(i < 4 ? natal[static_cast<size_t>(i)] : *luck, 60);
+    const int given = i < 4 ? natal[static_cast<size_t>(i)] : *luck;
+    absent[i] = given < 0; // an hour not known
+    const int g = mod(given, 60);
     stems[i] = g % 10;
     branches[i] = g % 12;
   }
-  // With a luck pillar, only what it joins.
+  // With a luck pillar, only what it joins; nothing with a pillar that is not known.
   auto wanted = [&](int a, int b, int c = -1) {
+    if (absent[a] || absent[b] || (c >= 0 && absent[c])) return false;
     return !luck || a == kLuckSlot || b == kLuckSlot || c == kLuckSlot;
   };
   Relations out;
@@ -392,6 +396,7 @@ Balance balanceOf(const std::array<int, 4> &natal) {
   const int dayElement = idx(elementOf(static_cast<Stem>(mod(natal[1], 60) % 10)));
   auto god = [&](int element) { return static_cast<size_t>(mod(element - dayElement, 5)); };
   for (int g : natal) {
+    if (g < 0) continue; // an hour not known: six characters are counted
     const int s = mod(g, 60) % 10, b = mod(g, 60) % 12;
     const int se = idx(elementOf(static_cast<Stem>(s))),
               be = idx(elementOf(static_cast<Branch>(b)));
@@ -415,6 +420,7 @@ int taewonOf(int monthGanji) {
 }
 
 int myeonggungOf(int yearGanji, int monthGanji, int hourGanji) {
+  if (hourGanji < 0) return -1;
   // 從子上起正月 逆數至生月, 從生月上起生時 順數至卯: the month m (寅月 1 … 丑月 12) counted back
   // from 子, then the hour carried on to 卯.
   const int m = mod(mod(monthGanji, 60) % 12 - 2, 12) + 1;
@@ -423,6 +429,7 @@ int myeonggungOf(int yearGanji, int monthGanji, int hourGanji) {
 }
 
 int singungOf(int yearGanji, int monthGanji, int hourGanji) {
+  if (hourGanji < 0) return -1;
   // From the month's branch, forward by the hour counted from 子.
   return monthPillarOf(yearGanji, mod(mod(monthGanji, 60) % 12 + mod(hourGanji, 60) % 12, 12));
 }
@@ -430,6 +437,7 @@ int singungOf(int yearGanji, int monthGanji, int hourGanji) {
 SowoonList sowoonOf(const Tpalja &chart) {
   SowoonList out;
   const int hour = ganjiIndexOf(chart.pillarAt(0));
+  if (hour < 0) return out; // 소운 steps from the hour pillar
   const int step = chart.direction() == 1 ? 1 : -1;
   for (int age = 1; age < chart.DaeunNo() && out.count < static_cast<int8_t>(out.items.size());
        ++age) {

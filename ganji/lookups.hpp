@@ -123,13 +123,15 @@ struct Relations {
 };
 
 // Every relation among the natal pillars (sixty-pair indexes, hour first), or, with `luck`, every
-// relation the luck pillar makes with them (each joining the luck slot).
+// relation the luck pillar makes with them (each joining the luck slot). A negative index is a
+// pillar not known (the hour of a 삼주 chart): no relation joins it.
 Relations relationsOf(const std::array<int, 4> &natal, const ReadingOptions &options,
                       std::optional<int> luck = std::nullopt);
 // "子丑", "寅午戌": the characters a relation joins, in slot order.
 std::string relationChars(const Relation &r);
 
-// The balance of the eight natal characters.
+// The balance of the eight natal characters (six when the hour is not known: a negative index is
+// left out).
 struct Balance {
   std::array<int8_t, 5> elements{}; // by Element: each stem by its own, each branch by its own
   std::array<double, 5> weighted{}; // stems 1 each; a branch shared among its hidden stems
@@ -151,13 +153,13 @@ struct HiddenShares {
 HiddenShares hiddenSharesOf(Branch b);
 
 // 태원 (month stem + 1, month branch + 3), 명궁 and 신궁 (see docs/readings.md), as sixty-pair
-// indexes.
+// indexes. 명궁 and 신궁 count from the hour: -1 for a negative (unknown) hour.
 int taewonOf(int monthGanji);
 int myeonggungOf(int yearGanji, int monthGanji, int hourGanji);
 int singungOf(int yearGanji, int monthGanji, int hourGanji);
 
 // 소운: the pillars of the years before the first decade, counted from the hour pillar in the
-// decades' direction; age 1 is the birth year.
+// decades' direction; age 1 is the birth year. None when the hour is not known.
 struct Sowoon {
   int16_t age = 0;
   int32_t year = 0;

@@ -129,7 +129,9 @@ Tpalja::Tpalja(const BirthInput &birth, const Sky &sky)
 
   const Moment termBasis = frame.termBasis;
   const int monthGanji = frame.ganji[2];
-  natal_ = readNatal(frame.ganji, input_.method);
+  std::array<int, 4> pillars = frame.ganji;
+  if (!input_.hourKnown) pillars[0] = -1; // no hour pillar: readNatal leaves it empty
+  natal_ = readNatal(pillars, input_.method);
 
   direction_ = stemAt(Position::Year).polarity == static_cast<int8_t>(input_.sex) ? 1 : 0;
   const auto terms = sky.jeolgiAround(termBasis);
@@ -346,6 +348,13 @@ int32_t decadeStartYear(const Tpalja &c, int decade, LuckStartRule rule) {
 std::array<int, 4> Tpalja::pillarIndexes() const {
   return {ganjiAt(Position::Hour), ganjiAt(Position::Day), ganjiAt(Position::Month),
           ganjiAt(Position::Year)};
+}
+
+std::string verdictShown(const Tpalja &chart) {
+  const std::string_view low = chart.GangYak();
+  if (chart.hourKnown()) return std::string(low);
+  const std::string_view high = verdictOf(chart.TJumsu() + kHourPointsMax);
+  return low == high ? std::string(low) : std::string(low) + "~" + std::string(high);
 }
 
 } // namespace daon

@@ -45,6 +45,9 @@ struct BirthInput {
   int16_t regionMinutes = 0; // added to the clock (aDosiMin of the region)
   Fold fold = Fold::Earlier;
   std::optional<BirthOptions> place; // nothing: the Korean path of the region list
+  // False for a birth whose hour is not known (삼주): the moment is read at noon of the day for
+  // the day, month and year pillars and the luck start, and the chart has no hour pillar.
+  bool hourKnown = true;
   friend bool operator==(const BirthInput &, const BirthInput &) = default;
 };
 
@@ -128,6 +131,9 @@ public:
   // Lunar yyyymmdd of that date + hhmm of the region-shifted clock, as the report writes it.
   std::string sLunaDate() const;
   bool LunaYun() const { return lunar_.leap; } // that lunar month is a leap month
+  // Whether the hour is known. Without it the hour pillar is empty (no characters, labels,
+  // relations or stars; its sixty-pair index -1), and every reading that needs it is left out.
+  bool hourKnown() const { return input_.hourKnown; }
   Sex sex() const { return input_.sex; }
   int8_t direction() const { return direction_; } // luck direction: 1 forward, else backward
   // The moment the pillars come from (summer time, 135° meridian), its difference and reasons.
@@ -225,6 +231,16 @@ private:
   std::array<Tganji, 10> Daeun_;
   std::array<int16_t, 10> aDaeunNo_{};
 };
+
+// The mark of what a chart without its hour leaves out, and the note on its luck start (the days
+// to the term are counted from the birth's day, read at noon).
+inline constexpr std::string_view kHourUnknownMark = "시간 모름";
+inline constexpr std::string_view kDayLuckStartNote = "시간 모름: 대운 시작은 출생일(정오)로 셈";
+
+// The verdict as shown: GangYak, or without the hour the verdicts from the three pillars' score
+// to that score with the hour's most (kHourPointsMax): "신약~신강", or one verdict when both ends
+// agree.
+std::string verdictShown(const Tpalja &chart);
 
 // The decade luck: built with the chart, each decade read in full.
 inline const std::array<Tganji, 10> &decadeLuck(const Tpalja &chart) {

@@ -216,7 +216,8 @@ bool isThreeWayPunishment(uint16_t mask) {
 NatalReading readNatal(const std::array<int, 4> &ganji, StageMethod method) {
   NatalReading n;
   n.method = method;
-  for (int i = 0; i < 4; ++i) n.pillars[i] = Tganji(arrGanji(ganji[i]));
+  for (int i = 0; i < 4; ++i)
+    if (i != 0 || ganji[0] >= 0) n.pillars[i] = Tganji(arrGanji(ganji[i]));
   auto &P = n.pillars;
   Tgan &day = P[1].gan;
   for (auto &p : P) p.ji.unsungV = unsungLabel(day.getUnsung(p.ji, method));

@@ -28,7 +28,9 @@ struct NatalReading {
   friend bool operator==(const NatalReading &, const NatalReading &) = default;
 };
 
-// Reads the four pillars given by their sixty-pair indexes (0..59), hour first. The empty-branch
+// Reads the four pillars given by their sixty-pair indexes (0..59), hour first; a negative hour
+// index is an hour not known, whose pillar stays empty and takes part in nothing (a chart of three
+// pillars). The empty-branch
 // stars (공망) go by the day pillar's ten-day group, except on the day pillar itself, which goes
 // by the year pillar's.
 NatalReading readNatal(const std::array<int, 4> &ganji, StageMethod method);
@@ -48,6 +50,9 @@ Tganji readLuckPillar(const NatalReading &natal, int ganji, LuckDepth depth, con
 // branches.
 std::array<int8_t, 7> strengthPoints(const Tgan &day, const Tji &month, const Tji &hour,
                                      const std::array<std::string_view, 7> &tenGods);
+// The most the hour pillar adds to the strength score (hour stem 12, hour branch 15): a chart
+// without its hour scores the three pillars it has, and its full score lies up to this much higher.
+inline constexpr int32_t kHourPointsMax = 27;
 // The verdict of a score: 극신약 ≤ 10 < 신약 ≤ 39 < 중화 ≤ 54 < 신강 ≤ 74 < 극신강.
 std::string_view verdictOf(int32_t score);
 // True when the branch text holds 寅巳申 or 丑戌未 (a three-way punishment, 삼형); the text is a

@@ -59,12 +59,20 @@ template <class Emit> void writeReport(const Tpalja &c, const SelectedLuck &luck
   };
   const std::string solar = c.sSolarDate();
   const std::string_view s = solar;
-  emit(lineOf(s.substr(0, 4), "년 ", s.substr(4, 2), "월 ", s.substr(6, 2), "일 ", s.substr(8, 2),
-              "시 ", s.substr(10, 2), "분 출생, 양력 "));
+  if (c.hourKnown())
+    emit(lineOf(s.substr(0, 4), "년 ", s.substr(4, 2), "월 ", s.substr(6, 2), "일 ", s.substr(8, 2),
+                "시 ", s.substr(10, 2), "분 출생, 양력 "));
+  else
+    emit(lineOf(s.substr(0, 4), "년 ", s.substr(4, 2), "월 ", s.substr(6, 2), "일 ",
+                kHourUnknownMark, " 출생, 양력 "));
   emit(lineOf(label(kSex, static_cast<int>(c.sex())), ",",
               label(kMethod, static_cast<int>(c.method())), ", ",
               label(kJoja, static_cast<int>(c.yaja()))));
-  emit(lineOf("점수 : ", std::to_string(c.TJumsu())));
+  if (c.hourKnown())
+    emit(lineOf("점수 : ", std::to_string(c.TJumsu())));
+  else
+    emit(lineOf("점수 : ", std::to_string(c.TJumsu()), " (", kHourUnknownMark, ": 시주 제외, ",
+                verdictShown(c), ")"));
   emit(lineOf("원국 시,일,월,년"));
   std::array<const Tgan *, 4> st{};
   std::array<const Tji *, 4> br{};
@@ -91,10 +99,14 @@ template <class Emit> void writeReport(const Tpalja &c, const SelectedLuck &luck
   emit(columns(br, [&](const Tji &g) { line += g.unsungV; }));
   for (int i = 0; i < 4; ++i) {
     line.assign(kPos[i]);
+    if (i == 0 && !c.hourKnown()) line += kHourUnknownMark;
     appendSpaced(line, c.sinsalAt(i));
     emit(line);
   }
-  emit(lineOf("대운"));
+  if (c.hourKnown())
+    emit(lineOf("대운"));
+  else
+    emit(lineOf("대운 (", kDayLuckStartNote, ")"));
   for (int i = 0; i < 10; ++i) emit(luckLine(line, c.aDaeunNo()[i], c.Daeun()[i]));
   if (luck.years) {
     emit(lineOf("세운"));

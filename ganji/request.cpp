@@ -60,7 +60,17 @@ bool allDigits(std::string_view s) {
 
 ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
   ChartRequest r = given;
-  const auto chars = characters(r.Birth);
+  auto chars = characters(r.Birth);
+  // Eight digits: a birth whose hour is not known, read (and kept) at noon of its day. A request
+  // that says so itself keeps the date of its twelve and takes noon too.
+  if (chars.size() == 8 || (!r.HourKnown && chars.size() == 12)) {
+    r.Birth.resize(r.Birth.size() - (chars.size() == 12 ? chars[8].size() + chars[9].size() +
+                                                              chars[10].size() + chars[11].size()
+                                                        : 0));
+    r.Birth += kUnknownHourClock;
+    r.HourKnown = false;
+    chars = characters(r.Birth);
+  }
   // Exactly twelve: a longer birth would be charted by its first twelve and stored by none.
   if (chars.size() != 12) throw RequestError(kLengthMessage);
   const int year = parsePart(chars, 0, 4);
@@ -135,7 +145,8 @@ ValidRequest validateRequest(const ChartRequest &given, const Sky &sky) {
                    static_cast<StageMethod>(r.Jungjong),
                    aDosiMin[static_cast<size_t>(r.Dosi)],
                    r.ClockFold,
-                   std::nullopt};
+                   std::nullopt,
+                   r.HourKnown};
   if (r.placed())
     birth.place = BirthOptions{r.Zone, r.Longitude, r.Basis, koreanLongitudeMinutes(r)};
   return ValidRequest(std::move(r), std::move(birth), sky);

@@ -23,7 +23,11 @@ inline constexpr std::array<int16_t, 15> aDosiMin = {0,  -2, 6, 4, -3, -2, 0, 0,
 // codes of ganji/codes.hpp.
 struct ChartRequest : RequestCodes {
   std::string Name;
-  std::string Birth;  // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
+  std::string Birth; // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum; 8 digits
+                     // yyyymmdd for a birth whose hour is not known
+  // False when the hour is not known (삼주). Validation writes such a birth at noon
+  // (yyyymmdd1200), as the records keep it; the chart has no hour pillar.
+  bool HourKnown = true;
   std::string SBirth; // the solar birth moment handed to the chart
   // The place of birth and the clock of the day and hour pillars. With no zone and the standard
   // basis the plain Korean path (the region list) is all there is.

@@ -133,6 +133,10 @@ QString rowProblem(const RecordRow &r) {
   if (!twelveDigits)
     return QStringLiteral("생년월일시는 198010100700과 같이 숫자 12자리여야 합니다. ('%1')")
         .arg(r.BIRTH.size() > 20 ? r.BIRTH.left(20) + QStringLiteral("…") : r.BIRTH);
+  // A birth whose hour is not known is kept at noon, which is what other installations show.
+  if (!r.hourKnown && !r.BIRTH.endsWith(QLatin1String(kUnknownHourClock)))
+    return QStringLiteral("시간 모름인 명식의 생년월일시는 12시 00분(…1200)이어야 합니다. ('%1')")
+        .arg(r.BIRTH);
   // The codes, as the request field table gives their storage, ranges and names.
   for (const RequestFieldInfo &f : kRequestFields) {
     const std::optional<int> code = storedCode(r, f);
@@ -206,6 +210,8 @@ QJsonObject recordObject(const RecordRow &r, bool withNote) {
     o[keyOf(f)] = f.hasColumn() || !text.isNull() ? code(text) : QJsonValue(f.defaultCode);
   }
   o["regDate"] = r.REG_DATE;
+  // Only when the hour is not known: a row with its hour reads as it always did.
+  if (!r.hourKnown) o[QLatin1String(kHourKnownKey)] = false;
   if (r.place) {
     const RecordPlace &p = *r.place;
     const int basis = p.BASIS >= 0 && p.BASIS <= 2 ? p.BASIS : 0;
@@ -255,6 +261,13 @@ int findNamePrefix(const RecordRows &rows, const QString &prefix) {
 QString birthDisplayText(const QString &b) {
   return b.mid(0, 4) + "년 " + b.mid(4, 2) + "월 " + b.mid(6, 2) + "일 " + b.mid(8, 2) + "시 " +
          b.mid(10, 2) + "분 ";
+}
+
+QString birthDisplayText(const RecordRow &row) {
+  if (row.hourKnown) return birthDisplayText(row.BIRTH);
+  const QString &b = row.BIRTH;
+  return b.mid(0, 4) + "년 " + b.mid(4, 2) + "월 " + b.mid(6, 2) + "일 " +
+         QStringLiteral("시간 모름 ");
 }
 
 QString yangumDisplayText(const QString &y) {

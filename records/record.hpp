@@ -48,6 +48,10 @@ struct RecordRow {
   // The codes of the request fields the shared table has no column for, by field key ("age"):
   // kept in one table of their own keyed by SEQ and field. A field a row lacks has its default.
   QMap<QString, int> fields = {};
+  // False for a birth whose hour is not known (삼주): BIRTH then holds noon (yyyymmdd1200), which
+  // is what another installation reading the shared table sees. Kept in a table of its own keyed
+  // by SEQ (MyungSikHour), and in record files as the field child `hourKnown` (code 0).
+  bool hourKnown = true;
   friend bool operator==(const RecordRow &, const RecordRow &) = default;
 };
 
@@ -125,6 +129,12 @@ int findNamePrefix(int count, const std::function<const RecordRow &(int)> &row,
 // List texts: BIRTH "1970년 10월 21일 07시 00분 " (with its trailing blank); YANGUM "양", "음",
 // "윤" or empty.
 QString birthDisplayText(const QString &birth);
+// A row's birth as the lists show it: birthDisplayText, or for an hour not known the date with
+// "시간 모름" ("1987년 03월 14일 시간 모름 ").
+QString birthDisplayText(const RecordRow &row);
+// The record file's field name of a row whose hour is not known (`<field NAME="hourKnown"
+// CODE="0"/>`) and the JSON key of the fact.
+inline constexpr const char *kHourKnownKey = "hourKnown";
 QString yangumDisplayText(const QString &yangum);
 inline constexpr const char *kNameTitle = "성명";
 inline constexpr const char *kBirthTitle = "생년월일시";

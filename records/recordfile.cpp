@@ -26,7 +26,8 @@ QString attr(const QXmlStreamAttributes &a, const char *name) {
 
 // Whether a row holds what only version 2 carries.
 bool hasExtras(const RecordRow &r) {
-  return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty();
+  return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty() ||
+         !r.hourKnown;
 }
 
 // The shortest text that reads back as the same double.
@@ -228,6 +229,13 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
         w.writeAttribute("NAME", it.key());
         w.writeAttribute("CODE", QString::number(it.value()));
       }
+      // An hour not known travels as a field of its own name: a reader that does not know it
+      // leaves it out and reads the row at noon, as BIRTH says.
+      if (!r.hourKnown) {
+        w.writeEmptyElement("field");
+        w.writeAttribute("NAME", QLatin1String(kHourKnownKey));
+        w.writeAttribute("CODE", QStringLiteral("0"));
+      }
       w.writeEndElement();
     }
   }
@@ -328,7 +336,10 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
               throw fail(QStringLiteral("%1번째 행의 field %2 '%3'는 정수가 아닙니다")
                              .arg(number)
                              .arg(key, text));
-            if (field && !fieldInfo(*field).hasColumn()) r.fields.insert(key, code);
+            if (key == QLatin1String(kHourKnownKey))
+              r.hourKnown = code != 0;
+            else if (field && !fieldInfo(*field).hasColumn())
+              r.fields.insert(key, code);
           }
           x.skipCurrentElement();
         }

@@ -70,9 +70,15 @@ constexpr const char *kCreateFieldTable =
     "CREATE TABLE IF NOT EXISTS MyungSikField (SEQ integer NOT NULL, FIELD text NOT NULL, CODE "
     "integer, PRIMARY KEY (SEQ, FIELD))";
 
+// A birth whose hour is not known: one row per such chart (its BIRTH holds noon, which is what
+// the other installations that share MyungSik show). No row: the hour is as BIRTH says.
+constexpr const char *kCreateHourTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikHour (SEQ integer PRIMARY KEY, KNOWN integer NOT NULL "
+    "DEFAULT 0)";
+
 // The tables that hold what stands beside a row, keyed by its SEQ.
-constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote", "MyungSikField",
-                                         "MyungSikIndex", "MyungSikRevision"};
+constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote",  "MyungSikField",
+                                         "MyungSikHour",  "MyungSikIndex", "MyungSikRevision"};
 
 // A side row of table alias `t` counts only while the row at its SEQ is the person it was
 // written for (or, for one written before the revision table bound it, while that row exists).
@@ -311,7 +317,7 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky, OpenCheck openC
   execute(db, QString::fromLatin1(kCreatePlaceTable),
           QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
   const QString what = QStringLiteral("명식 부속 테이블을 준비할 수 없습니다");
-  for (const char *sql : {kCreateNoteTable, kCreateFieldTable, kCreateIndexTable,
+  for (const char *sql : {kCreateNoteTable, kCreateFieldTable, kCreateHourTable, kCreateIndexTable,
                           kCreateIndexInfoTable, kCreateRevisionTable})
     execute(db, QString::fromLatin1(sql), what);
   // A place or note written without a revision row (by an earlier version, or before this table
@@ -345,6 +351,12 @@ RecordRow recordOfRequest(const ChartRequest &r, const QString &memo, const QStr
   row.tags = tags;
   row.NAME = nonNull(QString::fromStdString(r.Name));
   row.BIRTH = nonNull(QString::fromStdString(r.Birth));
+  // An hour not known (8 digits, or a request that says so) is kept at noon of its day.
+  if (!r.HourKnown || row.BIRTH.size() == 8) {
+    row.hourKnown = false;
+    if (row.BIRTH.size() == 8 || row.BIRTH.size() == 12)
+      row.BIRTH = row.BIRTH.left(8) + QLatin1String(kUnknownHourClock);
+  }
   for (const RequestFieldInfo &f : kRequestFields) setStoredCode(row, f, f.get(r));
   // The later reading of a doubled hour is kept with the place even without one: the correction
   // table knows doubled hours of its own.
@@ -356,6 +368,7 @@ ChartRequest requestOfRecord(const RecordRow &row) {
   ChartRequest r;
   r.Name = row.NAME.toStdString();
   r.Birth = row.BIRTH.toStdString();
+  r.HourKnown = row.hourKnown;
   for (const RequestFieldInfo &f : kRequestFields)
     f.set(r, f.hasColumn() ? storedCodeText(row, f).toInt() : storedCode(row, f).value_or(0));
   if (row.place) applyPlace(*row.place, r);
@@ -423,6 +436,13 @@ void insertFields(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &
   }
 }
 
+void insertHour(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &what) {
+  if (row.hourKnown) return;
+  Statement p(db, QStringLiteral("insert or replace into MyungSikHour values (?, 0)"), what);
+  p.bind(1, seq);
+  p.run(what);
+}
+
 void insertIndex(sqlite3 *db, qint64 seq, const BookIndexRow &x, const QString &what) {
   Statement p(db, QStringLiteral("insert or replace into MyungSikIndex values (?,?,?,?,?,?,?)"),
               what);
@@ -470,6 +490,7 @@ void insertBesideRow(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev,
   if (row.place) insertPlace(db, seq, *row.place, what);
   insertNote(db, seq, row, what);
   insertFields(db, seq, row, what);
+  insertHour(db, seq, row, what);
   insertIndex(db, seq, index, what);
   writeRevision(db, seq, row, rev, what);
 }
@@ -650,13 +671,33 @@ std::unordered_map<qint64, QMap<QString, int>> RecordStore::fieldRows(qint64 seq
   return out;
 }
 
+std::unordered_set<qint64> RecordStore::hourlessRows(qint64 seq) const {
+  const QString what = QStringLiteral("명식을 읽을 수 없습니다");
+  Statement q(
+      db_.get(),
+      // Only while BIRTH still holds noon: a row another program has given an hour since is read
+      // with it.
+      QStringLiteral("select t.SEQ from MyungSikHour t%1 and t.KNOWN = 0 and substr(m.BIRTH, 9) = "
+                     "'1200'%2")
+          .arg(QLatin1String(kBoundJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
+      what);
+  if (seq >= 0) q.bind(1, seq);
+  std::unordered_set<qint64> out;
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) out.insert(sqlite3_column_int64(q.get(), 0));
+  if (rc != SQLITE_DONE) q.fail(what);
+  return out;
+}
+
 RecordRows RecordStore::rowsWithExtras(RecordOrder order) const {
   RecordRows all = rows(order);
   const auto placed = placeRows();
   const auto noted = notes();
   const auto fielded = fieldRows();
-  if (!placed.empty() || !noted.empty() || !fielded.empty())
+  const auto hourless = hourlessRows();
+  if (!placed.empty() || !noted.empty() || !fielded.empty() || !hourless.empty())
     for (RecordRow &r : all) {
+      if (hourless.count(r.SEQ)) r.hourKnown = false;
       if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
       if (const auto n = noted.find(r.SEQ); n != noted.end()) {
         r.memo = n->second.first;
@@ -684,6 +725,7 @@ std::optional<RecordRow> RecordStore::record(qint64 seq) const {
   n.bind(1, seq);
   if (sqlite3_step(n.get()) == SQLITE_ROW) std::tie(r.memo, r.tags) = readNote(n.get(), 0);
   if (auto fields = fieldRows(seq); !fields.empty()) r.fields = std::move(fields.begin()->second);
+  r.hourKnown = hourlessRows(seq).empty();
   return r;
 }
 
@@ -803,8 +845,11 @@ int RecordStore::ensureIndex() {
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) missing.push_back(readRow(q.get()));
     if (rc != SQLITE_DONE) q.fail(what);
-    for (RecordRow &r : missing)
+    const auto hourless = hourlessRows();
+    for (RecordRow &r : missing) {
       if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
+      if (hourless.count(r.SEQ)) r.hourKnown = false; // no hour pillar to index
+    }
   }
   {
     // The row as indexed, with the revision it had (a row another program added starts at 0).
@@ -875,6 +920,7 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
   const auto placed = placeRows();
   const auto noted = notes();
   const auto fielded = fieldRows();
+  const auto hourless = hourlessRows();
   const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
   Statement q(db_.get(), sql, what);
   std::vector<BookEntry> out;
@@ -906,6 +952,7 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
       if (const auto p = placed.find(seq); p != placed.end()) e.row.place = p->second;
     if (!fielded.empty())
       if (const auto f = fielded.find(seq); f != fielded.end()) e.row.fields = f->second;
+    if (!hourless.empty() && hourless.count(seq)) e.row.hourKnown = false;
   }
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
@@ -1019,7 +1066,8 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   // Which rows will be added, in the order they get their SEQs, so that what belongs to a row
   // in tables of its own (its place) follows it.
   const bool anyPlace = std::any_of(accepted.begin(), accepted.end(), [](const RecordRow &r) {
-    return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty();
+    return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty() ||
+           !r.hourKnown;
   });
   std::vector<qint64> addedRows;
   qint64 lastSeq = 0;
@@ -1053,6 +1101,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
       if (r.place) insertPlace(db, seq, *r.place, what);
       insertNote(db, seq, r, what);
       insertFields(db, seq, r, what);
+      insertHour(db, seq, r, what);
       writeRevision(db, seq, r, 0, what);
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);

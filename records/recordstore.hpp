@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ganji/request.hpp"
@@ -96,6 +97,9 @@ public:
   std::unordered_map<qint64, std::pair<QString, QStringList>> notes() const;
   // The codes of the fields without a MyungSik column, by SEQ (one SEQ's only when seq >= 0).
   std::unordered_map<qint64, QMap<QString, int>> fieldRows(qint64 seq = -1) const;
+  // The SEQs whose hour is not known (MyungSikHour, while their BIRTH still holds noon), of every
+  // row or of one.
+  std::unordered_set<qint64> hourlessRows(qint64 seq = -1) const;
   // The rows with the place, memo, tags and side fields each was saved with (what a record file
   // carries).
   RecordRows rowsWithExtras(RecordOrder order = RecordOrder::Name) const;

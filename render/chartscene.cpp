@@ -195,13 +195,14 @@ void ChartScene::buildHeader(const std::string &name, const Tpalja &c) {
   // The age counted as Koreans count it: 1 at birth, one more each new year (세는나이).
   age_ = QStringLiteral("세는나이 %1세, %2(%3)%4")
              .arg(options_.currentYear + 1 - solar.year)
-             .arg(qs(c.GangYak()))
+             .arg(qs(verdictShown(c)))
              .arg(c.TJumsu())
              .arg(suffix);
   solar_ = QStringLiteral("%1년 %2월 %3일(양)")
                .arg(solar.year, 4, 10, QChar('0'))
                .arg(solar.month, 2, 10, QChar('0'))
                .arg(solar.day, 2, 10, QChar('0'));
+  if (!c.hourKnown()) solar_ += QStringLiteral(" ") + qs(kHourUnknownMark);
   const LunarDate &lunar = c.lunarDate();
   lunar_ = QStringLiteral("%1년 %2월 %3일")
                .arg(lunar.year)
@@ -234,7 +235,10 @@ BirthLines birthLines(const ChartRequest &request, const Tpalja &c) {
   // At a place the clocks differ: each time says which it is on (without one every time is the
   // Korean clock the header's first line names).
   const std::optional<BirthOptions> &place = c.options();
-  info << QStringLiteral("일·시주 기준 %1").arg(qs(formatMoment(bm.pillarMoment))) +
+  // Without the hour the moment read is noon of the day: it gives the day pillar only.
+  info << (c.hourKnown() ? QStringLiteral("일·시주 기준 %1")
+                         : QStringLiteral("일주 기준(정오) %1"))
+                  .arg(qs(formatMoment(bm.pillarMoment))) +
               (place ? QStringLiteral(" (UTC%1)").arg(qs(formatOffset(bm.pillarOffset)))
                      : QString());
   // The exact moment, for information: the decades start by the chosen rule (their cells).
@@ -244,6 +248,7 @@ BirthLines birthLines(const ChartRequest &request, const Tpalja &c) {
               .arg(bm.luck.days)
               .arg(bm.luck.hours)
               .arg(qs(formatMoment(bm.luck.date).substr(0, 10)));
+  if (!c.hourKnown()) info << qs(kDayLuckStartNote);
   auto term = [](const JeolgiMoment &t) {
     return qs(kJeolgiNames[static_cast<size_t>(t.index % 24)]) + " " +
            qs(formatMoment(t.moment).substr(5));
@@ -322,6 +327,14 @@ double ChartScene::buildNatalGrid(const Tpalja &c, const Tganji *year, const Tga
   column(kYearLuckColumn, year);
   column(kDecadeColumn, decade);
   for (const Position p : kPositions) column(columnOf(p), &c.pillarAt(p));
+  // A chart without its hour: the hour column says so where its stem would stand.
+  if (!c.hourKnown()) {
+    SceneCell &cell = natal_[row(NatalRow::Stem)][columnOf(Position::Hour)];
+    cell.text = qs(kHourUnknownMark);
+    cell.style = QLatin1String(kPlain);
+    cell.bold = false;
+    cell.pixelSize = 12;
+  }
   return y;
 }
 
@@ -431,6 +444,7 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
       c.pillarAt(options_.readings.starBasis == StarBasis::Day ? Position::Day : Position::Year));
   QStringList nabeum, stars;
   for (const Position p : kPositions) {
+    if (c.ganjiAt(p) < 0) continue; // an hour not known
     nabeum << qs(slotShortName(slot(p))) + " " + qs(nabeumOf(c.ganjiAt(p)));
     stars << qs(slotShortName(slot(p))) + " " +
                  qs(twelveStarName(twelveStarOf(starBase, branchOf(c.pillarAt(p)))));
@@ -450,6 +464,7 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
           << QStringLiteral("연 ") + pair(gongmangOf(yearPillar));
     QStringList falling;
     for (const Position p : kPositions) {
+      if (c.ganjiAt(p) < 0) continue;
       const Branch b = branchOf(c.pillarAt(p));
       if (isEmptyIn(day, b) || isEmptyIn(yearPillar, b))
         falling << qs(slotShortName(slot(p))) + QStringLiteral("지");
@@ -458,9 +473,11 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
     panel_ << wrapped(QStringLiteral("공망  "), empty, textWidth, 11);
   }
   const int month = c.ganjiAt(Position::Month), hour = c.ganjiAt(Position::Hour);
+  // 명궁 and 신궁 count from the hour.
+  auto fromHour = [&](int g) { return g >= 0 ? ganjiText(g) : qs(kHourUnknownMark); };
   panel_ << QStringLiteral("태원 %1 · 명궁 %2 · 신궁 %3")
-                .arg(ganjiText(taewonOf(month)), ganjiText(myeonggungOf(yearPillar, month, hour)),
-                     ganjiText(singungOf(yearPillar, month, hour)));
+                .arg(ganjiText(taewonOf(month)), fromHour(myeonggungOf(yearPillar, month, hour)),
+                     fromHour(singungOf(yearPillar, month, hour)));
   {
     const SowoonList sw = sowoonOf(c);
     QStringList words;
@@ -501,8 +518,11 @@ double ChartScene::buildReadingsPanel(const Tpalja &c, const Tganji *decade, con
     auto part = [&](const char *name, const GanjiChar &g) {
       words << QStringLiteral("%1 %2%3").arg(QString::fromUtf8(name), qs(g.sipsinV)).arg(g.jumsu);
     };
-    for (const auto &[name, p] : kStems) part(name, c.stemAt(p));
-    for (const auto &[name, p] : kBranches) part(name, c.branchAt(p));
+    for (const auto &[name, p] : kStems)
+      if (c.ganjiAt(p) >= 0 || p != Position::Hour) part(name, c.stemAt(p));
+    for (const auto &[name, p] : kBranches)
+      if (c.ganjiAt(p) >= 0 || p != Position::Hour) part(name, c.branchAt(p));
+    if (!c.hourKnown()) words << qs(kHourUnknownMark) + QStringLiteral(": 시주 제외");
     panel_ << wrapped(QStringLiteral("점수 %1 = ").arg(c.TJumsu()), words, textWidth, 11);
   }
   // 사령, 격국, the 용신 hints, 삼재 and the common stars (ganji/hints.hpp), one row each.

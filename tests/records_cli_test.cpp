@@ -456,6 +456,64 @@ TEST_F(RecordsCli, ChartImagesWithoutAWindow) {
     EXPECT_EQ(daon(bad).code, 2) << bad.join(' ').toStdString();
 }
 
+// An 8-digit birth on each command: the chart and the report of three pillars, a record kept at
+// noon with "시간 모름" in the list and "hourKnown": false in its JSON, an edit that gives the hour
+// back; the image draws the hour column as unknown. The default text of `daon match` stays the
+// flat list; --format summary is the grouped one, and its JSON gains "summary".
+TEST_F(RecordsCli, ABirthWithoutItsHourOnEveryCommand) {
+  struct Case {
+    QStringList args;
+    int code;
+    QString has; // in stdout
+  };
+  const QString svg = dir.filePath("h.svg");
+  const Case cases[] = {
+      {{"report", "--birth", "19870314"}, 0, "1987년 03월 14일 시간 모름 출생"},
+      {{"report", "--birth", "19870314", "--format", "json"}, 0, "\"hourKnown\": false"},
+      {{"report", "--birth", "1987031412"}, 1, ""},
+      {data({"records", "add", "--name", "삼주", "--birth", "19870314"}), 0, "saved SEQ 1"},
+      {data({"records", "list"}), 0, "1\t삼주\t1987년 03월 14일 시간 모름 \t양\n"},
+      {data({"records", "show", "1"}), 0, "\"hourKnown\": false"},
+      {data({"records", "show", "1"}), 0, "\"birth\": \"198703141200\""},
+      {{"chart", "--birth", "19870314", "--out", svg}, 0, ""},
+      {{"match", "--birth", "19870314", "--with-birth", "198010210700"}, 0, "관계:\n"},
+      {{"match", "--birth", "19870314", "--with-birth", "198010210700", "--format", "summary"},
+       0,
+       "A: 시간 모름 (시주 없이 세 기둥)"},
+      {{"match", "--birth", "19870314", "--with-birth", "198010210700", "--format", "json"},
+       0,
+       "\"summary\": {"},
+  };
+  for (const Case &c : cases) {
+    const ProcessRun r = daon(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(c.has)) << c.args.join(' ').toStdString() << "\n"
+                                       << r.out.toStdString();
+  }
+  QFile f(svg);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("시간 모름"));
+  // The edit: a birth of 12 digits gives the hour back; 8 digits take it away again.
+  EXPECT_EQ(daon(data({"records", "edit", "1", "--birth", "198703140930"})).code, 0);
+  EXPECT_FALSE(daon(data({"records", "show", "1"})).out.contains("hourKnown"));
+  EXPECT_EQ(daon(data({"records", "edit", "1", "--name", "새이름"})).code, 0);
+  EXPECT_TRUE(daon(data({"records", "show", "1"})).out.contains("198703140930"));
+  EXPECT_EQ(daon(data({"records", "edit", "1", "--birth", "19870315"})).code, 0);
+  EXPECT_TRUE(daon(data({"records", "show", "1"})).out.contains("\"hourKnown\": false"));
+  EXPECT_EQ(daon(data({"records", "edit", "1", "--name", "또"})).code, 0); // stays without it
+  EXPECT_TRUE(daon(data({"records", "show", "1"})).out.contains("\"hourKnown\": false"));
+  // The flat list of `daon match` as it always was: the summary only when asked for.
+  const ProcessRun flat =
+      daon({"match", "--birth", "199001011200", "--sex", "1", "--with-birth", "198010210700"});
+  EXPECT_TRUE(flat.out.startsWith("A (남) 1990-01-01 12:00 (양)  甲午 丙寅 丙子 己巳\n"))
+      << flat.out.toStdString();
+  EXPECT_FALSE(flat.out.contains("요약"));
+  EXPECT_EQ(daon({"match", "--birth", "199001011200", "--with-birth", "198010210700", "--format",
+                  "table"})
+                .code,
+            2);
+}
+
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);

@@ -84,7 +84,10 @@ TEST(ReportCommand, RejectedRequestsAndBadOptions) {
   EXPECT_EQ(rejected.out, "");
   EXPECT_EQ(rejected.err,
             "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.\n");
+  // Eight digits are a date without its hour, checked as a date; other lengths keep their message.
   EXPECT_EQ(report({"--birth", "19800431"}).err,
+            "잘못 입력하셨습니다. 198010100700 과 같이 생년월일시를 정확히 입력해 주세요.\n");
+  EXPECT_EQ(report({"--birth", "198004301"}).err,
             "198010100700와 같이 12자리 입력을 하여야 합니다.\n");
   // Longer than twelve: refused as `records add` refuses it, never charted by its first twelve.
   const std::string out =

@@ -347,6 +347,34 @@ TEST_F(Desktop, TodaysDecadeAndYearAreOpenedOnFirstView) {
   EXPECT_EQ(saju->luck().selection.decade, currentLuckOf(c, year, LuckStartRule::Exact).decade);
 }
 
+// 시간 모름 beside the birth box: the date alone is charted with three pillars, saved at noon
+// with the fact beside it, and a reopened row shows the box ticked and the date alone.
+TEST_F(Desktop, ABirthWithoutItsHourIsChartedSavedAndReopened) {
+  type("삼주", "198703140930");
+  control<QCheckBox>(main.get(), "CBHourUnknown")->setChecked(true);
+  const ChartRequest r = main->readInput();
+  EXPECT_EQ(r.Birth, "19870314");
+  EXPECT_FALSE(r.HourKnown);
+  showChart();
+  EXPECT_TRUE(scene().solarLine().contains("시간 모름")) << scene().solarLine().toStdString();
+  click(saju.get(), "BtnSave");
+  settle();
+  ASSERT_EQ(dm->rowCount(), 1);
+  const RecordRow saved = dm->rows()[0];
+  EXPECT_EQ(saved.BIRTH, "198703141200");
+  EXPECT_FALSE(dm->record(saved.SEQ)->hourKnown);
+  EXPECT_EQ(model().data(model().index(0, 1), Qt::DisplayRole).toString(),
+            "1987년 03월 14일 시간 모름 ");
+
+  click(main.get(), "BtnNew");
+  EXPECT_FALSE(control<QCheckBox>(main.get(), "CBHourUnknown")->isChecked());
+  pages()->setCurrentIndex(1);
+  list()->selectRow(0);
+  click(main.get(), "Button3");
+  EXPECT_TRUE(control<QCheckBox>(main.get(), "CBHourUnknown")->isChecked());
+  EXPECT_EQ(control<QLineEdit>(main.get(), "Edtbirth")->text(), "19870314");
+}
+
 TEST_F(Desktop, SaveFindAndReopen) {
   type("홍길동", "202302011530", 0);
   control<QComboBox>(main.get(), "CBYangum")->setCurrentIndex(2);
@@ -1254,8 +1282,12 @@ TEST_F(Desktop, TheClientBook) {
   click(main.get(), "BtnMatch");
   ASSERT_NE(main->matchWindow(), nullptr);
   EXPECT_TRUE(main->matchWindow()->isVisible());
-  EXPECT_TRUE(main->matchWindow()->text().contains("일간:"))
-      << main->matchWindow()->text().toStdString();
+  // The grouped reading: the two charts' pillars named, the groups, the summary.
+  const QString matchText = main->matchWindow()->text();
+  for (const char *part :
+       {"      시  일  월  연      시  일  월  연", "일간 (천간합·충)",
+        "배우자궁 (일지 합·충·형·원진)", "띠 (연지)", "지금의 대운", "요약: 조화 "})
+    EXPECT_TRUE(matchText.contains(QString::fromUtf8(part))) << part << matchText.toStdString();
   EXPECT_GT(main->matchWindow()->reading().count, 0u);
 }
 
@@ -1349,7 +1381,7 @@ TEST_F(Desktop, TheBackupPageMakesListsAndRestores) {
   auto *page = main->findChild<TSettingsPage *>();
   ASSERT_NE(page, nullptr);
   const auto idle = [&] { return QTest::qWaitFor([&] { return !page->busy(); }, 20000); };
-  pages()->setCurrentWidget(page);
+  click(main.get(), "BtnSettings"); // 설정: its 백업 section reads the backups
   ASSERT_TRUE(idle());
   EXPECT_EQ(control<QLabel>(main.get(), "LblBackupFolder")->text(), dir.filePath("backup"));
   auto *table = control<QTableWidget>(main.get(), "TblBackups");

@@ -962,6 +962,61 @@ TEST_F(Web, TheListSearchesAndTwoChartsMatch) {
             401);
 }
 
+// The phone's 시간 모름: "hourKnown": false (with the date alone or a birth of 12 digits) saves the
+// date at noon with the fact beside it; the list and the record say so; the chart has no hour;
+// a value that is not a boolean is refused. 궁합 of two saved charts gains "summary".
+TEST_F(Web, AChartWithoutItsHourAndTheGroupedMatch) {
+  struct Case {
+    QByteArray json;
+    int status;
+  };
+  const Case cases[] = {
+      {R"({"name":"날짜만","birth":"19870314","sex":1})", 201},
+      {R"({"name":"모름","birth":"198703140930","hourKnown":false})", 201},
+      {R"({"name":"x","birth":"19870314","hourKnown":"no"})", 422},
+      {R"({"name":"x","birth":"19870231"})", 422},
+  };
+  std::vector<qint64> seqs;
+  for (const Case &c : cases) {
+    const Http r = call(post("/api/records", c.json, bearer), c.json);
+    EXPECT_EQ(r.status, c.status) << c.json.toStdString() << r.body.toStdString();
+    if (r.status == 201)
+      seqs.push_back(QJsonDocument::fromJson(r.body).object()["seq"].toInteger());
+  }
+  ASSERT_EQ(seqs.size(), 2u);
+  for (const qint64 seq : seqs) {
+    const QJsonObject rec =
+        QJsonDocument::fromJson(
+            call(get(QStringLiteral("/api/records/%1").arg(seq).toUtf8(), bearer)).body)
+            .object();
+    EXPECT_EQ(rec["birth"].toString(), "198703141200");
+    EXPECT_EQ(rec["hourKnown"], QJsonValue(false));
+  }
+  for (const QJsonValue v : QJsonDocument::fromJson(call(get("/api/records", bearer)).body).array())
+    EXPECT_EQ(v.toObject()["hourKnown"], QJsonValue(false));
+  const QJsonObject chart =
+      QJsonDocument::fromJson(
+          call(get(QStringLiteral("/api/chart?seq=%1").arg(seqs[0]).toUtf8(), bearer)).body)
+          .object();
+  EXPECT_EQ(chart["request"].toObject()["hourKnown"], QJsonValue(false));
+  EXPECT_EQ(chart["natal"].toObject()["hour"].toObject()["hourKnown"], QJsonValue(false));
+  const QJsonObject typed =
+      QJsonDocument::fromJson(call(get("/api/chart?birth=19870314", bearer)).body).object();
+  EXPECT_EQ(typed["pillars"].toArray()[0].toString(), "");
+
+  const Http m = call(
+      get(QStringLiteral("/api/match?seq=%1&with=%2").arg(seqs[0]).arg(seqs[1]).toUtf8(), bearer));
+  ASSERT_EQ(m.status, 200) << m.body.toStdString();
+  const QJsonObject doc = QJsonDocument::fromJson(m.body).object();
+  EXPECT_FALSE(doc["dayMasters"].toObject()["aToB"].toString().isEmpty()); // the flat keys stay
+  const QJsonObject summary = doc["summary"].toObject();
+  for (const char *key : {"harmony", "tension", "verdict", "dayMasters", "spousePalaces",
+                          "yearBranches", "elements", "decades", "others"})
+    EXPECT_TRUE(summary.contains(QLatin1String(key))) << key;
+  // The same day: the day masters are the same stem, the spouse palaces the same branch.
+  EXPECT_EQ(summary["dayMasters"].toObject()["a"], summary["dayMasters"].toObject()["b"]);
+}
+
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

@@ -126,6 +126,11 @@ ChartRequest requestOfQuery(const QUrlQuery &q) {
   ChartRequest r;
   r.Name = q.queryItemValue("name", QUrl::FullyDecoded).toStdString();
   r.Birth = q.queryItemValue("birth", QUrl::FullyDecoded).toStdString();
+  if (const QString known = q.queryItemValue(QLatin1String(kHourKnownKey)); !known.isEmpty()) {
+    if (known != QLatin1String("true") && known != QLatin1String("false"))
+      throw RequestError("hourKnown은 true 또는 false입니다.");
+    r.HourKnown = known == QLatin1String("true");
+  }
   for (const RequestFieldInfo &f : kRequestFields) {
     const QString text = q.queryItemValue(qs(f.key), QUrl::FullyDecoded);
     if (text.isEmpty()) continue;
@@ -419,6 +424,12 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
     return reject(QStringLiteral("성명에 쓸 수 없는 문자(제어 문자)가 있습니다."));
   r.Name = name.toStdString();
   r.Birth = o.value("birth").toString().toStdString();
+  // An hour not known: "hourKnown": false (or a birth of 8 digits); the validation reads the day
+  // at noon.
+  if (const QJsonValue v = o.value(QLatin1String(kHourKnownKey)); !v.isUndefined()) {
+    if (!v.isBool()) return reject(QStringLiteral("hourKnown은 true 또는 false입니다."));
+    r.HourKnown = v.toBool();
+  }
   for (const RequestFieldInfo &f : kRequestFields) {
     const QJsonValue v = o.value(qs(f.key));
     if (v.isUndefined()) continue;
@@ -835,8 +846,10 @@ WebServer::Reply WebServer::apiMatch(const Call &c) {
     const ValidRequest va = validateRequest(requestOfRecord(*ra), sky);
     const ValidRequest vb = validateRequest(requestOfRecord(*rb), sky);
     const Tpalja ca = makePalja(va), cb = makePalja(vb);
-    const std::string json =
-        matchJson(va.request(), ca, vb.request(), cb, matchOf(ca, cb, readingsOf(c.query, sky_)));
+    const ReadingOptions options = readingsOf(c.query, sky_);
+    const MatchReading m = matchOf(ca, cb, options);
+    const MatchSummary s = summarizeMatch(ca, cb, m, QDate::currentDate().year(), options);
+    const std::string json = matchJson(va.request(), ca, vb.request(), cb, m, s);
     return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
   } catch (const RequestError &e) {
     return Reply::error(422, QString::fromStdString(e.shown()));

@@ -11,8 +11,9 @@ function el(tag, text, cls) {
   return e;
 }
 
-function birthText(b) {
+function birthText(b, hourKnown) {
   if (!b || b.length < 12) return b || "";
+  if (hourKnown === false) return `${b.slice(0, 4)}년 ${b.slice(4, 6)}월 ${b.slice(6, 8)}일 시간 모름`;
   return `${b.slice(0, 4)}년 ${b.slice(4, 6)}월 ${b.slice(6, 8)}일 ${b.slice(8, 10)}시 ${b.slice(10, 12)}분`;
 }
 
@@ -38,13 +39,13 @@ async function listPage() {
       // By SEQ: no name or birth in an address or the browser's history.
       a.href = "/chart?seq=" + r.seq;
       a.append(el("span", r.name, "name"));
-      const line = el("span", birthText(r.birth), "birth");
+      const line = el("span", birthText(r.birth, r.hourKnown), "birth");
       line.append(el("span", KINDS[r.calendar] ?? "", "kind"));
       a.append(line);
       const del = el("button", "삭제");
       del.type = "button";
       del.addEventListener("click", async () => {
-        if (!confirm(`'${r.name}' (${birthText(r.birth)}) 명식을 정말로 삭제하시겠습니까?`)) return;
+        if (!confirm(`'${r.name}' (${birthText(r.birth, r.hourKnown)}) 명식을 정말로 삭제하시겠습니까?`)) return;
         const res = await fetch("/api/records/" + r.seq, { method: "DELETE" });
         if (res.ok) load();
         else status.textContent = "삭제하지 못했습니다.";
@@ -153,16 +154,18 @@ async function chartPage() {
     const age = new Date().getFullYear() + 1 - Number(String(r.solarBirth).slice(0, 4));
     head.replaceChildren(
       el("p", `${r.name}(${r.sex === 1 ? "남" : "여"}) · 세는나이 ${age}세 · ${doc.verdict}(${doc.score})`, "who"),
-      el("p", `${birthText(r.solarBirth)} (양) · 음력 ${doc.lunarDate.slice(0, 4)}.${doc.lunarDate.slice(4, 6)}.${doc.lunarDate.slice(6, 8)}${doc.lunarLeapMonth ? " (윤)" : ""}`),
+      el("p", `${birthText(r.solarBirth, r.hourKnown)} (양) · 음력 ${doc.lunarDate.slice(0, 4)}.${doc.lunarDate.slice(4, 6)}.${doc.lunarDate.slice(6, 8)}${doc.lunarLeapMonth ? " (윤)" : ""}`),
     );
     const moment = el("ul", undefined, "moment");
     // At a place the clocks differ: each time says which it is on.
     const clockOf = (at) => (doc.place && at ? ` (UTC${at.slice(16)})` : "");
-    moment.append(el("li", "일·시주 기준 " + doc.pillarMoment + clockOf(doc.pillarMomentAt)));
+    // Without the hour the moment read is noon of the day: it gives the day pillar only.
+    moment.append(el("li", (r.hourKnown === false ? "일주 기준(정오) " : "일·시주 기준 ") + doc.pillarMoment + clockOf(doc.pillarMomentAt)));
     for (const c of doc.corrections)
       moment.append(el("li", "보정 " + c.reason + (c.reason.endsWith("분") ? "" : ` ${c.minutes > 0 ? "+" : ""}${c.minutes}분`)));
     const ls = doc.luckStart;
     moment.append(el("li", `정확한 대운 시작 ${ls.date} (${ls.years}년 ${ls.months}개월 ${ls.days}일 ${ls.hours}시간)`));
+    if (ls.note) moment.append(el("li", ls.note));
     moment.append(el("li", (doc.place ? "절입(한국시) " : "절입 ") + doc.termsAround.map((t) => `${t.name} ${t.moment.slice(5)}`).join(" ~ ")));
     if (doc.place) moment.append(el("li", `출생지 ${doc.place.name || doc.place.zone} (${doc.place.zone})`));
     head.append(moment);
@@ -193,7 +196,11 @@ async function chartPage() {
     for (const [label, cell] of rows) {
       const tr = el("tr");
       tr.append(el("th", label, "label"));
-      columns.forEach(([title, p], i) => tr.append(p ? cell(title, p, i) : el("td")));
+      // An hour not known: its column says so under its title and is empty below.
+      columns.forEach(([title, p], i) => tr.append(
+        !p ? el("td")
+          : p.hourKnown === false && label ? el("td", label === "천간" ? "시간 모름" : "", "unknown")
+          : cell(title, p, i)));
       natal.append(tr);
     }
 
@@ -240,7 +247,7 @@ async function chartPage() {
     // The readings beside the chart.
     const list = el("ul");
     list.append(el("li", `공망: 일 ${doc.gongmang.day.join("")} · 연 ${doc.gongmang.year.join("")}`));
-    list.append(el("li", `태원 ${doc.taewon} · 명궁 ${doc.myeonggung} · 신궁 ${doc.singung}`));
+    list.append(el("li", `태원 ${doc.taewon} · 명궁 ${doc.myeonggung ?? "시간 모름"} · 신궁 ${doc.singung ?? "시간 모름"}`));
     if (doc.sowoon.length) list.append(el("li", "소운: " + doc.sowoon.map((s) => `${s.age}세 ${s.pillar}`).join(" · ")));
     const relation = (x) => `${x.kind} ${x.positions.map((p) => NAMES[p]).join("·")} ${x.chars}${x.makes ? "→" + x.makes : ""}`;
     list.append(el("li", "관계: " + (doc.relations.map(relation).join(" · ") || "없음")));
@@ -340,6 +347,11 @@ function addPage() {
   function body() {
     const f = new FormData(form);
     const b = { name: f.get("name"), birth: f.get("birth") };
+    // 시간 모름: the date alone (its first 8 digits); the chart has three pillars.
+    if (f.get("hourUnknown")) {
+      b.birth = String(b.birth || "").slice(0, 8);
+      b.hourKnown = false;
+    }
     // The coded fields are the page's lists marked data-code (their default), as the server wrote them.
     for (const s of form.querySelectorAll("select[data-code]")) b[s.name] = Number(f.get(s.name) ?? s.dataset.code);
     const placeName = (f.get("place") || "").trim();
@@ -362,7 +374,8 @@ function addPage() {
   function fill(r, tag) {
     etag = tag;
     form.elements.name.value = r.name;
-    form.elements.birth.value = r.birth;
+    form.elements.birth.value = r.hourKnown === false ? r.birth.slice(0, 8) : r.birth;
+    form.elements.hourUnknown.checked = r.hourKnown === false;
     for (const s of form.querySelectorAll("select[data-code]")) if (r[s.name] != null) s.value = r[s.name];
     storedPlace = r.place || null;
     form.elements.place.value = r.place ? r.place.name || "" : "";
@@ -404,7 +417,8 @@ function addPage() {
     for (const key of ["hour", "day", "month", "year"]) {
       const p = doc.natal[key];
       const col = el("div");
-      col.append(tile(p.stem, true), tile(p.branch, true));
+      if (p.hourKnown === false) col.append(el("span", "시간 모름", "unknown"));
+      else col.append(tile(p.stem, true), tile(p.branch, true));
       row.append(col);
     }
     preview.replaceChildren(row, ...(doc.warnings || []).map((w) => el("p", w, "warning")));
@@ -449,20 +463,35 @@ async function matchPage() {
   for (const [label, p] of [["A", doc.a], ["B", doc.b]]) {
     const card = el("div", undefined, "person");
     card.append(el("strong", `${label} ${p.name} (${p.sex === 1 ? "남" : "여"})`));
-    card.append(el("span", birthText(p.birth) + " " + (KINDS[p.calendar] ?? ""), "birth"));
-    card.append(el("span", p.pillars.join(" "), "pillars"));
+    card.append(el("span", birthText(p.birth, p.hourKnown) + " " + (KINDS[p.calendar] ?? ""), "birth"));
+    // Each pillar under its position; an hour not known shows as such.
+    const NAMES4 = ["시", "일", "월", "연"];
+    card.append(el("span", p.pillars.map((x, i) => `${NAMES4[i]} ${x || "모름"}`).join(" · "), "pillars"));
     people.append(card);
   }
   document.getElementById("masters").textContent =
     `일간: A에게 B는 ${doc.dayMasters.aToB}, B에게 A는 ${doc.dayMasters.bToA}`;
   const NAMES = { hour: "시", day: "일", month: "월", year: "연" };
+  const s = doc.summary;
+  document.getElementById("summary").textContent = `조화 ${s.harmony} · 긴장 ${s.tension}: ${s.verdict}`;
+  const kind = (r) => r.kind + (r.makes ? `(${r.makes})` : "");
+  const group = (id, g) => {
+    const list = document.getElementById(id);
+    list.append(el("li", `A ${g.a} · B ${g.b}: ` + (g.relations.map(kind).join(", ") || "없음")));
+  };
+  group("dayMasters", s.dayMasters);
+  group("spousePalaces", s.spousePalaces);
+  group("yearBranches", s.yearBranches);
+  const decade = (d) => (d ? `${d.pillar} 대운(${d.startAge}세부터)` : "대운 밖");
+  document.getElementById("decades").append(
+    el("li", `${s.year}년: A ${decade(s.decades.a)} · B ${decade(s.decades.b)}` +
+      (s.decades.a && s.decades.b ? ": " + (s.decades.relations.map(kind).join(", ") || "없음") : "")));
   const relations = document.getElementById("relations");
-  for (const r of doc.relations)
+  for (const r of s.others)
     relations.append(
-      el("li", `${r.kind} · A ${NAMES[r.a]} ${r.chars.slice(0, 1)} · B ${NAMES[r.b]} ${r.chars.slice(1)}` +
-        (r.makes ? ` → ${r.makes}` : "")),
+      el("li", `${kind(r)} ${r.chars}: ` + r.pairs.map(([a, b]) => `A${NAMES[a]}·B${NAMES[b]}`).join(", ")),
     );
-  if (!doc.relations.length) relations.append(el("li", "없음"));
+  if (!s.others.length) relations.append(el("li", "없음"));
   const elements = document.getElementById("elements");
   const line = (b) => Object.entries(b).map(([k, v]) => `${k}${v}`).join(" ");
   elements.append(el("li", "A " + line(doc.balance.a)), el("li", "B " + line(doc.balance.b)));
