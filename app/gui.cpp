@@ -9,8 +9,8 @@
 
 #include "app/aboutform.hpp"
 #include "app/mainform.hpp"
-#include "service/service.hpp"
 #include "records/recordstore.hpp"
+#include "service/service.hpp"
 #include "ui/saju/sajuform.hpp"
 
 namespace daon {
@@ -37,8 +37,9 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
   TFrmSaju::Saver save;
   if (service.store())
     save = [&service, &main](const ChartRequest &r, TFrmSaju::SaveDone done) {
-      service.save(r, main.memo(), main.tags(),
-                   [done = std::move(done)](qint64, const QString &error) { done(error); });
+      service.save(
+          r, main.memo(), main.tags(),
+          [done = std::move(done)](qint64, const QString &error) { done(error); }, main.contact());
     };
   TFrmSaju saju(
       seam, [&main] { return main.readInput(); }, save, dataDir);

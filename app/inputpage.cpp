@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTextDocument>
 #include <vector>
 
 #include "files/skychoice.hpp"
@@ -177,6 +178,27 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   addRow(QStringLiteral("출생시각 오차 ±분"), SEUncertainty);
   connect(SEUncertainty, &QSpinBox::valueChanged, this, &TInputPage::uncertaintyChanged);
 
+  // How to reach the client: a phone and an e-mail on one row.
+  EdtPhone = new QLineEdit(this);
+  EdtPhone->setObjectName(QStringLiteral("EdtPhone"));
+  EdtPhone->setMaxLength(kMaxPhoneLength);
+  EdtPhone->setPlaceholderText(QStringLiteral("010-1234-5678"));
+  EdtPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  EdtEmail = new QLineEdit(this);
+  EdtEmail->setObjectName(QStringLiteral("EdtEmail"));
+  EdtEmail->setMaxLength(kMaxEmailLength);
+  EdtEmail->setPlaceholderText(QStringLiteral("이메일"));
+  EdtEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  for (QLineEdit *box : {EdtPhone, EdtEmail}) {
+    box->setMinimumHeight(28);
+    box->installEventFilter(this);
+  }
+  auto *reach = new QHBoxLayout;
+  reach->addWidget(EdtPhone, 2);
+  reach->addWidget(EdtEmail, 3);
+  grid->addWidget(pageLabel(QStringLiteral("전화"), this), r, 0);
+  grid->addLayout(reach, r++, 1);
+
   // The client book: tags and a memo kept with the saved chart.
   EdtTags = new QLineEdit(this);
   EdtTags->setObjectName(QStringLiteral("EdtTags"));
@@ -186,7 +208,10 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   EdtMemo->setObjectName(QStringLiteral("EdtMemo"));
   EdtMemo->setPlaceholderText(QStringLiteral("상담 내용 등 (여러 줄)"));
   EdtMemo->setTabChangesFocus(true);
-  EdtMemo->setFixedHeight(52);
+  // Six lines of the memo show at once.
+  EdtMemo->setFixedHeight(EdtMemo->fontMetrics().lineSpacing() * 6 +
+                          2 * static_cast<int>(EdtMemo->document()->documentMargin()) +
+                          2 * EdtMemo->frameWidth() + 2);
   grid->addWidget(pageLabel(QStringLiteral("메모"), this), r, 0);
   grid->addWidget(EdtMemo, r++, 1);
 
@@ -199,8 +224,14 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   BtnNew->setObjectName(QStringLiteral("BtnNew"));
   BtnUpdate = new QPushButton(QStringLiteral("고쳐 저장"), this);
   BtnUpdate->setObjectName(QStringLiteral("BtnUpdate"));
+  BtnHistory = new QPushButton(QStringLiteral("상담 기록"), this);
+  BtnHistory->setObjectName(QStringLiteral("BtnHistory"));
   bookButtons->addWidget(BtnNew);
   bookButtons->addWidget(BtnUpdate);
+  bookButtons->addWidget(BtnHistory);
+  onClick(seam_, this, BtnHistory, [this] {
+    if (editing_ >= 0) emit historyRequested(editing_, editingName_);
+  });
   grid->addLayout(bookButtons, r++, 0, 1, 2);
   onClick(seam_, this, BtnNew, [this] { newChart(); });
   onClick(seam_, this, BtnUpdate, [this] {
@@ -287,9 +318,20 @@ void TInputPage::setNote(const QString &memo, const QStringList &tags) {
   EdtTags->setText(tags.join(QStringLiteral(", ")));
 }
 
+Contact TInputPage::contact() const {
+  return Contact{EdtPhone->text().trimmed(), EdtEmail->text().trimmed()};
+}
+
+void TInputPage::setContact(const QString &phone, const QString &email) {
+  EdtPhone->setText(phone);
+  EdtEmail->setText(email);
+}
+
 void TInputPage::setEditing(qint64 seq, const QString &name) {
   editing_ = seq;
+  editingName_ = name;
   BtnUpdate->setEnabled(seq >= 0);
+  BtnHistory->setEnabled(seq >= 0);
   LblEditing->setText(
       seq >= 0 ? QStringLiteral("저장된 명식을 고치는 중: %1 (SEQ %2)").arg(name).arg(seq)
                : QStringLiteral("새 명식"));
@@ -302,6 +344,7 @@ void TInputPage::newChart() {
   clearPlace();
   CBBasis->setCurrentIndex(0);
   setNote({}, {});
+  setContact({}, {});
   setEditing(-1, {});
   EdiName->setFocus();
 }

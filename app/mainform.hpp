@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "service/service.hpp"
 #include "ganji/request.hpp"
 #include "records/record.hpp"
+#include "service/service.hpp"
 #include "ui/saju/uiseam.hpp"
 
 class QDate;
@@ -18,6 +18,7 @@ class QTabWidget;
 namespace daon {
 
 class TFrmMatch;
+class TFrmHistory;
 
 class TFrmSaju;
 class TListPage;
@@ -43,9 +44,12 @@ public:
   void setDatabaseError(const QString &error);
   // The 궁합 window, made on first use.
   TFrmMatch *matchWindow() const { return match_.get(); }
-  // The form's memo and tags, saved with a chart.
+  // The consultations window of the chart being edited, made on first use.
+  TFrmHistory *historyWindow() const { return history_.get(); }
+  // The form's memo, tags and contact, saved with a chart.
   QString memo() const;
   QStringList tags() const;
+  Contact contact() const;
   // The seven input controls as a chart request (Name, Birth and the five codes).
   ChartRequest readInput() const;
   // Reads the list again (after a save, an import or a phone merge).
@@ -102,6 +106,8 @@ private:
   TDataPage *data_ = nullptr;
   TPhonePage *phone_ = nullptr;
   std::unique_ptr<TFrmMatch> match_;
+  std::unique_ptr<TFrmHistory> history_;
+  void showHistory(qint64 seq, const QString &name);
 };
 
 // Asked when "고쳐 저장" finds the chart saved elsewhere since the form was filled.
