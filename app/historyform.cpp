@@ -39,13 +39,14 @@ TFrmHistory::TFrmHistory(UiSeam &seam, Load load, Add add, QWidget *parent)
   BtnAddConsultation->setObjectName(QStringLiteral("BtnAddConsultation"));
   BtnAddConsultation->setAutoDefault(false);
   row->addWidget(BtnAddConsultation);
-  layout->addLayout(row);
   EdtConsultation = new QPlainTextEdit(this);
   EdtConsultation->setObjectName(QStringLiteral("EdtConsultation"));
   EdtConsultation->setPlaceholderText(QStringLiteral("상담 내용"));
   EdtConsultation->setTabChangesFocus(true);
   EdtConsultation->setFixedHeight(EdtConsultation->fontMetrics().lineSpacing() * 4 + 16);
+  // The entry is written, then its day checked and "추가" pressed.
   layout->addWidget(EdtConsultation);
+  layout->addLayout(row);
   onClick(seam_, this, BtnAddConsultation, [this] { addClicked(); });
 }
 

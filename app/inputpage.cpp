@@ -12,11 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "files/skychoice.hpp"
@@ -62,9 +64,20 @@ std::optional<Place> typedPlace(const std::string &text) {
 
 TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places, QWidget *parent)
     : QWidget(parent), seam_(seam), places_(std::move(places)) {
-  auto *grid = new QGridLayout(this);
-  grid->setContentsMargins(24, 24, 24, 24);
-  grid->setVerticalSpacing(8);
+  // The fields scroll when the window cannot show them all (the memo shows six lines); what acts
+  // on the form (which chart it edits, its buttons, "확인") stays in view below them.
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto *scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ScrInput"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *fields = new QWidget(scroll);
+  auto *grid = new QGridLayout(fields);
+  grid->setContentsMargins(24, 14, 24, 8);
+  grid->setVerticalSpacing(5);
   EdiName = new QLineEdit(QStringLiteral("현재명식"), this);
   EdiName->setMaxLength(20);
   // A record file cannot carry control characters: a pasted name loses them, and the user is told.
@@ -218,7 +231,15 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   LblEditing = new QLabel(this);
   LblEditing->setObjectName(QStringLiteral("LblEditing"));
   LblEditing->setTextFormat(Qt::PlainText); // it shows a saved name: never laid out as markup
-  grid->addWidget(LblEditing, r++, 0, 1, 2);
+  grid->setRowStretch(r, 1);
+  grid->setColumnStretch(1, 1);
+  scroll->setWidget(fields);
+  outer->addWidget(scroll, 1);
+  auto *footer = new QVBoxLayout;
+  footer->setContentsMargins(24, 6, 24, 12);
+  footer->setSpacing(6);
+  outer->addLayout(footer);
+  footer->addWidget(LblEditing);
   auto *bookButtons = new QHBoxLayout;
   BtnNew = new QPushButton(QStringLiteral("새 명식"), this);
   BtnNew->setObjectName(QStringLiteral("BtnNew"));
@@ -232,7 +253,7 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   onClick(seam_, this, BtnHistory, [this] {
     if (editing_ >= 0) emit historyRequested(editing_, editingName_);
   });
-  grid->addLayout(bookButtons, r++, 0, 1, 2);
+  footer->addLayout(bookButtons);
   onClick(seam_, this, BtnNew, [this] { newChart(); });
   onClick(seam_, this, BtnUpdate, [this] {
     if (editing_ >= 0) emit updateRequested(editing_);
@@ -243,9 +264,7 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setMinimumHeight(36);
   Button1->installEventFilter(this);
-  grid->addWidget(Button1, r++, 0, 1, 2);
-  grid->setRowStretch(r, 1);
-  grid->setColumnStretch(1, 1);
+  footer->addWidget(Button1);
   connect(Button1, &QPushButton::clicked, this, &TInputPage::showChart);
 }
 
