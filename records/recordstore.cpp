@@ -91,6 +91,11 @@ constexpr const char *kBoundJoin =
     " join MyungSik m on m.SEQ = t.SEQ left join MyungSikRevision r on r.SEQ = t.SEQ where "
     "(r.SEQ is null or " DAON_SAME_PERSON ")";
 
+// The contact and the consultations are written with their revision row, always: one without
+// it was left by a program that deleted the row knowing nothing of them, and counts for no one.
+constexpr const char *kStrictJoin = " join MyungSik m on m.SEQ = t.SEQ join MyungSikRevision r on "
+                                    "r.SEQ = t.SEQ where " DAON_SAME_PERSON;
+
 constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
                                 "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
 
@@ -326,6 +331,10 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky) : dataDir_(data
                 QStringLiteral("select exists (select 1 from MyungSikPlace t where not exists "
                                "(select 1 from MyungSikRevision r where r.SEQ = t.SEQ)) or exists "
                                "(select 1 from MyungSikNote t where not exists (select 1 from "
+                               "MyungSikRevision r where r.SEQ = t.SEQ)) or exists (select 1 from "
+                               "MyungSikContact t where not exists (select 1 from "
+                               "MyungSikRevision r where r.SEQ = t.SEQ)) or exists (select 1 from "
+                               "MyungSikHistory t where not exists (select 1 from "
                                "MyungSikRevision r where r.SEQ = t.SEQ))"),
                 what) == 1) {
     Transaction transaction(db, what);
@@ -520,6 +529,11 @@ void dropStrays(sqlite3 *db, const QString &what) {
             QStringLiteral("delete from %1 where SEQ in (%2) or SEQ not in (select SEQ from "
                            "MyungSik)")
                 .arg(QLatin1String(table), strays),
+            what);
+  for (const char *table : {"MyungSikContact", "MyungSikHistory"})
+    execute(db,
+            QStringLiteral("delete from %1 where SEQ not in (select SEQ from MyungSikRevision)")
+                .arg(QLatin1String(table)),
             what);
   for (const char *table : {"MyungSikPlace", "MyungSikNote"})
     execute(db,
@@ -742,7 +756,7 @@ std::unordered_map<qint64, Contact> RecordStore::contacts(qint64 seq) const {
   Statement q(
       db_.get(),
       QStringLiteral("select t.SEQ, t.PHONE, t.EMAIL from MyungSikContact t%1%2")
-          .arg(QLatin1String(kBoundJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
+          .arg(QLatin1String(kStrictJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
       what);
   if (seq >= 0) q.bind(1, seq);
   auto text = [&](int i) {
@@ -763,7 +777,7 @@ std::unordered_map<qint64, std::vector<Consultation>> RecordStore::histories(qin
       db_.get(),
       QStringLiteral("select t.SEQ, t.DAY, t.TEXT from MyungSikHistory t%1%2 order by "
                      "t.SEQ, t.DAY desc, t.ID desc")
-          .arg(QLatin1String(kBoundJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
+          .arg(QLatin1String(kStrictJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
       what);
   if (seq >= 0) q.bind(1, seq);
   auto text = [&](int i) {

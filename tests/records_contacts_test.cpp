@@ -199,6 +199,34 @@ TEST_F(RecordsTest, ASeqGivenToSomeoneElseShowsNoneOfTheFormerClientsHistory) {
   EXPECT_EQ(sideRows(db, "MyungSikContact", secret), 0);
 }
 
+// A program that knows nothing of them deletes a row with what it knows stands beside it (the
+// revision row too), and the SEQ comes back: the contact and consultations it left count for no
+// one, and are gone once the database is opened again.
+TEST_F(RecordsTest, ConsultationsLeftWithoutTheirRevisionCountForNoOne) {
+  const QString shared = dir.filePath("shared");
+  QDir().mkpath(shared);
+  rawSql(shared + "/DAON.s3db",
+         {"create table MyungSik (NAME nvarchar(20), BIRTH char(12), SEQ integer primary key, "
+          "YANGUM char(1), SEX char(1), YAJA char(1), JUNGJONG char(1), DOSI smallint, REG_DATE "
+          "datetime)"});
+  dm = std::make_unique<RecordStore>(shared);
+  const QString db = dm->databasePath();
+  const qint64 seq =
+      dm->insertRequest(request("김비밀", "198010210700"), {}, {}, contact("010-9999-8888", ""));
+  dm->addConsultation(seq, QDate(2026, 5, 1), "이혼 상담");
+  rawSql(db, {QStringLiteral("delete from MyungSik where SEQ = %1").arg(seq),
+              QStringLiteral("delete from MyungSikRevision where SEQ = %1").arg(seq),
+              "insert into MyungSik (NAME,BIRTH,YANGUM,SEX,YAJA,JUNGJONG,DOSI) values "
+              "('새손님','199512250930','0','0','0','0',0)"});
+  ASSERT_EQ(dm->record(seq)->NAME, "새손님");
+  EXPECT_TRUE(dm->record(seq)->phone.isEmpty());
+  EXPECT_TRUE(dm->history(seq).empty());
+  EXPECT_TRUE(dm->rowsWithExtras().front().history.empty());
+  dm = std::make_unique<RecordStore>(shared);
+  EXPECT_EQ(sideRows(db, "MyungSikHistory", seq), 0);
+  EXPECT_EQ(sideRows(db, "MyungSikContact", seq), 0);
+}
+
 // A record file carries the contact and the consultations (version 3) and merges them with the
 // row; a table without any is written as before, and older files read as they did.
 TEST_F(RecordsTest, RecordFilesCarryContactsAndConsultations) {
