@@ -38,8 +38,9 @@ int runGui(int argc, char **argv, const char *dataDirArg) {
   // Saves once a database is open: at the start, or after a damaged one was restored (until then
   // the service says why it cannot).
   const TFrmSaju::Saver save = [&service, &main](const ChartRequest &r, TFrmSaju::SaveDone done) {
-    service.save(r, main.memo(), main.tags(),
-                 [done = std::move(done)](qint64, const QString &error) { done(error); });
+    service.save(
+        r, main.memo(), main.tags(),
+        [done = std::move(done)](qint64, const QString &error) { done(error); }, main.contact());
   };
   TFrmSaju saju(
       seam, [&main] { return main.readInput(); }, save, dataDir);

@@ -13,10 +13,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "files/skychoice.hpp"
@@ -62,9 +65,20 @@ std::optional<Place> typedPlace(const std::string &text) {
 
 TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places, QWidget *parent)
     : QWidget(parent), seam_(seam), places_(std::move(places)) {
-  auto *grid = new QGridLayout(this);
-  grid->setContentsMargins(24, 24, 24, 24);
-  grid->setVerticalSpacing(8);
+  // The fields scroll when the window cannot show them all (the memo shows six lines); what acts
+  // on the form (which chart it edits, its buttons, "확인") stays in view below them.
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto *scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ScrInput"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *fields = new QWidget(scroll);
+  auto *grid = new QGridLayout(fields);
+  grid->setContentsMargins(24, 14, 24, 8);
+  grid->setVerticalSpacing(5);
   EdiName = new QLineEdit(QStringLiteral("현재명식"), this);
   EdiName->setMaxLength(20);
   // A record file cannot carry control characters: a pasted name loses them, and the user is told.
@@ -192,6 +206,27 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   addRow(QStringLiteral("출생시각 오차 ±분"), SEUncertainty);
   connect(SEUncertainty, &QSpinBox::valueChanged, this, &TInputPage::uncertaintyChanged);
 
+  // How to reach the client: a phone and an e-mail on one row.
+  EdtPhone = new QLineEdit(this);
+  EdtPhone->setObjectName(QStringLiteral("EdtPhone"));
+  EdtPhone->setMaxLength(kMaxPhoneLength);
+  EdtPhone->setPlaceholderText(QStringLiteral("010-1234-5678"));
+  EdtPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  EdtEmail = new QLineEdit(this);
+  EdtEmail->setObjectName(QStringLiteral("EdtEmail"));
+  EdtEmail->setMaxLength(kMaxEmailLength);
+  EdtEmail->setPlaceholderText(QStringLiteral("이메일"));
+  EdtEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  for (QLineEdit *box : {EdtPhone, EdtEmail}) {
+    box->setMinimumHeight(28);
+    box->installEventFilter(this);
+  }
+  auto *reach = new QHBoxLayout;
+  reach->addWidget(EdtPhone, 2);
+  reach->addWidget(EdtEmail, 3);
+  grid->addWidget(pageLabel(QStringLiteral("전화"), this), r, 0);
+  grid->addLayout(reach, r++, 1);
+
   // The client book: tags and a memo kept with the saved chart.
   EdtTags = new QLineEdit(this);
   EdtTags->setObjectName(QStringLiteral("EdtTags"));
@@ -201,22 +236,39 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   EdtMemo->setObjectName(QStringLiteral("EdtMemo"));
   EdtMemo->setPlaceholderText(QStringLiteral("상담 내용 등 (여러 줄)"));
   EdtMemo->setTabChangesFocus(true);
-  EdtMemo->setFixedHeight(52);
+  // Six lines of the memo show at once.
+  EdtMemo->setFixedHeight(EdtMemo->fontMetrics().lineSpacing() * 6 +
+                          2 * static_cast<int>(EdtMemo->document()->documentMargin()) +
+                          2 * EdtMemo->frameWidth() + 2);
   grid->addWidget(pageLabel(QStringLiteral("메모"), this), r, 0);
   grid->addWidget(EdtMemo, r++, 1);
 
   LblEditing = new QLabel(this);
   LblEditing->setObjectName(QStringLiteral("LblEditing"));
   LblEditing->setTextFormat(Qt::PlainText); // it shows a saved name: never laid out as markup
-  grid->addWidget(LblEditing, r++, 0, 1, 2);
+  grid->setRowStretch(r, 1);
+  grid->setColumnStretch(1, 1);
+  scroll->setWidget(fields);
+  outer->addWidget(scroll, 1);
+  auto *footer = new QVBoxLayout;
+  footer->setContentsMargins(24, 6, 24, 12);
+  footer->setSpacing(6);
+  outer->addLayout(footer);
+  footer->addWidget(LblEditing);
   auto *bookButtons = new QHBoxLayout;
   BtnNew = new QPushButton(QStringLiteral("새 명식"), this);
   BtnNew->setObjectName(QStringLiteral("BtnNew"));
   BtnUpdate = new QPushButton(QStringLiteral("고쳐 저장"), this);
   BtnUpdate->setObjectName(QStringLiteral("BtnUpdate"));
+  BtnHistory = new QPushButton(QStringLiteral("상담 기록"), this);
+  BtnHistory->setObjectName(QStringLiteral("BtnHistory"));
   bookButtons->addWidget(BtnNew);
   bookButtons->addWidget(BtnUpdate);
-  grid->addLayout(bookButtons, r++, 0, 1, 2);
+  bookButtons->addWidget(BtnHistory);
+  onClick(seam_, this, BtnHistory, [this] {
+    if (editing_ >= 0) emit historyRequested(editing_, editingName_);
+  });
+  footer->addLayout(bookButtons);
   onClick(seam_, this, BtnNew, [this] { newChart(); });
   onClick(seam_, this, BtnUpdate, [this] {
     if (editing_ >= 0) emit updateRequested(editing_);
@@ -227,9 +279,7 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setMinimumHeight(36);
   Button1->installEventFilter(this);
-  grid->addWidget(Button1, r++, 0, 1, 2);
-  grid->setRowStretch(r, 1);
-  grid->setColumnStretch(1, 1);
+  footer->addWidget(Button1);
   connect(Button1, &QPushButton::clicked, this, &TInputPage::showChart);
 }
 
@@ -307,9 +357,20 @@ void TInputPage::setNote(const QString &memo, const QStringList &tags) {
   EdtTags->setText(tags.join(QStringLiteral(", ")));
 }
 
+Contact TInputPage::contact() const {
+  return Contact{EdtPhone->text().trimmed(), EdtEmail->text().trimmed()};
+}
+
+void TInputPage::setContact(const QString &phone, const QString &email) {
+  EdtPhone->setText(phone);
+  EdtEmail->setText(email);
+}
+
 void TInputPage::setEditing(qint64 seq, const QString &name) {
   editing_ = seq;
+  editingName_ = name;
   BtnUpdate->setEnabled(seq >= 0);
+  BtnHistory->setEnabled(seq >= 0);
   LblEditing->setText(
       seq >= 0 ? QStringLiteral("저장된 명식을 고치는 중: %1 (SEQ %2)").arg(name).arg(seq)
                : QStringLiteral("새 명식"));
@@ -323,6 +384,7 @@ void TInputPage::newChart() {
   clearPlace();
   CBBasis->setCurrentIndex(0);
   setNote({}, {});
+  setContact({}, {});
   setEditing(-1, {});
   EdiName->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "app/mainform.hpp"
 
+#include "app/historyform.hpp"
 #include "app/matchform.hpp"
 
 #include <QApplication>
@@ -94,6 +95,9 @@ TMainForm::TMainForm(UiSeam &seam, Service &service, ServerConfig servers, QWidg
           [this] { seam_.guard(this, [this] { ActionShowSajuExecute(); }); });
   connect(input_, &TInputPage::updateRequested, this,
           [this](qint64 seq) { seam_.guard(this, [&] { updateSaved(seq); }); });
+  connect(input_, &TInputPage::historyRequested, this, [this](qint64 seq, const QString &name) {
+    seam_.guard(this, [&] { showHistory(seq, name); });
+  });
   connect(input_, &TInputPage::writeReport, this, [this] {
     seam_.guard(this, [this] {
       if (saju_) saju_->writeTextReport();
@@ -268,7 +272,10 @@ void TMainForm::ActionSelectListExecute(const RecordRow &r) {
   const std::optional<RecordRow> saved =
       service_.store() ? service_.store()->record(r.SEQ) : std::nullopt;
   input_->setNote(saved ? saved->memo : QString(), saved ? saved->tags : QStringList());
+  input_->setContact(saved ? saved->phone : QString(), saved ? saved->email : QString());
   input_->setEditing(r.SEQ, r.NAME);
+  // An open consultations window follows the chart the form now edits.
+  if (history_ && history_->isVisible()) showHistory(r.SEQ, r.NAME);
   // The revision the form was filled from: "고쳐 저장" is refused once it is not the newest.
   editingTag_ = service_.store() ? service_.store()->tag(r.SEQ).value_or(QString()) : QString();
   pages->setCurrentIndex(0);
@@ -305,7 +312,7 @@ void TMainForm::updateSaved(qint64 seq) {
     return;
   }
   try {
-    service_.update(seq, r, input_->memo(), input_->tags(), editingTag_);
+    service_.update(seq, r, input_->memo(), input_->tags(), editingTag_, input_->contact());
   } catch (const StaleRecordError &e) {
     // Saved elsewhere (the phone, another program) since the form was filled: nothing is
     // written, and the chart as it stands can be loaded instead.
@@ -326,6 +333,27 @@ QString TMainForm::memo() const {
 
 QStringList TMainForm::tags() const {
   return input_->tags();
+}
+
+Contact TMainForm::contact() const {
+  return input_->contact();
+}
+
+void TMainForm::showHistory(qint64 seq, const QString &name) {
+  if (!requireDatabase()) return;
+  if (!history_)
+    history_ = std::make_unique<TFrmHistory>(
+        seam_,
+        [this](qint64 s) {
+          return service_.store() ? service_.store()->history(s) : std::vector<Consultation>();
+        },
+        [this](qint64 s, const QDate &day, const QString &text) {
+          service_.addConsultation(s, day, text);
+        });
+  history_->showFor(seq, name);
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
 }
 
 void TMainForm::reloadList() {

@@ -18,6 +18,7 @@ class QTabWidget;
 namespace daon {
 
 class TFrmMatch;
+class TFrmHistory;
 
 class TFrmSaju;
 class TListPage;
@@ -45,9 +46,12 @@ public:
   void setDatabaseError(const QString &error);
   // The 궁합 window, made on first use.
   TFrmMatch *matchWindow() const { return match_.get(); }
-  // The form's memo and tags, saved with a chart.
+  // The consultations window of the chart being edited, made on first use.
+  TFrmHistory *historyWindow() const { return history_.get(); }
+  // The form's memo, tags and contact, saved with a chart.
   QString memo() const;
   QStringList tags() const;
+  Contact contact() const;
   // The seven input controls as a chart request (Name, Birth and the five codes).
   ChartRequest readInput() const;
   // Reads the list again (after a save, an import or a phone merge).
@@ -110,6 +114,8 @@ private:
   TSettingsPage *backupPage_ = nullptr; // 설정 → 백업
   ServerConfig servers_;
   std::unique_ptr<TFrmMatch> match_;
+  std::unique_ptr<TFrmHistory> history_;
+  void showHistory(qint64 seq, const QString &name);
 };
 
 // Asked when "고쳐 저장" finds the chart saved elsewhere since the form was filled.

@@ -75,6 +75,9 @@ public:
   QString memo() const;
   QStringList tags() const;
   void setNote(const QString &memo, const QStringList &tags);
+  // The phone and e-mail in the boxes (blanks around them dropped), and a saved row's into them.
+  Contact contact() const;
+  void setContact(const QString &phone, const QString &email);
   // A saved chart opened from the list is edited in place ("고쳐 저장"); -1 for a new chart.
   void setEditing(qint64 seq, const QString &name);
   qint64 editing() const { return editing_; }
@@ -94,6 +97,8 @@ signals:
   void writeReport();
   // "고쳐 저장": the saved chart being edited is to take the form's fields.
   void updateRequested(qint64 seq);
+  // "상담 기록": the consultations of the saved chart being edited are to be shown.
+  void historyRequested(qint64 seq, const QString &name);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,9 +119,13 @@ private:
   QComboBox *CBLunarMonths = nullptr; // "음력 기준": 월표(기본) / 공식(천문), the program's setting
   QLineEdit *EdtTags = nullptr;      // "태그": separated by commas
   QPlainTextEdit *EdtMemo = nullptr; // "메모"
-  QPushButton *BtnNew = nullptr;     // "새 명식"
-  QPushButton *BtnUpdate = nullptr;  // "고쳐 저장", while a saved chart is edited
-  QLabel *LblEditing = nullptr;      // which saved chart the form edits
+  QLineEdit *EdtPhone = nullptr;     // "전화"
+  QLineEdit *EdtEmail = nullptr;     // "이메일"
+  QPushButton *BtnHistory = nullptr; // "상담 기록", while a saved chart is edited
+  QString editingName_;
+  QPushButton *BtnNew = nullptr;    // "새 명식"
+  QPushButton *BtnUpdate = nullptr; // "고쳐 저장", while a saved chart is edited
+  QLabel *LblEditing = nullptr;     // which saved chart the form edits
   qint64 editing_ = -1;
   std::function<const PlaceIndex &()> places_;
   std::optional<Place> chosen_; // the place the box names

@@ -1,5 +1,6 @@
 #include "cli/records_cmd.hpp"
 
+#include <QDate>
 #include <QDir>
 #include <QJsonDocument>
 #include <QSettings>
@@ -24,7 +25,10 @@ const char *const kRecordsHelp =
     "  add         validates the request like the chart window, then saves it (with --memo and\n"
     "              --tags a,b); prints its SEQ\n"
     "  edit SEQ    the saved chart with the options given laid over it (its SEQ stays)\n"
-    "  show SEQ    one saved chart as JSON, with its place, memo and tags\n"
+    "  show SEQ    one saved chart as JSON, with its place, memo and tags (phone, email and\n"
+    "              history when it has them)\n"
+    "  history SEQ its consultations, newest first: DATE, tab, TEXT (\\n for a line break);\n"
+    "              with --add TEXT [--date YYYY-MM-DD] adds one (default today)\n"
     "  list --find QUERY  the rows the list's search finds: a name or memo text, 1980 or\n"
     "              1980-10 (the birth), 甲子 (any pillar) or 일주:甲子, #tag, 대운전환:2027\n"
     "              (the decade changes that year: each row with its year by 대운수, or with\n"
@@ -90,7 +94,13 @@ struct AddOptions {
   std::string placeQuery;
   std::optional<QString> memo;
   std::optional<QStringList> tags;
+  std::optional<QString> phone;
+  std::optional<QString> email;
 };
+
+QString optionText(std::string_view v) {
+  return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+}
 
 cli::OptionTable<AddOptions> addOptions() {
   auto table = cli::requestOptions<AddOptions>();
@@ -109,6 +119,18 @@ cli::OptionTable<AddOptions> addOptions() {
                      for (const QString &t : *o.tags)
                        if (const QString problem = tagProblem(t); !problem.isEmpty())
                          throw UsageError(problem.toStdString());
+                   }});
+  table.push_back({"--phone", "P", "", "the client's phone number (\"\" for none)",
+                   [](AddOptions &o, std::string_view v, std::string_view) {
+                     o.phone = optionText(v).trimmed();
+                     if (const QString problem = phoneProblem(*o.phone); !problem.isEmpty())
+                       throw UsageError(problem.toStdString());
+                   }});
+  table.push_back({"--email", "E", "", "the client's e-mail address (\"\" for none)",
+                   [](AddOptions &o, std::string_view v, std::string_view) {
+                     o.email = optionText(v).trimmed();
+                     if (const QString problem = emailProblem(*o.email); !problem.isEmpty())
+                       throw UsageError(problem.toStdString());
                    }});
   return table;
 }
@@ -221,8 +243,11 @@ int add(Args args, Context &ctx) {
   const ChartRequest &r = readyToSave(o, ctx, QStringLiteral("저장할 수 없습니다"));
   RecordStore dm = openData(ctx);
   // refused rows print nothing on stdout
+  std::optional<Contact> contact;
+  if (o.phone || o.email)
+    contact = Contact{o.phone.value_or(QString()), o.email.value_or(QString())};
   const qint64 seq =
-      dm.insertRequest(r, o.memo.value_or(QString()), o.tags.value_or(QStringList()));
+      dm.insertRequest(r, o.memo.value_or(QString()), o.tags.value_or(QStringList()), contact);
   ctx.out << "saved SEQ " << seq << '\n';
   return 0;
 }
@@ -263,7 +288,12 @@ int edit(Args args, Context &ctx) {
   }
   readyToSave(o, ctx, QStringLiteral("고칠 수 없습니다"));
   try {
-    dm.updateRequest(seq, r, o.memo.value_or(stored->memo), o.tags.value_or(stored->tags), readTag);
+    // A contact option given replaces that one; the other stays.
+    std::optional<Contact> contact;
+    if (o.phone || o.email)
+      contact = Contact{o.phone.value_or(stored->phone), o.email.value_or(stored->email)};
+    dm.updateRequest(seq, r, o.memo.value_or(stored->memo), o.tags.value_or(stored->tags), readTag,
+                     contact);
   } catch (const StaleRecordError &) {
     ctx.err << "daon: records: SEQ " << seq
             << " was changed elsewhere while it was being edited; nothing was saved\n";
@@ -285,7 +315,53 @@ int show(Args args, Context &ctx) {
     ctx.err << "daon: records: no record with SEQ " << seq << '\n';
     return 1;
   }
-  ctx.out << QJsonDocument(recordObject(*row, true)).toJson(QJsonDocument::Indented).toStdString();
+  ctx.out << QJsonDocument(recordObject(*row, true, true))
+                 .toJson(QJsonDocument::Indented)
+                 .toStdString();
+  return 0;
+}
+
+const cli::OptionTable<NamedValues> kHistoryOptions = {
+    {"--add", "TEXT", "", "", NamedValues::store},
+    {"--date", "YYYY-MM-DD", "", "", NamedValues::store}};
+
+// history SEQ: the consultations newest first, one a line; with --add, one more.
+int history(Args args, Context &ctx) {
+  NamedValues o;
+  const cli::Parsed p = cli::parseNamed(kHistoryOptions, args, o);
+  if (p.positional.size() != 1) throw UsageError("history takes one SEQ");
+  const int64_t seq = parseInt(p.positional[0], "SEQ", 0, INT64_MAX);
+  if (p.has("--date") && !p.has("--add")) throw UsageError("--date goes with --add");
+  QDate day = QDate::currentDate();
+  if (p.has("--date")) {
+    const std::string text = o.get("--date");
+    day =
+        text.size() == 10 ? QDate::fromString(QString::fromStdString(text), Qt::ISODate) : QDate();
+    if (!day.isValid()) throw UsageError("--date must be a date YYYY-MM-DD");
+  }
+  RecordStore dm = openData(ctx);
+  if (!dm.record(seq)) {
+    ctx.err << "daon: records: no record with SEQ " << seq << '\n';
+    return 1;
+  }
+  if (p.has("--add")) {
+    dm.addConsultation(seq, day,
+                       QString::fromStdString(o.get("--add"))
+                           .replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    ctx.out << "added to SEQ " << seq << " on " << u8(day.toString(Qt::ISODate)) << '\n';
+    return 0;
+  }
+  std::string out;
+  for (const Consultation &c : dm.history(seq)) {
+    QString text = c.TEXT;
+    // One line each, as --add and --memo take it.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+        .replace(QChar('\n'), QStringLiteral("\\n"))
+        .replace(QChar('\r'), QStringLiteral("\\n"))
+        .replace(QChar('\t'), QChar(' '));
+    out += u8(c.DAY) + '\t' + u8(text) + '\n';
+  }
+  ctx.out << out;
   return 0;
 }
 
@@ -297,6 +373,7 @@ int records(Args args, Context &ctx) {
   if (sub == "add") return add(rest, ctx);
   if (sub == "edit") return edit(rest, ctx);
   if (sub == "show") return show(rest, ctx);
+  if (sub == "history") return history(rest, ctx);
   NamedValues o;
   if (sub == "delete") {
     const cli::Parsed p = cli::parseNamed(kNoOptions, rest, o);
@@ -341,7 +418,8 @@ int records(Args args, Context &ctx) {
 
 const std::string kRecordsUsage =
     "daon records list [--order NAME|BIRTH|YANGUM] [--find QUERY] | find PREFIX [--order …] | "
-    "show SEQ | edit SEQ [options of add] | add --name N "
+    "show SEQ | history SEQ [--add TEXT [--date YYYY-MM-DD]] | edit SEQ [options of add] | add "
+    "--name N "
     "--birth YYYYMMDDHHMM " +
     cli::optionUsage(addOptions(), cli::kRequestCodeOptions) +
     " | delete SEQ | delete-all --yes | export [FILE] | import FILE   (all with [--data-dir DIR])";

@@ -71,6 +71,10 @@ BookQuery::BookQuery(const QString &text, LuckStartRule rule) : rule_(rule) {
           if (p >= 0) t = {Kind::Pillar, word, p, std::min(i, 3)};
         }
     }
+    // A word of a phone number's characters ("010-1234", "-5678") finds the phones holding its
+    // digits, blanks and hyphens aside.
+    static const QRegularExpression phone(QStringLiteral("^[0-9+()-]*[0-9][0-9+()-]*$"));
+    if (t.kind == Kind::Text && phone.match(word).hasMatch()) t.digits = phoneDigits(word);
     terms_.push_back(t);
   }
 }
@@ -91,7 +95,10 @@ bool BookQuery::matches(const BookEntry &e) const {
         return false;
       break;
     case Kind::Birth:
-      if (!e.row.BIRTH.startsWith(t.text)) return false;
+      // Seven digits or more may be a phone number too ("01012345678").
+      if (!e.row.BIRTH.startsWith(t.text) &&
+          !(t.text.size() >= kPhoneDigitsFound && phoneDigits(e.row.phone).contains(t.text)))
+        return false;
       break;
     case Kind::LuckTurn:
       if (!luckTurnIn(e, t.year, rule_)) return false;
@@ -99,7 +106,9 @@ bool BookQuery::matches(const BookEntry &e) const {
     case Kind::Text:
       if (!e.row.NAME.contains(t.text, Qt::CaseInsensitive) &&
           !e.row.memo.contains(t.text, Qt::CaseInsensitive) &&
-          !(e.row.place && e.row.place->PLACE.contains(t.text, Qt::CaseInsensitive)))
+          !(e.row.place && e.row.place->PLACE.contains(t.text, Qt::CaseInsensitive)) &&
+          !e.row.email.contains(t.text, Qt::CaseInsensitive) &&
+          !(!t.digits.isEmpty() && phoneDigits(e.row.phone).contains(t.digits)))
         return false;
       break;
     }

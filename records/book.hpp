@@ -40,7 +40,9 @@ BookIndexRow bookIndexOf(const RecordRow &row, const Sky &sky);
 //   "1980", "1980-10", "1980-10-21", "198010"   the birth as typed, from its start
 //   "대운전환:2027"   the decade luck changes in that year (its decades starting by the rule
 //                    the query is made with: by 대운수, or on the exact luck-start date)
-//   anything else     part of the name, the memo or the place, ignoring case
+//   "010-1234-5678", "-5678", "01012345678"   a phone number holding those digits (a word of
+//                     digits alone: seven or more, else it is the birth)
+//   anything else     part of the name, the memo, the place or the e-mail, ignoring case
 class BookQuery {
 public:
   explicit BookQuery(const QString &text, LuckStartRule rule = LuckStartRule::Age);
@@ -57,7 +59,10 @@ private:
     int pillar = -1;   // sixty-pair index
     int position = -1; // -1 any, else 0 hour … 3 year
     int year = 0;
+    QString digits = {}; // a phone number's digits the word holds
   };
+  // The fewest digits a word of digits alone needs to find a phone number (fewer: a birth only).
+  static constexpr int kPhoneDigitsFound = 7;
   std::vector<Term> terms_;
   LuckStartRule rule_ = LuckStartRule::Age;
 };

@@ -1,5 +1,6 @@
 #include "records/record.hpp"
 
+#include <QDate>
 #include <QJsonArray>
 #include <algorithm>
 #include <unordered_set>
@@ -154,6 +155,12 @@ QString rowProblem(const RecordRow &r) {
     return QStringLiteral("메모는 %1자까지 쓸 수 있습니다.").arg(kMaxMemoLength);
   if (firstUnwritableChar(r.memo) >= 0)
     return QStringLiteral("메모에 쓸 수 없는 문자(제어 문자)가 있습니다.");
+  if (QString problem = phoneProblem(r.phone); !problem.isEmpty()) return problem;
+  if (QString problem = emailProblem(r.email); !problem.isEmpty()) return problem;
+  if (r.history.size() > static_cast<size_t>(kMaxConsultations))
+    return QStringLiteral("상담 기록은 %1개까지 둘 수 있습니다.").arg(kMaxConsultations);
+  for (const Consultation &c : r.history)
+    if (QString problem = consultationProblem(c); !problem.isEmpty()) return problem;
   if (r.tags.size() > kMaxTags)
     return QStringLiteral("태그는 %1개까지 붙일 수 있습니다.").arg(kMaxTags);
   std::unordered_set<QString> seen;
@@ -179,6 +186,62 @@ QString tagProblem(const QString &tag) {
   return {};
 }
 
+QString phoneProblem(const QString &phone) {
+  if (phone.isEmpty()) return {};
+  if (phone.size() > kMaxPhoneLength)
+    return QStringLiteral("전화번호는 %1자까지 쓸 수 있습니다.").arg(kMaxPhoneLength);
+  int digits = 0;
+  for (const QChar c : phone) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c != ' ' && c != '+' && c != '-' && c != '(' && c != ')')
+      return QStringLiteral("전화번호에는 숫자, 빈칸, +, -, 괄호만 쓸 수 있습니다. ('%1')")
+          .arg(phone);
+  }
+  if (digits < 7)
+    return QStringLiteral("전화번호는 숫자가 7자리 이상이어야 합니다. ('%1')").arg(phone);
+  return {};
+}
+
+QString emailProblem(const QString &email) {
+  if (email.isEmpty()) return {};
+  if (email.size() > kMaxEmailLength)
+    return QStringLiteral("이메일 주소는 %1자까지 쓸 수 있습니다.").arg(kMaxEmailLength);
+  for (const QChar c : email)
+    if (c.isSpace() || c.unicode() < 0x20 || c == QChar(0x7F) ||
+        c.category() == QChar::Other_Control)
+      return QStringLiteral("이메일 주소에는 빈칸이나 제어 문자를 쓸 수 없습니다.");
+  const qsizetype at = email.indexOf('@');
+  const QString domain = email.mid(at + 1);
+  const bool valid = at > 0 && email.indexOf('@', at + 1) < 0 && domain.contains('.') &&
+                     !domain.startsWith('.') && !domain.endsWith('.') &&
+                     !domain.contains(QLatin1String("..")) && firstUnwritableChar(email) < 0;
+  if (!valid)
+    return QStringLiteral("이메일 주소는 name@example.com과 같아야 합니다. ('%1')").arg(email);
+  return {};
+}
+
+QString consultationProblem(const Consultation &c) {
+  // Lengths first: a day of megabytes is refused without being read.
+  const QDate day = c.DAY.size() == 10 ? QDate::fromString(c.DAY, Qt::ISODate) : QDate();
+  if (!day.isValid())
+    return QStringLiteral("상담 날짜는 2026-12-01과 같은 날짜여야 합니다. ('%1')")
+        .arg(c.DAY.size() > 20 ? c.DAY.left(20) + QStringLiteral("…") : c.DAY);
+  if (c.TEXT.trimmed().isEmpty()) return QStringLiteral("상담 내용이 비어 있습니다.");
+  if (c.TEXT.size() > kMaxMemoLength)
+    return QStringLiteral("상담 내용은 %1자까지 쓸 수 있습니다.").arg(kMaxMemoLength);
+  if (firstUnwritableChar(c.TEXT) >= 0)
+    return QStringLiteral("상담 내용에 쓸 수 없는 문자(제어 문자)가 있습니다.");
+  return {};
+}
+
+QString phoneDigits(const QString &text) {
+  QString out;
+  for (const QChar c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
 QStringList splitTags(const QString &text) {
   QStringList parts;
   for (const QString &part : text.split(','))
@@ -194,7 +257,7 @@ QStringList uniqueTags(const QStringList &tags) {
   return out;
 }
 
-QJsonObject recordObject(const RecordRow &r, bool withNote) {
+QJsonObject recordObject(const RecordRow &r, bool withNote, bool withHistory) {
   auto code = [](const QString &text) {
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -224,6 +287,15 @@ QJsonObject recordObject(const RecordRow &r, bool withNote) {
     // The later reading of a doubled hour, where it was chosen (the earlier is the default).
     if (p.FOLD == 1) place["fold"] = QStringLiteral("later");
     o["place"] = place;
+  }
+  // Only when there is one: the rows without them (and their tags) stay as they were.
+  if (!r.phone.isEmpty()) o["phone"] = r.phone;
+  if (!r.email.isEmpty()) o["email"] = r.email;
+  if (withHistory && !r.history.empty()) {
+    QJsonArray history;
+    for (const Consultation &c : r.history)
+      history.append(QJsonObject{{"date", c.DAY}, {"text", c.TEXT}});
+    o["history"] = history;
   }
   if (withNote) {
     o["memo"] = r.memo.isNull() ? QStringLiteral("") : r.memo;

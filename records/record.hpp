@@ -29,6 +29,20 @@ struct RecordPlace {
   friend bool operator==(const RecordPlace &, const RecordPlace &) = default;
 };
 
+// One consultation with a client: the day it was held ("yyyy-MM-dd") and what was said.
+struct Consultation {
+  QString DAY;
+  QString TEXT;
+  friend bool operator==(const Consultation &, const Consultation &) = default;
+};
+
+// A client's phone number and e-mail address (each optional: empty for none).
+struct Contact {
+  QString phone;
+  QString email;
+  friend bool operator==(const Contact &, const Contact &) = default;
+};
+
 // A null QString (or an invalid DOSI) stands for SQL NULL.
 struct RecordRow {
   QString NAME;
@@ -52,6 +66,11 @@ struct RecordRow {
   // is what another installation reading the shared table sees. Kept in a table of its own keyed
   // by SEQ (MyungSikHour), and in record files as the field child `hourKnown` (code 0).
   bool hourKnown = true;
+  // How to reach the client and the consultations held, newest first: tables of their own keyed
+  // by SEQ too.
+  QString phone = {};
+  QString email = {};
+  std::vector<Consultation> history = {};
   friend bool operator==(const RecordRow &, const RecordRow &) = default;
 };
 
@@ -95,7 +114,9 @@ void setStoredCode(RecordRow &row, const RequestFieldInfo &field, int code);
 // database knows (or none), a longitude within ±180°, a latitude within ±90°, BASIS 0..2, FOLD
 // 0..1, and a longitude or zone when the basis is solar; a place name of at most kMaxPlaceLength
 // characters; a memo a record file can carry (at most kMaxMemoLength characters); at most kMaxTags
-// tags, each as tagProblem allows it, none twice. The lengths are checked before any character
+// tags, each as tagProblem allows it, none twice; a phone and an e-mail as phoneProblem and
+// emailProblem allow them; at most kMaxConsultations consultations, each as consultationProblem
+// allows it. The lengths are checked before any character
 // is looked at, so that a row of megabytes is refused at once.
 QString rowProblem(const RecordRow &row);
 
@@ -105,6 +126,21 @@ inline constexpr int kMaxTagLength = 20;
 inline constexpr int kMaxTags = 20;
 // Why a tag may not be kept, or empty: 1..20 characters, no blank, control character, ',' or '#'.
 QString tagProblem(const QString &tag);
+// Why a phone number may not be kept, or empty (an empty one is none): at most 20 characters of
+// digits, blanks, '+', '-', '(' and ')', with at least 7 digits.
+QString phoneProblem(const QString &phone);
+inline constexpr int kMaxPhoneLength = 20;
+// Why an e-mail address may not be kept, or empty (an empty one is none): at most 254 characters,
+// no blank or control character, one '@' with something before it and a dotted domain after it.
+QString emailProblem(const QString &email);
+inline constexpr int kMaxEmailLength = 254;
+// Why a consultation may not be kept, or empty: a real date "yyyy-MM-dd" and a text of 1 to
+// kMaxMemoLength characters a record file can carry.
+QString consultationProblem(const Consultation &c);
+inline constexpr int kMaxConsultations = 1000;
+// Only the digits of a text ("010-1234 5678" → "01012345678"): how phone numbers are compared.
+QString phoneDigits(const QString &text);
+
 // "a, b,c" → {"a", "b", "c"}: blanks around each dropped, empty ones and repeats left out.
 QStringList splitTags(const QString &text);
 // The tags in their order with repeats left out (a set, not a search per tag).
@@ -112,8 +148,10 @@ QStringList uniqueTags(const QStringList &tags);
 
 // A row as the web's list and `daon records show` give it: seq, name, birth, every coded field by
 // its key in the table's order (calendar, sex, yaja, method, region, …), regDate, with "place"
-// {name, zone, basis, longitude, latitude} when it has one; with `withNote`, "memo" and "tags" too.
-QJsonObject recordObject(const RecordRow &row, bool withNote);
+// {name, zone, basis, longitude, latitude} when it has one, "phone" and "email" when it has them;
+// with `withNote`, "memo" and "tags" too; with `withHistory`, "history" [{date, text}] newest
+// first when it has consultations.
+QJsonObject recordObject(const RecordRow &row, bool withNote, bool withHistory = false);
 
 // Column the list is ordered by.
 enum class RecordOrder { Name, Birth, Yangum };

@@ -24,10 +24,15 @@ QString attr(const QXmlStreamAttributes &a, const char *name) {
   return a.hasAttribute(key) ? a.value(key).toString() : QString();
 }
 
-// Whether a row holds what only version 2 carries.
+// Whether a row holds what only version 3 carries: a contact or consultations.
+bool hasClientBook(const RecordRow &r) {
+  return !r.phone.isEmpty() || !r.email.isEmpty() || !r.history.empty();
+}
+
+// Whether a row holds what only version 2 (or 3) carries.
 bool hasExtras(const RecordRow &r) {
   return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty() ||
-         !r.hourKnown;
+         !r.hourKnown || hasClientBook(r);
 }
 
 // The shortest text that reads back as the same double.
@@ -55,7 +60,13 @@ void checkWritable(const RecordRow &r) {
       {"YANGUM", &r.YANGUM},     {"SEX", &r.SEX},
       {"YAJA", &r.YAJA},         {"JUNGJONG", &r.JUNGJONG},
       {"REG_DATE", &r.REG_DATE}, {"PLACE", r.place ? &r.place->PLACE : &r.REG_DATE},
-      {"MEMO", &r.memo}};
+      {"MEMO", &r.memo},         {"PHONE", &r.phone},
+      {"EMAIL", &r.email}};
+  for (const Consultation &c : r.history)
+    if (firstUnwritableChar(c.DAY) >= 0 || firstUnwritableChar(c.TEXT) >= 0)
+      throw RecordsError(QStringLiteral("SEQ %1 행의 상담 기록에 레코드 파일이 담을 수 없는 문자가 "
+                                        "있어 내보내지 않았습니다.")
+                             .arg(r.SEQ));
   for (const QString &tag : r.tags)
     if (firstUnwritableChar(tag) >= 0)
       throw RecordsError(QStringLiteral("SEQ %1 행의 태그에 레코드 파일이 담을 수 없는 문자가 있어 "
@@ -186,9 +197,11 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
   w.writeStartDocument();
   w.writeStartElement(kRoot);
   // Version 2 rows may hold a <place>; a table without one is written as version 1 was, byte for
-  // byte, so that every reader of version 1 reads it as before.
+  // byte, so that every reader of version 1 reads it as before. Version 3 only where a row holds
+  // a contact or consultations: every other table is written as before.
   const bool anyExtra = std::any_of(rows.begin(), rows.end(), hasExtras);
-  w.writeAttribute("version", anyExtra ? "2" : "1");
+  const bool anyBook = anyExtra && std::any_of(rows.begin(), rows.end(), hasClientBook);
+  w.writeAttribute("version", anyBook ? "3" : anyExtra ? "2" : "1");
   w.writeStartElement("table");
   w.writeAttribute("name", "MyungSik");
   w.writeStartElement("columns");
@@ -235,6 +248,16 @@ QByteArray writeRecordDocument(const RecordRows &rows) {
         w.writeEmptyElement("field");
         w.writeAttribute("NAME", QLatin1String(kHourKnownKey));
         w.writeAttribute("CODE", QStringLiteral("0"));
+      }
+      if (!r.phone.isEmpty() || !r.email.isEmpty()) {
+        w.writeEmptyElement("contact");
+        if (!r.phone.isEmpty()) w.writeAttribute("PHONE", r.phone);
+        if (!r.email.isEmpty()) w.writeAttribute("EMAIL", r.email);
+      }
+      for (const Consultation &c : r.history) { // newest first, as they are shown
+        w.writeEmptyElement("consultation");
+        w.writeAttribute("DATE", c.DAY);
+        w.writeAttribute("TEXT", c.TEXT);
       }
       w.writeEndElement();
     }
@@ -315,7 +338,8 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
         }
         r.REG_DATE = attr(a, "REG_DATE");
         // Children (version 2): a place, a memo, tags, the codes of fields without a column (those
-        // of fields this program does not know are left out); anything else is skipped. Repeated
+        // of fields this program does not know are left out); (version 3) a contact and the
+        // consultations; anything else is skipped. Repeated
         // tags are dropped through a set: a row of many thousand tags costs no search per tag.
         std::unordered_set<QString> seenTags;
         while (x.readNextStartElement()) {
@@ -340,6 +364,13 @@ RecordRows readRecordDocument(const QByteArray &bytes, const QString &source) {
               r.hourKnown = code != 0;
             else if (field && !fieldInfo(*field).hasColumn())
               r.fields.insert(key, code);
+          } else if (x.name() == QLatin1String("contact")) {
+            r.phone = attr(x.attributes(), "PHONE");
+            r.email = attr(x.attributes(), "EMAIL");
+          } else if (x.name() == QLatin1String("consultation")) {
+            // Counted as read: a row of a million entries is refused without keeping them all.
+            if (r.history.size() <= static_cast<size_t>(kMaxConsultations))
+              r.history.push_back({attr(x.attributes(), "DATE"), attr(x.attributes(), "TEXT")});
           }
           x.skipCurrentElement();
         }

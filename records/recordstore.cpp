@@ -76,15 +76,32 @@ constexpr const char *kCreateHourTable =
     "CREATE TABLE IF NOT EXISTS MyungSikHour (SEQ integer PRIMARY KEY, KNOWN integer NOT NULL "
     "DEFAULT 0)";
 
+// How to reach a client, keyed by SEQ like the note (an empty text for none).
+constexpr const char *kCreateContactTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikContact (SEQ integer PRIMARY KEY, PHONE text, EMAIL text)";
+// The consultations held with a client, any number per SEQ: DAY "yyyy-MM-dd"; ID orders those of
+// one day as they were added.
+constexpr const char *kCreateHistoryTable =
+    "CREATE TABLE IF NOT EXISTS MyungSikHistory (ID integer PRIMARY KEY AUTOINCREMENT, SEQ "
+    "integer NOT NULL, DAY text NOT NULL, TEXT text NOT NULL)";
+constexpr const char *kCreateHistoryIndex =
+    "CREATE INDEX IF NOT EXISTS MyungSikHistorySeq ON MyungSikHistory (SEQ)";
+
 // The tables that hold what stands beside a row, keyed by its SEQ.
-constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote",  "MyungSikField",
-                                         "MyungSikHour",  "MyungSikIndex", "MyungSikRevision"};
+constexpr const char *kBesideTables[] = {"MyungSikPlace",   "MyungSikNote",    "MyungSikField",
+                                         "MyungSikHour",    "MyungSikContact", "MyungSikHistory",
+                                         "MyungSikIndex",   "MyungSikRevision"};
 
 // A side row of table alias `t` counts only while the row at its SEQ is the person it was
 // written for (or, for one written before the revision table bound it, while that row exists).
 constexpr const char *kBoundJoin =
     " join MyungSik m on m.SEQ = t.SEQ left join MyungSikRevision r on r.SEQ = t.SEQ where "
     "(r.SEQ is null or " DAON_SAME_PERSON ")";
+
+// The contact and the consultations are written with their revision row, always: one without
+// it was left by a program that deleted the row knowing nothing of them, and counts for no one.
+constexpr const char *kStrictJoin = " join MyungSik m on m.SEQ = t.SEQ join MyungSikRevision r on "
+                                    "r.SEQ = t.SEQ where " DAON_SAME_PERSON;
 
 constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
                                 "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
@@ -317,8 +334,10 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky, OpenCheck openC
   execute(db, QString::fromLatin1(kCreatePlaceTable),
           QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
   const QString what = QStringLiteral("명식 부속 테이블을 준비할 수 없습니다");
-  for (const char *sql : {kCreateNoteTable, kCreateFieldTable, kCreateHourTable, kCreateIndexTable,
-                          kCreateIndexInfoTable, kCreateRevisionTable})
+  for (const char *sql :
+       {kCreateNoteTable, kCreateFieldTable, kCreateHourTable, kCreateIndexTable,
+        kCreateIndexInfoTable, kCreateRevisionTable, kCreateContactTable, kCreateHistoryTable,
+        kCreateHistoryIndex})
     execute(db, QString::fromLatin1(sql), what);
   // A place or note written without a revision row (by an earlier version, or before this table
   // existed) is bound now to the row that holds its SEQ, so that it cannot pass to the next
@@ -327,6 +346,10 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky, OpenCheck openC
                 QStringLiteral("select exists (select 1 from MyungSikPlace t where not exists "
                                "(select 1 from MyungSikRevision r where r.SEQ = t.SEQ)) or exists "
                                "(select 1 from MyungSikNote t where not exists (select 1 from "
+                               "MyungSikRevision r where r.SEQ = t.SEQ)) or exists (select 1 from "
+                               "MyungSikContact t where not exists (select 1 from "
+                               "MyungSikRevision r where r.SEQ = t.SEQ)) or exists (select 1 from "
+                               "MyungSikHistory t where not exists (select 1 from "
                                "MyungSikRevision r where r.SEQ = t.SEQ))"),
                 what) == 1) {
     Transaction transaction(db, what);
@@ -458,10 +481,38 @@ void insertIndex(sqlite3 *db, qint64 seq, const BookIndexRow &x, const QString &
   p.run(what);
 }
 
+void insertContact(sqlite3 *db, qint64 seq, const RecordRow &row, const QString &what) {
+  if (row.phone.isEmpty() && row.email.isEmpty()) return;
+  Statement p(db, QStringLiteral("insert or replace into MyungSikContact values (?,?,?)"), what);
+  p.bind(1, seq);
+  p.bind(2, nonNull(row.phone));
+  p.bind(3, nonNull(row.email));
+  p.run(what);
+}
+
+// The consultations of a row, oldest first, so that those of one day keep their order (ID).
+void insertHistory(sqlite3 *db, qint64 seq, const std::vector<Consultation> &newestFirst,
+                   const QString &what) {
+  if (newestFirst.empty()) return;
+  Statement p(db, QStringLiteral("insert into MyungSikHistory (SEQ, DAY, TEXT) values (?,?,?)"),
+              what);
+  for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+    p.bind(1, seq);
+    p.bind(2, it->DAY);
+    p.bind(3, it->TEXT);
+    p.run(what);
+  }
+}
+
+// What an edit leaves beside a row: its consultations always, its contact when none is given.
+enum class Keep { Nothing, History, HistoryAndContact };
+
 // Removes whatever stands beside SEQ: before a row takes a SEQ (which may have been another
-// person's) and when its row goes.
-void clearBeside(sqlite3 *db, qint64 seq, const QString &what) {
+// person's) and when its row goes; an edit keeps what `keep` names.
+void clearBeside(sqlite3 *db, qint64 seq, const QString &what, Keep keep = Keep::Nothing) {
   for (const char *table : kBesideTables) {
+    if (keep != Keep::Nothing && std::strcmp(table, "MyungSikHistory") == 0) continue;
+    if (keep == Keep::HistoryAndContact && std::strcmp(table, "MyungSikContact") == 0) continue;
     Statement d(db, QStringLiteral("delete from %1 where SEQ = ?").arg(QLatin1String(table)), what);
     d.bind(1, seq);
     d.run(what);
@@ -485,12 +536,13 @@ void writeRevision(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev, co
 // What stands beside a saved row in the tables keyed by its SEQ: its place, note, index row and
 // revision, written for this row (anything left there by a row that held the SEQ before goes).
 void insertBesideRow(sqlite3 *db, qint64 seq, const RecordRow &row, qint64 rev,
-                     const BookIndexRow &index, const QString &what) {
-  clearBeside(db, seq, what);
+                     const BookIndexRow &index, const QString &what, Keep keep = Keep::Nothing) {
+  clearBeside(db, seq, what, keep);
   if (row.place) insertPlace(db, seq, *row.place, what);
   insertNote(db, seq, row, what);
   insertFields(db, seq, row, what);
   insertHour(db, seq, row, what);
+  if (keep != Keep::HistoryAndContact) insertContact(db, seq, row, what);
   insertIndex(db, seq, index, what);
   writeRevision(db, seq, row, rev, what);
 }
@@ -508,6 +560,11 @@ void dropStrays(sqlite3 *db, const QString &what) {
                            "MyungSik)")
                 .arg(QLatin1String(table), strays),
             what);
+  for (const char *table : {"MyungSikContact", "MyungSikHistory"})
+    execute(db,
+            QStringLiteral("delete from %1 where SEQ not in (select SEQ from MyungSikRevision)")
+                .arg(QLatin1String(table)),
+            what);
   for (const char *table : {"MyungSikPlace", "MyungSikNote"})
     execute(db,
             QStringLiteral(
@@ -521,8 +578,12 @@ void dropStrays(sqlite3 *db, const QString &what) {
 
 // The row a request is saved as; throws with WHAT and the reason when it may not be stored.
 RecordRow storableRow(const ChartRequest &r, const QString &memo, const QStringList &tags,
-                      const QString &what) {
+                      const std::optional<Contact> &contact, const QString &what) {
   RecordRow row = recordOfRequest(r, memo, tags);
+  if (contact) {
+    row.phone = contact->phone;
+    row.email = contact->email;
+  }
   if (const QString problem = rowProblem(row); !problem.isEmpty())
     throw RecordsError(what + QStringLiteral(": ") + problem);
   return row;
@@ -549,9 +610,9 @@ qint64 RecordStore::insertRequest(const ChartRequest &r) {
 }
 
 qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
-                                  const QStringList &tags) {
+                                  const QStringList &tags, const std::optional<Contact> &contact) {
   const QString what = QStringLiteral("저장할 수 없습니다");
-  const RecordRow row = storableRow(r, memo, tags, what);
+  const RecordRow row = storableRow(r, memo, tags, contact, what);
   const BookIndexRow index = bookIndexOf(row, *sky_);
   sqlite3 *db = db_.get();
   // The row and what stands beside it together, or none of them.
@@ -695,9 +756,17 @@ RecordRows RecordStore::rowsWithExtras(RecordOrder order) const {
   const auto noted = notes();
   const auto fielded = fieldRows();
   const auto hourless = hourlessRows();
-  if (!placed.empty() || !noted.empty() || !fielded.empty() || !hourless.empty())
+  const auto reached = contacts();
+  auto held = histories();
+  if (!placed.empty() || !noted.empty() || !fielded.empty() || !hourless.empty() ||
+      !reached.empty() || !held.empty())
     for (RecordRow &r : all) {
       if (hourless.count(r.SEQ)) r.hourKnown = false;
+      if (const auto c = reached.find(r.SEQ); c != reached.end()) {
+        r.phone = c->second.phone;
+        r.email = c->second.email;
+      }
+      if (const auto h = held.find(r.SEQ); h != held.end()) r.history = std::move(h->second);
       if (const auto p = placed.find(r.SEQ); p != placed.end()) r.place = p->second;
       if (const auto n = noted.find(r.SEQ); n != noted.end()) {
         r.memo = n->second.first;
@@ -726,7 +795,88 @@ std::optional<RecordRow> RecordStore::record(qint64 seq) const {
   if (sqlite3_step(n.get()) == SQLITE_ROW) std::tie(r.memo, r.tags) = readNote(n.get(), 0);
   if (auto fields = fieldRows(seq); !fields.empty()) r.fields = std::move(fields.begin()->second);
   r.hourKnown = hourlessRows(seq).empty();
+  if (auto reached = contacts(seq); !reached.empty()) {
+    r.phone = reached.begin()->second.phone;
+    r.email = reached.begin()->second.email;
+  }
+  r.history = history(seq);
   return r;
+}
+
+std::unordered_map<qint64, Contact> RecordStore::contacts(qint64 seq) const {
+  const QString what = QStringLiteral("연락처를 읽을 수 없습니다");
+  Statement q(
+      db_.get(),
+      QStringLiteral("select t.SEQ, t.PHONE, t.EMAIL from MyungSikContact t%1%2")
+          .arg(QLatin1String(kStrictJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
+      what);
+  if (seq >= 0) q.bind(1, seq);
+  auto text = [&](int i) {
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), i));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(q.get(), i)) : QString();
+  };
+  std::unordered_map<qint64, Contact> out;
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+    out.emplace(sqlite3_column_int64(q.get(), 0), Contact{text(1), text(2)});
+  if (rc != SQLITE_DONE) q.fail(what);
+  return out;
+}
+
+std::unordered_map<qint64, std::vector<Consultation>> RecordStore::histories(qint64 seq) const {
+  const QString what = QStringLiteral("상담 기록을 읽을 수 없습니다");
+  Statement q(
+      db_.get(),
+      QStringLiteral("select t.SEQ, t.DAY, t.TEXT from MyungSikHistory t%1%2 order by "
+                     "t.SEQ, t.DAY desc, t.ID desc")
+          .arg(QLatin1String(kStrictJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
+      what);
+  if (seq >= 0) q.bind(1, seq);
+  auto text = [&](int i) {
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), i));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(q.get(), i)) : QString();
+  };
+  std::unordered_map<qint64, std::vector<Consultation>> out;
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+    out[sqlite3_column_int64(q.get(), 0)].push_back(Consultation{text(1), text(2)});
+  if (rc != SQLITE_DONE) q.fail(what);
+  return out;
+}
+
+std::vector<Consultation> RecordStore::history(qint64 seq) const {
+  auto all = histories(seq);
+  return all.empty() ? std::vector<Consultation>() : std::move(all.begin()->second);
+}
+
+void RecordStore::addConsultation(qint64 seq, const QDate &day, const QString &text) {
+  const QString what = QStringLiteral("상담 기록을 더할 수 없습니다");
+  const Consultation c{day.toString(Qt::ISODate), text};
+  if (const QString problem = consultationProblem(c); !problem.isEmpty())
+    throw RecordsError(what + QStringLiteral(": ") + problem);
+  sqlite3 *db = db_.get();
+  Transaction transaction(db, what);
+  if (!record(seq)) throw RecordsError(QStringLiteral("SEQ %1인 명식이 없습니다.").arg(seq));
+  // What a former holder of the SEQ left goes, and the entry is bound to the person there now
+  // (a row another program added has no revision row yet).
+  dropStrays(db, what);
+  {
+    Statement bind(db,
+                   QStringLiteral("insert into MyungSikRevision (SEQ, REV, NAME, BIRTH, YANGUM, "
+                                  "SEX, YAJA, JUNGJONG, DOSI, REG_DATE) select m.SEQ, 0, m.NAME, "
+                                  "m.BIRTH, m.YANGUM, m.SEX, m.YAJA, m.JUNGJONG, m.DOSI, "
+                                  "m.REG_DATE from MyungSik m where m.SEQ = ? and m.SEQ not in "
+                                  "(select SEQ from MyungSikRevision)"),
+                   what);
+    bind.bind(1, seq);
+    bind.run(what);
+  }
+  if (integerOf(db, QStringLiteral("select count(*) from MyungSikHistory where SEQ = %1").arg(seq),
+                what) >= kMaxConsultations)
+    throw RecordsError(
+        what + QStringLiteral(": 상담 기록은 %1개까지 둘 수 있습니다.").arg(kMaxConsultations));
+  insertHistory(db, seq, {c}, what);
+  transaction.commit(what);
 }
 
 qint64 RecordStore::revision(qint64 seq) const {
@@ -763,15 +913,18 @@ void RecordStore::checkTag(qint64 seq, const QString &expected, const QString &w
 }
 
 void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString &memo,
-                                const QStringList &tags, const QString &expectedTag) {
+                                const QStringList &tags, const QString &expectedTag,
+                                const std::optional<Contact> &contact) {
   const QString what = QStringLiteral("고칠 수 없습니다");
-  const RecordRow row = storableRow(r, memo, tags, what);
+  const RecordRow row = storableRow(r, memo, tags, contact, what);
   const BookIndexRow index = bookIndexOf(row, *sky_);
   sqlite3 *db = db_.get();
   // The row, its place, its note, its index and its revision together, or none of them; what
   // was read to check the revision stays as read until the commit.
   Transaction transaction(db, what);
   checkTag(seq, expectedTag, what);
+  // What it keeps must be this person's: what a former holder of the SEQ left goes first.
+  dropStrays(db, what);
   const qint64 rev = revision(seq);
   Statement q(db,
               QStringLiteral("update MyungSik set NAME=?, BIRTH=?, YANGUM=?, SEX=?, YAJA=?, "
@@ -780,7 +933,9 @@ void RecordStore::updateRequest(qint64 seq, const ChartRequest &r, const QString
   bindRow(q, row);
   q.bind(8, seq);
   q.run(what);
-  insertBesideRow(db, seq, row, rev + 1, index, what);
+  // The consultations stay with the person, and the contact unless a new one is given.
+  insertBesideRow(db, seq, row, rev + 1, index, what,
+                  contact ? Keep::History : Keep::HistoryAndContact);
   transaction.commit(what);
 }
 
@@ -921,6 +1076,7 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
   const auto noted = notes();
   const auto fielded = fieldRows();
   const auto hourless = hourlessRows();
+  const auto reached = contacts();
   const QString sql = QStringLiteral("%1 order by %2, SEQ").arg(kSelectColumns, orderColumn(order));
   Statement q(db_.get(), sql, what);
   std::vector<BookEntry> out;
@@ -953,6 +1109,11 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
     if (!fielded.empty())
       if (const auto f = fielded.find(seq); f != fielded.end()) e.row.fields = f->second;
     if (!hourless.empty() && hourless.count(seq)) e.row.hourKnown = false;
+    if (!reached.empty())
+      if (const auto c = reached.find(seq); c != reached.end()) {
+        e.row.phone = c->second.phone;
+        e.row.email = c->second.email;
+      }
   }
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
@@ -1067,7 +1228,7 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   // in tables of its own (its place) follows it.
   const bool anyPlace = std::any_of(accepted.begin(), accepted.end(), [](const RecordRow &r) {
     return r.place.has_value() || !r.memo.isEmpty() || !r.tags.isEmpty() || !r.fields.isEmpty() ||
-           !r.hourKnown;
+           !r.hourKnown || !r.phone.isEmpty() || !r.email.isEmpty() || !r.history.empty();
   });
   std::vector<qint64> addedRows;
   qint64 lastSeq = 0;
@@ -1102,6 +1263,8 @@ MergeResult RecordStore::merge(const RecordRows &given) {
       insertNote(db, seq, r, what);
       insertFields(db, seq, r, what);
       insertHour(db, seq, r, what);
+      insertContact(db, seq, r, what);
+      insertHistory(db, seq, r.history, what);
       writeRevision(db, seq, r, 0, what);
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) q.fail(what);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -65,14 +66,18 @@ public:
   // The save of the chart window: the request's fields as they stand; returns the new SEQ. A
   // request whose row fails rowProblem() is refused with RecordsError.
   qint64 insertRequest(const ChartRequest &request);
-  // The same with a memo and tags (kept in a table of their own keyed by SEQ).
-  qint64 insertRequest(const ChartRequest &request, const QString &memo, const QStringList &tags);
-  // Edits a saved chart in place: its SEQ and REG_DATE stay; its fields, place, memo and tags
-  // become the request's, and its revision goes up by one. Throws RecordsError when the row may
+  // The same with a memo and tags (kept in a table of their own keyed by SEQ), and a phone and
+  // e-mail (a table of their own too), written in the same transaction.
+  qint64 insertRequest(const ChartRequest &request, const QString &memo, const QStringList &tags,
+                       const std::optional<Contact> &contact = std::nullopt);
+  // Edits a saved chart in place: its SEQ, REG_DATE and consultations stay; its fields, place,
+  // memo and tags become the request's (its phone and e-mail too when `contact` is given, else
+  // they stay), and its revision goes up by one. Throws RecordsError when the row may
   // not be stored or no row has SEQ, and StaleRecordError when `expectedTag` is given and the
   // chart is no longer what it names (saved elsewhere since it was read).
   void updateRequest(qint64 seq, const ChartRequest &request, const QString &memo,
-                     const QStringList &tags, const QString &expectedTag = {});
+                     const QStringList &tags, const QString &expectedTag = {},
+                     const std::optional<Contact> &contact = std::nullopt);
   // The revision of a saved chart: 0 until it is first edited (and for rows other programs add),
   // one more with every save of it.
   qint64 revision(qint64 seq) const;
@@ -95,6 +100,18 @@ public:
   std::unordered_map<qint64, RecordPlace> placeRows() const;
   // Every memo and tag list, by SEQ.
   std::unordered_map<qint64, std::pair<QString, QStringList>> notes() const;
+  // The phone and e-mail of every saved chart that has one (one SEQ's only when seq >= 0).
+  std::unordered_map<qint64, Contact> contacts(qint64 seq = -1) const;
+  // The consultations of every saved chart that has some (one SEQ's only when seq >= 0), each
+  // person's newest first.
+  std::unordered_map<qint64, std::vector<Consultation>> histories(qint64 seq = -1) const;
+  // One saved chart's consultations, newest first (by day, those of one day the last added
+  // first); none for a SEQ no row has, or one that now holds someone else.
+  std::vector<Consultation> history(qint64 seq) const;
+  // Adds a consultation held on `day` to a saved chart. Throws RecordsError when no row has SEQ,
+  // the entry may not be kept (consultationProblem) or the person has kMaxConsultations already.
+  // It leaves the chart's tag as it was: an edit under way is not refused for it.
+  void addConsultation(qint64 seq, const QDate &day, const QString &text);
   // The codes of the fields without a MyungSik column, by SEQ (one SEQ's only when seq >= 0).
   std::unordered_map<qint64, QMap<QString, int>> fieldRows(qint64 seq = -1) const;
   // The SEQs whose hour is not known (MyungSikHour, while their BIRTH still holds noon), of every
@@ -102,6 +119,8 @@ public:
   std::unordered_set<qint64> hourlessRows(qint64 seq = -1) const;
   // The rows with the place, memo, tags and side fields each was saved with (what a record file
   // carries).
+  // The rows with the place, memo, tags, side fields, contact and consultations each was saved
+  // with (what a record file carries).
   RecordRows rowsWithExtras(RecordOrder order = RecordOrder::Name) const;
   // The client book: every row with what its chart gives the search (pillars, decade start).
   // Brings the search index up to date first.

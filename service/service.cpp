@@ -269,18 +269,20 @@ void Service::stopServers() {
 }
 
 void Service::save(const ChartRequest &request, const QString &memo, const QStringList &tags,
-                   Saved done) {
+                   Saved done, const std::optional<Contact> &contact) {
   if (!store_) {
     done(-1, QStringLiteral("데이터베이스가 열려 있지 않아 저장할 수 없습니다."));
     return;
   }
   auto seq = std::make_shared<qint64>(-1);
-  worker_->post([request, memo, tags,
-                 seq](RecordStore &store) { *seq = store.insertRequest(request, memo, tags); },
-                [this, seq, done = std::move(done)](const QString &error) {
-                  if (error.isNull()) emit recordsChanged();
-                  done(error.isNull() ? *seq : -1, error);
-                });
+  worker_->post(
+      [request, memo, tags, contact, seq](RecordStore &store) {
+        *seq = store.insertRequest(request, memo, tags, contact);
+      },
+      [this, seq, done = std::move(done)](const QString &error) {
+        if (error.isNull()) emit recordsChanged();
+        done(error.isNull() ? *seq : -1, error);
+      });
 }
 
 void Service::loadBook(RecordOrder order, BookRead done) {
@@ -329,11 +331,19 @@ QFuture<std::vector<char>> Service::hangingRows(Book book) const {
 }
 
 void Service::update(qint64 seq, const ChartRequest &request, const QString &memo,
-                     const QStringList &tags, const QString &expectedTag) {
+                     const QStringList &tags, const QString &expectedTag,
+                     const std::optional<Contact> &contact) {
   if (!store_)
     throw RecordsError(QStringLiteral("데이터베이스가 열려 있지 않아 고칠 수 없습니다."));
-  store_->updateRequest(seq, request, memo, tags, expectedTag);
+  store_->updateRequest(seq, request, memo, tags, expectedTag, contact);
   emit recordsChanged();
+}
+
+void Service::addConsultation(qint64 seq, const QDate &day, const QString &text) {
+  if (!store_)
+    throw RecordsError(
+        QStringLiteral("데이터베이스가 열려 있지 않아 상담 기록을 더할 수 없습니다."));
+  store_->addConsultation(seq, day, text);
 }
 
 } // namespace daon

@@ -102,7 +102,9 @@ public:
   // the new SEQ, or why nothing was saved (no database, a row that may not be stored, a database
   // failure), on this object's thread; recordsChanged follows a save that went through.
   using Saved = std::function<void(qint64 seq, const QString &error)>;
-  void save(const ChartRequest &request, const QString &memo, const QStringList &tags, Saved done);
+  // `contact`: the phone and e-mail saved with it, if any.
+  void save(const ChartRequest &request, const QString &memo, const QStringList &tags, Saved done,
+            const std::optional<Contact> &contact = std::nullopt);
 
   // The client book (every saved chart with what its chart gives the search), read on the worker
   // after the jobs before it, its search index brought up to date first. `done` gets it, or why it
@@ -117,8 +119,13 @@ public:
 
   // Edits a saved chart in place (its SEQ stays); throws RecordsError, and StaleRecordError when
   // `expectedTag` no longer names the chart as it stands.
+  // Its consultations stay; its phone and e-mail become `contact` when one is given.
   void update(qint64 seq, const ChartRequest &request, const QString &memo, const QStringList &tags,
-              const QString &expectedTag = {});
+              const QString &expectedTag = {},
+              const std::optional<Contact> &contact = std::nullopt);
+  // Adds a consultation to a saved chart; throws RecordsError (no database, no such chart, an
+  // entry that may not be kept).
+  void addConsultation(qint64 seq, const QDate &day, const QString &text);
 
 signals:
   // Rows were added or removed (a save here, a phone push, a web page).

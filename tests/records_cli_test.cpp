@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -314,6 +315,64 @@ TEST_F(RecordsCli, EditWritesOverTheNewestRevision) {
   if (changed) {
     EXPECT_TRUE(shown.contains("\"sex\": 0")) << shown.toStdString();
   }
+}
+
+// A client's phone and e-mail (add, edit: one given replaces that one only) and consultations
+// (history, history --add), found by the search, shown by show.
+TEST_F(RecordsCli, ContactsAndConsultations) {
+  ASSERT_EQ(daon(data({"records", "add", "--name", "연락", "--birth", "197010210700", "--phone",
+                       " 010-1234-5678 ", "--email", "hong@example.kr"}))
+                .out,
+            "saved SEQ 1\n");
+  const ProcessRun badPhone =
+      daon(data({"records", "add", "--name", "x", "--birth", "197010210700", "--phone", "12-34"}));
+  EXPECT_EQ(badPhone.code, 2);
+  EXPECT_TRUE(badPhone.err.contains("7자리")) << badPhone.err.toStdString();
+  const ProcessRun badEmail = daon(data({"records", "edit", "1", "--email", "hong.example.kr"}));
+  EXPECT_EQ(badEmail.code, 2);
+  EXPECT_TRUE(badEmail.err.contains("이메일")) << badEmail.err.toStdString();
+
+  EXPECT_EQ(daon(data({"records", "history", "1"})).out, "");
+  EXPECT_EQ(
+      daon(data({"records", "history", "1", "--add", "첫 상담\\n둘째 줄", "--date", "2026-03-01"}))
+          .out,
+      "added to SEQ 1 on 2026-03-01\n");
+  EXPECT_EQ(daon(data({"records", "history", "1", "--add", "최근", "--date", "2026-12-01"})).code,
+            0);
+  const ProcessRun today = daon(data({"records", "history", "1", "--add", "오늘"}));
+  EXPECT_EQ(today.out, "added to SEQ 1 on " + QDate::currentDate().toString(Qt::ISODate) + "\n");
+  for (const QStringList &bad :
+       {QStringList{"history", "1", "--add", "x", "--date", "2026-02-30"},
+        QStringList{"history", "1", "--date", "2026-02-01"}, QStringList{"history"}})
+    EXPECT_EQ(daon(data(QStringList{"records"} + bad)).code, 2) << bad.join(' ').toStdString();
+  EXPECT_EQ(daon(data({"records", "history", "1", "--add", "  "})).code, 1);
+  const ProcessRun none = daon(data({"records", "history", "9"}));
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.err, "daon: records: no record with SEQ 9\n");
+
+  // The edit keeps the history, and the contact it does not give.
+  EXPECT_EQ(daon(data({"records", "edit", "1", "--phone", "02-123-4567", "--memo", "메모"})).out,
+            "edited SEQ 1\n");
+  const QString expected = QDate::currentDate().toString(Qt::ISODate) +
+                           "\t오늘\n2026-12-01\t최근\n2026-03-01\t첫 상담\\n둘째 줄\n";
+  if (QDate::currentDate() >= QDate(2026, 12, 1))
+    EXPECT_EQ(daon(data({"records", "history", "1"})).out, expected);
+  const QString shown = daon(data({"records", "show", "1"})).out;
+  EXPECT_TRUE(shown.contains("\"phone\": \"02-123-4567\"")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("\"email\": \"hong@example.kr\""));
+  EXPECT_TRUE(shown.contains("\"text\": \"최근\""));
+  EXPECT_EQ(daon(data({"records", "list", "--find", "-4567"})).out.section('\t', 0, 0), "1");
+  EXPECT_EQ(daon(data({"records", "list", "--find", "hong@"})).out.section('\t', 0, 0), "1");
+  // "" removes it.
+  daon(data({"records", "edit", "1", "--email", ""}));
+  EXPECT_FALSE(daon(data({"records", "show", "1"})).out.contains("email"));
+  // Exported and imported elsewhere, they go with the row.
+  ASSERT_EQ(daon(data({"records", "export", dir.filePath("c.daon")})).code, 0);
+  QTemporaryDir other;
+  EXPECT_EQ(daon({"records", "import", dir.filePath("c.daon"), "--data-dir", other.path()}).out,
+            "1 rows added, 0 skipped\n");
+  EXPECT_EQ(daon({"records", "history", "1", "--data-dir", other.path()}).out,
+            daon(data({"records", "history", "1"})).out);
 }
 
 // On a full disk a good backup stays as it was, and the command says it failed.

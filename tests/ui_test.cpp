@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -47,6 +48,7 @@
 #include "app/aboutform.hpp"
 #include "app/calendarform.hpp"
 #include "app/gui.hpp"
+#include "app/historyform.hpp"
 #include "app/listpage.hpp"
 #include "app/mainform.hpp"
 #include "app/matchform.hpp"
@@ -1289,6 +1291,72 @@ TEST_F(Desktop, TheClientBook) {
         "배우자궁 (일지 합·충·형·원진)", "띠 (연지)", "지금의 대운", "요약: 조화 "})
     EXPECT_TRUE(matchText.contains(QString::fromUtf8(part))) << part << matchText.toStdString();
   EXPECT_GT(main->matchWindow()->reading().count, 0u);
+}
+
+// The form's 전화 and 이메일 show a saved client's and are saved with "고쳐 저장" (refused, with
+// the reason, when they may not be kept); the memo box shows six lines; "상담 기록" lists the
+// client's consultations newest first and adds one, which the next edit keeps.
+TEST_F(Desktop, ContactsAndConsultationsOfASavedClient) {
+  ChartRequest kim;
+  kim.Name = "김춘자";
+  kim.Birth = "198010210700";
+  const qint64 seq = dm->insertRequest(kim, "첫 상담", {}, Contact{"010-1234-5678", "kim@b.kr"});
+  dm->addConsultation(seq, QDate(2026, 3, 1), "첫 방문");
+  auto *memo = control<QPlainTextEdit>(main.get(), "EdtMemo");
+  EXPECT_GE(memo->viewport()->height(), memo->fontMetrics().lineSpacing() * 6);
+  auto *phone = control<QLineEdit>(main.get(), "EdtPhone");
+  auto *email = control<QLineEdit>(main.get(), "EdtEmail");
+  EXPECT_FALSE(control<QPushButton>(main.get(), "BtnHistory")->isEnabled());
+
+  reloadList();
+  pages()->setCurrentIndex(1);
+  list()->selectRow(0);
+  click(main.get(), "Button3");
+  EXPECT_EQ(phone->text(), "010-1234-5678");
+  EXPECT_EQ(email->text(), "kim@b.kr");
+  ASSERT_TRUE(control<QPushButton>(main.get(), "BtnHistory")->isEnabled());
+  click(main.get(), "BtnHistory");
+  TFrmHistory *history = main->historyWindow();
+  ASSERT_NE(history, nullptr);
+  EXPECT_TRUE(history->isVisible());
+  auto *entries = control<QListWidget>(history, "LstHistory");
+  ASSERT_EQ(entries->count(), 1);
+  EXPECT_EQ(entries->item(0)->text(), "2026-03-01\n첫 방문");
+  control<QDateEdit>(history, "DEConsultation")->setDate(QDate(2026, 12, 1));
+  control<QPlainTextEdit>(history, "EdtConsultation")->setPlainText("이직 문의\n봄에 다시");
+  click(history, "BtnAddConsultation");
+  ASSERT_EQ(entries->count(), 2);
+  EXPECT_EQ(entries->item(0)->text(), "2026-12-01\n이직 문의\n봄에 다시");
+  EXPECT_TRUE(control<QPlainTextEdit>(history, "EdtConsultation")->toPlainText().isEmpty());
+  // An empty entry is refused with a word, and nothing is added.
+  seam.messages.clear();
+  click(history, "BtnAddConsultation");
+  EXPECT_EQ(seam.messages.value(0), "상담 내용을 입력해 주세요.");
+  EXPECT_EQ(dm->history(seq).size(), 2u);
+
+  // An e-mail that may not be kept is refused and nothing is written; a good one is saved, and
+  // the consultations stay.
+  email->setText("kim at b.kr");
+  seam.messages.clear();
+  click(main.get(), "BtnUpdate");
+  ASSERT_EQ(seam.messages.size(), 1);
+  EXPECT_TRUE(seam.messages[0].contains("이메일")) << seam.messages[0].toStdString();
+  EXPECT_EQ(dm->record(seq)->email, "kim@b.kr");
+  phone->setText(" 02-123-4567 ");
+  email->clear();
+  click(main.get(), "BtnUpdate");
+  EXPECT_EQ(seam.messages.back(), "고쳐 저장하였습니다.");
+  const RecordRow saved = *dm->record(seq);
+  EXPECT_EQ(saved.phone, "02-123-4567");
+  EXPECT_EQ(saved.email, "");
+  EXPECT_EQ(saved.history, (std::vector<Consultation>{{"2026-12-01", "이직 문의\n봄에 다시"},
+                                                      {"2026-03-01", "첫 방문"}}));
+
+  // 새 명식: no one's contact, and no consultations to open.
+  click(main.get(), "BtnNew");
+  EXPECT_TRUE(phone->text().isEmpty());
+  EXPECT_TRUE(email->text().isEmpty());
+  EXPECT_FALSE(control<QPushButton>(main.get(), "BtnHistory")->isEnabled());
 }
 
 // A memo saved from the phone after the desktop filled its form: "고쳐 저장" from that form is

@@ -1,6 +1,7 @@
 // The web pages and their API, served for real on 127.0.0.1 with a database in a temp folder.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -1080,4 +1081,95 @@ TEST_F(Web, AStaleIfMatchIsAnswered412WithTheCurrentRecord) {
   EXPECT_EQ(send("DELETE", one, {}, "If-Match: " + now + "\r\n").status, 204);
   EXPECT_FALSE(dm->record(seq));
   EXPECT_EQ(send("DELETE", one, {}, "If-Match: " + now + "\r\n").status, 404);
+}
+
+// A client's phone and e-mail through the add and edit bodies, and their consultations through
+// /api/records/N/history; in a real browser, the add page's boxes and the chart page's 상담 기록.
+TEST_F(Web, ContactsAndConsultations) {
+  auto send = [&](const QByteArray &method, const QByteArray &path, const QByteArray &json) {
+    QByteArray head = post(path, json, bearer);
+    head.replace(0, 4, method);
+    return call(head, json);
+  };
+  const Http added = send("POST", "/api/records",
+                          R"({"name":"연락","birth":"198010210700","phone":" 010-1234-5678 ",)"
+                          R"("email":"hong@example.kr"})");
+  ASSERT_EQ(added.status, 201) << added.body.toStdString();
+  const qint64 seq = QJsonDocument::fromJson(added.body)["seq"].toInteger();
+  const QByteArray one = "/api/records/" + QByteArray::number(seq);
+  QJsonObject stored = QJsonDocument::fromJson(call(get(one, bearer)).body).object();
+  EXPECT_EQ(stored["phone"].toString(), "010-1234-5678");
+  EXPECT_EQ(stored["email"].toString(), "hong@example.kr");
+  for (const char *bad : {R"({"name":"x","birth":"198010210700","phone":"12"})",
+                          R"({"name":"x","birth":"198010210700","email":"no-at.kr"})",
+                          R"({"name":"x","birth":"198010210700","phone":1234567})"}) {
+    const Http r = send("PUT", one, bad);
+    EXPECT_EQ(r.status, 422) << bad;
+    EXPECT_FALSE(QJsonDocument::fromJson(r.body)["error"].toString().isEmpty()) << bad;
+  }
+  // A PUT without them keeps them; with them, they are replaced.
+  ASSERT_EQ(send("PUT", one, R"({"name":"연락","birth":"198010210730"})").status, 200);
+  EXPECT_EQ(dm->record(seq)->phone, "010-1234-5678");
+  ASSERT_EQ(
+      send("PUT", one, R"({"name":"연락","birth":"198010210730","phone":"","email":"a@b.kr"})")
+          .status,
+      200);
+  EXPECT_EQ(dm->record(seq)->phone, "");
+  EXPECT_EQ(dm->record(seq)->email, "a@b.kr");
+
+  const QByteArray history = one + "/history";
+  EXPECT_EQ(call(get(history, bearer)).body, "[]");
+  const Http first = send("POST", history, R"({"date":"2026-03-01","text":"첫 상담"})");
+  EXPECT_EQ(first.status, 201) << first.body.toStdString();
+  const Http second = send("POST", history, R"({"text":"오늘 상담"})");
+  ASSERT_EQ(second.status, 201);
+  const QJsonArray now = QJsonDocument::fromJson(second.body).array();
+  ASSERT_EQ(now.size(), 2);
+  EXPECT_EQ(now[0]["date"].toString(), QDate::currentDate().toString(Qt::ISODate));
+  EXPECT_EQ(now[1]["text"].toString(), "첫 상담");
+  EXPECT_EQ(QJsonDocument::fromJson(call(get(history, bearer)).body).array(), now);
+  for (const char *bad : {R"({"date":"2026-02-30","text":"x"})", R"({"text":"  "})",
+                          R"({"date":20260301,"text":"x"})", R"({"date":"2026-03-01"})"})
+    EXPECT_EQ(send("POST", history, bad).status, 422) << bad;
+  EXPECT_EQ(send("POST", history, "[]").status, 400);
+  EXPECT_EQ(send("POST", "/api/records/999/history", R"({"text":"x"})").status, 404);
+  EXPECT_EQ(call(get("/api/records/999/history", bearer)).status, 404);
+  EXPECT_EQ(call(get("/api/records/x/history", bearer)).status, 404);
+  EXPECT_EQ(call(get("/api/records/1/2/history", bearer)).status, 404);
+  EXPECT_EQ(dm->history(seq).size(), 2u);
+  // The search finds the e-mail.
+  EXPECT_EQ(
+      QJsonDocument::fromJson(call(get("/api/records?find=a%40b.kr", bearer)).body).array().size(),
+      1);
+
+  if (QStandardPaths::findExecutable("chromium").isEmpty())
+    GTEST_SKIP() << "chromium is not installed";
+  Browser browser(dir.filePath("cdp"));
+  ASSERT_TRUE(browser.ready());
+  const QString base =
+      QStringLiteral("http://127.0.0.1:%1/?key=%2&next=").arg(port).arg(server->key().key());
+  const QString chart =
+      browser.open(base + QUrl::toPercentEncoding(QStringLiteral("/chart?seq=%1").arg(seq)));
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#history li').length === 2"));
+  EXPECT_EQ(
+      browser.eval(chart, "document.querySelector('#history li .text').textContent").toString(),
+      "오늘 상담");
+  browser.eval(chart, "document.querySelector('#consult [name=date]').value = '2027-01-02';"
+                      "document.querySelector('#consult [name=text]').value = '새해 상담';"
+                      "document.querySelector('#consult button[type=submit]').click()");
+  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#history li').length === 3"));
+  EXPECT_EQ(
+      browser.eval(chart, "document.querySelector('#history li .date').textContent").toString(),
+      "2027-01-02");
+  EXPECT_EQ(dm->history(seq).front().TEXT, "새해 상담");
+
+  const QString edit =
+      browser.open(base + QUrl::toPercentEncoding(QStringLiteral("/add?seq=%1").arg(seq)));
+  ASSERT_TRUE(browser.waitFor(edit, "document.querySelector('[name=email]').value === 'a@b.kr'"));
+  browser.eval(edit, "document.querySelector('[name=phone]').value = '02-123-4567';"
+                     "document.querySelector('button[type=submit]').click()");
+  ASSERT_TRUE(browser.waitFor(edit, "location.pathname === '/chart'"));
+  EXPECT_EQ(dm->record(seq)->phone, "02-123-4567");
+  EXPECT_EQ(dm->record(seq)->email, "a@b.kr");
+  EXPECT_EQ(dm->history(seq).size(), 3u) << "an edit keeps the consultations";
 }

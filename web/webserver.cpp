@@ -398,6 +398,8 @@ struct BodyRecord {
   ChartRequest request;
   QString memo;
   QStringList tags;
+  // "phone" and "email" when either is given (an edit without them keeps the stored ones).
+  std::optional<Contact> contact;
   std::optional<WebServer::Reply> refused;
   const Sky *sky = nullptr; // the sky it was validated under
 };
@@ -481,9 +483,19 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   out.tags = o.value("tags").isArray()
                  ? uniqueTags(QVariant(o.value("tags").toArray().toVariantList()).toStringList())
                  : splitTags(o.value("tags").toString());
-  if (const QString problem = rowProblem(recordOfRequest(r, out.memo, out.tags));
-      !problem.isEmpty())
-    return reject(problem);
+  const QJsonValue phone = o.value("phone");
+  const QJsonValue email = o.value("email");
+  if (!(phone.isUndefined() || phone.isNull() || phone.isString()) ||
+      !(email.isUndefined() || email.isNull() || email.isString()))
+    return reject(QStringLiteral("전화번호와 이메일은 문자열이어야 합니다."));
+  if (phone.isString() || email.isString())
+    out.contact = Contact{phone.toString().trimmed(), email.toString().trimmed()};
+  RecordRow row = recordOfRequest(r, out.memo, out.tags);
+  if (out.contact) {
+    row.phone = out.contact->phone;
+    row.email = out.contact->email;
+  }
+  if (const QString problem = rowProblem(row); !problem.isEmpty()) return reject(problem);
   return out;
 }
 
@@ -610,6 +622,9 @@ void WebServer::addRoutes() {
   });
 
   add(Get, "/api/places", &WebServer::apiPlaces);
+  // Before "/api/records/<seq>", whose `<seq>` would take "N/history" whole.
+  add(Get, "/api/records/<seq>/history", &WebServer::apiHistory);
+  add(Post, "/api/records/<seq>/history", &WebServer::apiAddConsultation);
   add(Get, "/api/records", &WebServer::apiRecords);
   add(Post, "/api/records", &WebServer::apiAddRecord);
   add(Get, "/api/records/<seq>", &WebServer::apiRecord);
@@ -630,7 +645,14 @@ std::optional<QString> WebServer::Route::match(QHttpServerRequest::Method m,
   const qsizetype open = pattern.indexOf('<');
   if (open < 0) return path == pattern ? std::optional(QString()) : std::nullopt;
   if (!path.startsWith(QStringView(pattern).left(open))) return std::nullopt;
-  return path.mid(open);
+  // A `<name>` inside the path ("/api/records/<seq>/history") takes one part of it, no '/'.
+  const qsizetype close = pattern.indexOf('>', open);
+  const QStringView after = QStringView(pattern).mid(close + 1);
+  if (after.isEmpty()) return path.mid(open);
+  if (!path.endsWith(after) || path.size() < open + after.size()) return std::nullopt;
+  const QString part = path.mid(open, path.size() - open - after.size());
+  if (part.isEmpty() || part.contains('/')) return std::nullopt;
+  return part;
 }
 
 WebServer::Reply WebServer::pictureOf(const Call &c, Picture draw) {
@@ -712,7 +734,8 @@ WebServer::Reply WebServer::apiAddRecord(const Call &c) {
   if (!dm_) return Reply::unavailable();
   const BodyRecord b = recordOfBody(c.request);
   if (b.refused) return *b.refused;
-  const qint64 seq = dm_->insertRequest(b.request, b.memo, b.tags); // a failure is the server's
+  // a failure is the server's
+  const qint64 seq = dm_->insertRequest(b.request, b.memo, b.tags, b.contact);
   emit recordsChanged();
   return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
 }
@@ -740,7 +763,8 @@ WebServer::Reply WebServer::apiEditRecord(const Call &c) {
   const BodyRecord b = recordOfBody(c.request);
   if (b.refused) return *b.refused;
   try {
-    dm_->updateRequest(seq, b.request, b.memo, b.tags, expectedTag(c.request, *dm_, seq));
+    dm_->updateRequest(seq, b.request, b.memo, b.tags, expectedTag(c.request, *dm_, seq),
+                       b.contact);
   } catch (const StaleRecordError &e) {
     return stale(e);
   }
@@ -763,6 +787,57 @@ WebServer::Reply WebServer::apiDeleteRecord(const Call &c) {
   }
   emit recordsChanged();
   return Reply{204, "text/plain", {}, {}};
+}
+
+namespace {
+
+QJsonArray historyArray(const std::vector<Consultation> &history) {
+  QJsonArray out;
+  for (const Consultation &c : history) out.append(QJsonObject{{"date", c.DAY}, {"text", c.TEXT}});
+  return out;
+}
+
+} // namespace
+
+// A saved chart's consultations, newest first: [{"date", "text"}].
+WebServer::Reply WebServer::apiHistory(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  bool ok = false;
+  const qint64 seq = c.arg.toLongLong(&ok);
+  if (!ok || !dm_->record(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  return Reply{200, "application/json", json(historyArray(dm_->history(seq))), {}};
+}
+
+// One more consultation: {"date": "yyyy-MM-dd" (today when absent), "text"}; the answer is the
+// history as it now stands.
+WebServer::Reply WebServer::apiAddConsultation(const Call &c) {
+  if (!dm_) return Reply::unavailable();
+  bool ok = false;
+  const qint64 seq = c.arg.toLongLong(&ok);
+  if (!ok || !dm_->record(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  const QJsonDocument doc = QJsonDocument::fromJson(c.request.body());
+  if (!doc.isObject()) return Reply::error(400, QStringLiteral("JSON 객체가 아닙니다."));
+  const QJsonObject o = doc.object();
+  const QJsonValue date = o.value("date");
+  QDate day = QDate::currentDate();
+  if (!date.isUndefined() && !date.isNull() && !(date.isString() && date.toString().isEmpty())) {
+    const QString text = date.toString();
+    day = date.isString() && text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
+    if (!day.isValid())
+      return Reply::error(422, QStringLiteral("상담 날짜는 2026-12-01과 같은 날짜여야 합니다."));
+  }
+  if (!o.value("text").isString() || o.value("text").toString().trimmed().isEmpty())
+    return Reply::error(422, QStringLiteral("상담 내용을 입력해 주세요."));
+  const Consultation entry{day.toString(Qt::ISODate), o.value("text").toString()};
+  if (const QString problem = consultationProblem(entry); !problem.isEmpty())
+    return Reply::error(422, problem);
+  try {
+    dm_->addConsultation(seq, day, entry.TEXT);
+  } catch (const RecordsError &e) {
+    return Reply::error(422, e.message());
+  }
+  emit recordsChanged();
+  return Reply{201, "application/json", json(historyArray(dm_->history(seq))), {}};
 }
 
 // The chart of a request not saved (the add page's preview): nothing personal in an address.

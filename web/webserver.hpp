@@ -71,7 +71,7 @@ private:
     QString arg;
   };
   // One entry of the route table: a method, a path (a trailing `<name>` takes the rest of the
-  // path, empty or not) and its handler.
+  // path, empty or not; one inside it, a single part) and its handler.
   struct Route {
     QHttpServerRequest::Method method;
     QString pattern;
@@ -91,6 +91,8 @@ private:
   Reply apiRecord(const Call &c);
   Reply apiEditRecord(const Call &c);
   Reply apiDeleteRecord(const Call &c);
+  Reply apiHistory(const Call &c);
+  Reply apiAddConsultation(const Call &c);
   Reply apiPreview(const Call &c);
   Reply apiSettings(const Call &c);
   Reply apiCalendar(const Call &c);

@@ -27,6 +27,7 @@ expect "json" daon calendar 2026 2 --format j
 expect "0 1 2" daon report --calendar ""
 expect "export" daon records ex
 expect "--yes" daon records delete-all --y
+expect "--add" daon records history 1 --a
 expect "--sex --sky --scale" daon chart --s
 expect "fetch push" daon sync ""
 expect "--key" daon sync fetch 127.0.0.1 --k

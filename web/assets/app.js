@@ -365,6 +365,8 @@ function addPage() {
     if (f.get("sky")) b.sky = f.get("sky");
     if (f.get("lunar")) b.lunar = f.get("lunar");
     b.memo = f.get("memo") || "";
+    if (form.elements.phone) b.phone = (f.get("phone") || "").trim();
+    if (form.elements.email) b.email = (f.get("email") || "").trim();
     b.tags = (f.get("tags") || "").split(",").map((t) => t.trim()).filter(Boolean);
     if (!String(b.name || "").trim()) return "성명을 입력해 주세요.";
     return b;
@@ -383,6 +385,8 @@ function addPage() {
     form.elements.fold.value = (r.place && r.place.fold) || "earlier";
     placeNamed();
     form.elements.memo.value = r.memo || "";
+    if (form.elements.phone) form.elements.phone.value = r.phone || "";
+    if (form.elements.email) form.elements.email.value = r.email || "";
     form.elements.tags.value = (r.tags || []).join(", ");
   }
   async function send(url, method) {
@@ -571,6 +575,57 @@ async function calendarPage() {
   });
   await draw();
 }
+
+// A saved chart's consultations under its chart (/chart?seq=N): newest first, and a form to add
+// one (the day defaults to today).
+async function historySection() {
+  const seq = new URLSearchParams(location.search).get("seq");
+  const section = document.getElementById("consultations");
+  if (!seq || !section) return;
+  const list = document.getElementById("history");
+  const form = document.getElementById("consult");
+  const error = document.getElementById("consult-error");
+  const url = "/api/records/" + encodeURIComponent(seq) + "/history";
+  const today = () => {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+  };
+  function show(entries) {
+    list.replaceChildren(...entries.map((c) => {
+      const li = el("li");
+      li.append(el("span", c.date, "date"), el("p", c.text, "text"));
+      return li;
+    }));
+    if (!entries.length) list.append(el("li", "상담 기록이 없습니다.", "empty"));
+  }
+  const res = await fetch(url);
+  if (!res.ok) return;
+  section.hidden = false;
+  form.elements.date.value = today();
+  show(await res.json());
+  form.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const text = form.elements.text.value;
+    if (!text.trim()) {
+      error.textContent = "상담 내용을 입력해 주세요.";
+      return;
+    }
+    const sent = await fetch(url, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ date: form.elements.date.value || today(), text }),
+    });
+    const doc = await sent.json().catch(() => ({}));
+    if (!sent.ok) {
+      error.textContent = doc.error || "추가하지 못했습니다.";
+      return;
+    }
+    error.textContent = "";
+    form.elements.text.value = "";
+    show(doc);
+  });
+}
+if (document.body.dataset.page === "chart") historySection();
 
 const pages = { list: listPage, chart: chartPage, add: addPage, match: matchPage, calendar: calendarPage };
 // The app shell opens at once next time (where the browser allows a service worker).
