@@ -161,10 +161,10 @@ template <class Target> OptionTable<Target> placeOptions() {
                          if (info.field == PlaceField::Place)
                            t.placeQuery = v;
                          else
-                           *info.text(t.request) = v;
+                           t.request.*info.text = v;
                          break;
                        case ValueKind::Number:
-                         *info.number(t.request) = parseDegrees(v, n, info.limit);
+                         t.request.*info.number = parseDegrees(v, n, info.limit);
                          break;
                        case ValueKind::Choice:
                          const auto code = info.codeOf(v);

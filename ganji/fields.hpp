@@ -91,13 +91,20 @@ inline void setFieldCode(RequestCodes &codes, RequestField field, int32_t code) 
 
 // The place of birth and the clock of the day and hour pillars: typed fields of the request (text,
 // a number of degrees, or a choice named by a word), declared once like the coded fields. They are
-// kept in MyungSikPlace (its column named by the entry), beside the shared table, and in the
-// record file's `place` child; the command line, the web API and pages and the input form read
-// their names, captions and lists from here.
+// kept in MyungSikPlace (a column each, named by the entry), beside the shared table, and in the
+// record file's `place` child (an attribute each, named like the column); the chart's JSON and the
+// record object carry them in their `place` objects. The command line, the web API and pages, the
+// input form and those stores and formats all loop over this table.
 struct ChartRequest;
 
 enum class PlaceField : uint8_t { Place, Zone, Longitude, Latitude, Basis, Fold };
+inline constexpr size_t kPlaceFieldCount = 6;
 enum class ValueKind : uint8_t { Text, Number, Choice };
+
+// When a format writes a field. Always: even when it holds nothing (an empty text; an absent
+// number is null in JSON and left out of the record file, which has no null); WhenSet: only a text
+// that is not empty, a number that is there, a choice other than its first.
+enum class Written : uint8_t { Always, WhenSet };
 
 struct PlaceFieldInfo {
   PlaceField field;
@@ -105,24 +112,38 @@ struct PlaceFieldInfo {
   std::string_view option;    // command line: "--basis"
   std::string_view value;     // the value in the usage line: "DEG", "earlier|later"
   std::string_view helpValue; // the value's name beside the option in the help, if any
-  std::string_view key;       // JSON key, query key and web form name: "basis"
-  std::string_view column;    // its column of MyungSikPlace: "BASIS"
+  std::string_view key;       // query key, web form name and the add/edit body's key: "basis"
+  std::string_view member;    // its key in the JSON place objects (chart, record): "name"
+  std::string_view column;    // its column of MyungSikPlace and attribute of the file's place child
+  std::string_view name;      // in messages: "경도는 -180에서 180 사이여야 합니다."
   std::string_view caption;   // in the input form and the web form; empty: not shown as a field
-  std::span<const std::string_view> words;  // Choice: the values by code, as typed and in JSON
-  std::span<const std::string_view> labels; // Choice: the list's entries by code, 0 first
-  double limit;                             // Number: the value lies within ±limit
-  std::string_view help;                    // the help lines of the option
-  std::string_view refusal;                 // Choice: the command line's sentence for a bad word
+  std::span<const std::string_view> words = {};  // Choice: the values by code, as typed and in JSON
+  std::span<const std::string_view> labels = {}; // Choice: the list's entries by code, 0 first
+  double limit = 0;                              // Number: the value lies within ±limit
+  std::string_view help = {};                    // the help lines of the option
+  std::string_view refusal = {};       // Choice: the command line's sentence for a bad word
+  Written inFile = Written::WhenSet;   // in the record file's place child
+  Written inRecord = Written::WhenSet; // in the record object's place (web list, records show)
+  // Its place among the members of the chart JSON's place object (always written, an absent
+  // number as null); -1: not there.
+  int chartOrder = -1;
   // The field in a request. Text: `text`; Number: `number`; Choice: `code`/`setCode`.
-  std::string *(*text)(ChartRequest &request);
-  std::optional<double> *(*number)(ChartRequest &request);
-  int (*code)(const ChartRequest &request);
-  void (*setCode)(ChartRequest &request, int code);
+  std::string ChartRequest::*text = nullptr;
+  std::optional<double> ChartRequest::*number = nullptr;
+  int (*code)(const ChartRequest &request) = nullptr;
+  void (*setCode)(ChartRequest &request, int code) = nullptr;
   // The code of a word ("later" → 1), or nothing.
   std::optional<int> codeOf(std::string_view word) const {
     for (size_t i = 0; i < words.size(); ++i)
       if (words[i] == word) return static_cast<int>(i);
     return std::nullopt;
+  }
+  bool accepts(int64_t code) const {
+    return code >= 0 && code < static_cast<int64_t>(words.size());
+  }
+  // A code's word; a code outside the list reads as the first (the default).
+  std::string_view wordOf(int64_t code) const {
+    return words[accepts(code) ? static_cast<size_t>(code) : 0];
   }
 };
 
@@ -134,10 +155,12 @@ inline constexpr std::array<std::string_view, 2> kFoldWords = {"earlier", "later
 inline constexpr std::array<std::string_view, 2> kFoldLabels = {"앞의 시각(기본)", "뒤의 시각"};
 
 // By PlaceField, in the order the command line's help lists them (ganji/fields.cpp).
-extern const std::array<PlaceFieldInfo, 6> kPlaceFields;
+extern const std::array<PlaceFieldInfo, kPlaceFieldCount> kPlaceFields;
 inline const PlaceFieldInfo &placeFieldInfo(PlaceField field) {
   return kPlaceFields[static_cast<size_t>(field)];
 }
 std::optional<PlaceField> placeFieldOfOption(std::string_view option);
+// The entries that the chart JSON's place object holds, in its order.
+std::span<const PlaceFieldInfo *const> chartPlaceFields();
 
 } // namespace daon

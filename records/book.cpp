@@ -98,7 +98,8 @@ bool BookQuery::matches(const BookEntry &e) const {
     case Kind::Text:
       if (!e.row.NAME.contains(t.text, Qt::CaseInsensitive) &&
           !e.row.memo.contains(t.text, Qt::CaseInsensitive) &&
-          !(e.row.place && e.row.place->PLACE.contains(t.text, Qt::CaseInsensitive)))
+          !(e.row.place &&
+            (*e.row.place)[PlaceField::Place].text.contains(t.text, Qt::CaseInsensitive)))
         return false;
       break;
     }

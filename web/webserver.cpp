@@ -93,13 +93,13 @@ void setPlaceField(ChartRequest &r, const PlaceFieldInfo &f, const QString &text
   };
   switch (f.kind) {
   case ValueKind::Text:
-    *f.text(r) = text.toStdString();
+    r.*f.text = text.toStdString();
     break;
   case ValueKind::Number: {
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (!ok) refuse();
-    *f.number(r) = v;
+    r.*f.number = v;
     break;
   }
   case ValueKind::Choice:
@@ -432,7 +432,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
     if (v.isUndefined() || v.isNull()) continue;
     try {
       if (f.kind == ValueKind::Number && v.isDouble())
-        *f.number(r) = v.toDouble();
+        r.*f.number = v.toDouble();
       else if (v.isString())
         setPlaceField(r, f, v.toString());
       else
