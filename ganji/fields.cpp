@@ -161,4 +161,38 @@ std::optional<PlaceField> placeFieldOfOption(std::string_view option) {
   return std::nullopt;
 }
 
+// Each entry sits at its choice's place.
+static_assert([] {
+  for (size_t i = 0; i < kRunChoices.size(); ++i)
+    if (static_cast<size_t>(kRunChoices[i].choice) != i) return false;
+  return true;
+}());
+
+std::optional<RunChoice> runChoiceOfOption(std::string_view option) {
+  for (const auto &c : kRunChoices)
+    if (c.option == option) return c.choice;
+  return std::nullopt;
+}
+
+std::optional<RunChoice> runChoiceOfKey(std::string_view key) {
+  for (const auto &c : kRunChoices)
+    if (c.key == key) return c.choice;
+  return std::nullopt;
+}
+
+std::string runChoiceValues(const RunChoiceInfo &info) {
+  std::string out;
+  for (std::string_view w : info.words) (out += out.empty() ? "" : "|") += w;
+  return out;
+}
+
+std::string runChoiceWords(const RunChoiceInfo &info, std::string_view or_) {
+  std::string out;
+  for (size_t i = 0; i < info.words.size(); ++i) {
+    if (i > 0) out += i + 1 == info.words.size() ? std::string(or_) : std::string(", ");
+    out += info.words[i];
+  }
+  return out;
+}
+
 } // namespace daon

@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "calendar/lunarmonths.hpp"
+#include "calendar/sky.hpp"
 
 namespace daon {
 
@@ -162,5 +166,91 @@ inline const PlaceFieldInfo &placeFieldInfo(PlaceField field) {
 std::optional<PlaceField> placeFieldOfOption(std::string_view option);
 // The entries that the chart JSON's place object holds, in its order.
 std::span<const PlaceFieldInfo *const> chartPlaceFields();
+
+// The choices of a run rather than of a request: the sky the terms come from and the lunar months
+// a conversion follows. Declared once like the fields: the command line's options, usage, help
+// and completion, the web's chart query and add/edit body, the pages' lists, and the windows'
+// lists and their settings come from this table.
+struct RunChoices {
+  SkyKind sky = SkyKind::Mean;
+  std::optional<LunarMonths> lunar = std::nullopt; // none: the sky's own months
+};
+
+enum class RunChoice : uint8_t { Sky, Lunar };
+
+struct RunChoiceInfo {
+  RunChoice choice;
+  std::string_view option;      // command line: "--sky"
+  std::string_view key;         // the query's and the add/edit body's key: "sky"
+  std::string_view settingsKey; // in daon.ini, its value the word: "Calendar/Sky"
+  std::string_view caption;     // beside the windows' and the pages' lists: "절입 기준"
+  std::span<const std::string_view> words;      // the values by code, as typed, asked and kept
+  std::span<const std::string_view> labels;     // the windows' list by code: "평균(기본)"
+  std::span<const std::string_view> pageLabels; // the pages' lists by code: "평균"
+  std::string_view help;                        // the option's help lines
+  // The choice's code in a run; none when it is not chosen (the lunar months follow the sky).
+  std::optional<int> (*get)(const RunChoices &choices);
+  void (*set)(RunChoices &choices, std::optional<int> code);
+  std::optional<int> codeOf(std::string_view word) const {
+    for (size_t i = 0; i < words.size(); ++i)
+      if (words[i] == word) return static_cast<int>(i);
+    return std::nullopt;
+  }
+};
+
+// The words are skyName's and lunarMonthsName's, by SkyKind and LunarMonths.
+inline constexpr std::array<std::string_view, 2> kSkyWords = {"mean", "precise"};
+inline constexpr std::array<std::string_view, 2> kSkyLabels = {"평균(기본)", "천문(정밀)"};
+inline constexpr std::array<std::string_view, 2> kSkyPageLabels = {"평균", "천문(정밀)"};
+inline constexpr std::array<std::string_view, 2> kLunarWords = {"table", "official"};
+inline constexpr std::array<std::string_view, 2> kLunarLabels = {"월표(기본)", "공식(천문)"};
+inline constexpr std::array<std::string_view, 2> kLunarPageLabels = {"월표", "공식(천문)"};
+
+inline constexpr std::array<RunChoiceInfo, 2> kRunChoices = {{
+    {.choice = RunChoice::Sky,
+     .option = "--sky",
+     .key = "sky",
+     .settingsKey = "Calendar/Sky",
+     .caption = "절입 기준",
+     .words = kSkyWords,
+     .labels = kSkyLabels,
+     .pageLabels = kSkyPageLabels,
+     .help = "mean (default) or precise: the terms and the lunar date from the real sun and\n"
+             "moon (years 1600..2400)",
+     .get = [](const RunChoices &c) -> std::optional<int> { return static_cast<int>(c.sky); },
+     .set = [](RunChoices &c,
+               std::optional<int> code) { c.sky = static_cast<SkyKind>(code.value_or(0)); }},
+    // Not chosen, the months are the sky's own (the table under the mean sky, the official ones
+    // under the precise); a setting is kept only once the user chooses.
+    {.choice = RunChoice::Lunar,
+     .option = "--lunar",
+     .key = "lunar",
+     .settingsKey = "Calendar/Lunar",
+     .caption = "음력 기준",
+     .words = kLunarWords,
+     .labels = kLunarLabels,
+     .pageLabels = kLunarPageLabels,
+     .help = "the lunar months: the built-in month table (default under the mean sky) or the\n"
+             "official calendar's months from the true new moons (years 1600..2400; the default\n"
+             "under the precise sky)",
+     .get = [](const RunChoices &c) -> std::optional<int> {
+       if (!c.lunar) return std::nullopt;
+       return static_cast<int>(*c.lunar);
+     },
+     .set =
+         [](RunChoices &c, std::optional<int> code) {
+           c.lunar = code ? std::optional(static_cast<LunarMonths>(*code)) : std::nullopt;
+         }},
+}};
+
+inline const RunChoiceInfo &runChoiceInfo(RunChoice choice) {
+  return kRunChoices[static_cast<size_t>(choice)];
+}
+std::optional<RunChoice> runChoiceOfOption(std::string_view option);
+std::optional<RunChoice> runChoiceOfKey(std::string_view key);
+// The values as the usage line shows them: "mean|precise".
+std::string runChoiceValues(const RunChoiceInfo &info);
+// Its words as a sentence names them: "mean or precise", "a, b or c".
+std::string runChoiceWords(const RunChoiceInfo &info, std::string_view or_ = " or ");
 
 } // namespace daon

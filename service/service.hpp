@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "places/places.hpp"
 #include "files/skychoice.hpp"
+#include "places/places.hpp"
 #include "records/book.hpp"
 #include "records/record.hpp"
 
@@ -100,7 +100,7 @@ signals:
 private:
   bool ensureKey(QString &error);
   // Writes one setting now; a failure is reported by settingsFailed.
-  void keepSetting(const char *key, const QVariant &value);
+  void keepSetting(const QString &key, const QVariant &value);
 
   QString dataDir_;
   std::unique_ptr<RecordStore> store_;
