@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "calendar/birthtime.hpp"
 #include "calendar/lunarmonths.hpp"
 #include "calendar/sky.hpp"
 
@@ -93,14 +94,32 @@ inline void setFieldCode(RequestCodes &codes, RequestField field, int32_t code) 
   fieldInfo(field).set(codes, code);
 }
 
+// The request as the form holds it: the codes (plain integers, whose ranges are the table above),
+// the name and birth as typed, and the place group (kPlaceFields below); validateRequest checks
+// them all and makePalja hands the chart the typed codes of ganji/codes.hpp.
+struct ChartRequest : RequestCodes {
+  std::string Name;
+  std::string Birth;  // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum
+  std::string SBirth; // the solar birth moment handed to the chart
+  // The place of birth and the clock of the day and hour pillars, each an entry of kPlaceFields.
+  // With no zone and the standard basis the plain Korean path (the region list) is all there is.
+  std::string Place;               // its name, as shown
+  std::string Zone;                // IANA zone; a longitude alone means Asia/Seoul
+  std::optional<double> Longitude; // degrees east
+  std::optional<double> Latitude;  // degrees north
+  TimeBasis Basis = TimeBasis::Standard;
+  Fold ClockFold = Fold::Earlier;
+  bool placed() const {
+    return !Place.empty() || !Zone.empty() || Longitude || Basis != TimeBasis::Standard;
+  }
+};
+
 // The place of birth and the clock of the day and hour pillars: typed fields of the request (text,
 // a number of degrees, or a choice named by a word), declared once like the coded fields. They are
 // kept in MyungSikPlace (a column each, named by the entry), beside the shared table, and in the
 // record file's `place` child (an attribute each, named like the column); the chart's JSON and the
 // record object carry them in their `place` objects. The command line, the web API and pages, the
 // input form and those stores and formats all loop over this table.
-struct ChartRequest;
-
 enum class PlaceField : uint8_t { Place, Zone, Longitude, Latitude, Basis, Fold };
 inline constexpr size_t kPlaceFieldCount = 6;
 enum class ValueKind : uint8_t { Text, Number, Choice };
@@ -158,8 +177,117 @@ inline constexpr std::array<std::string_view, 3> kBasisFieldLabels = {"표준시
 inline constexpr std::array<std::string_view, 2> kFoldWords = {"earlier", "later"};
 inline constexpr std::array<std::string_view, 2> kFoldLabels = {"앞의 시각(기본)", "뒤의 시각"};
 
-// By PlaceField, in the order the command line's help lists them (ganji/fields.cpp).
-extern const std::array<PlaceFieldInfo, kPlaceFieldCount> kPlaceFields;
+// By PlaceField, in the order the command line's help lists them.
+inline constexpr std::array<PlaceFieldInfo, kPlaceFieldCount> kPlaceFields = {{
+    {.field = PlaceField::Place,
+     .kind = ValueKind::Text,
+     .option = "--place",
+     .value = "NAME",
+     .helpValue = "",
+     .key = "place",
+     .member = "name",
+     .column = "PLACE",
+     .name = "출생지 이름",
+     .caption = "출생지",
+     .help = "the place of birth: the first of 'daon places NAME' (its zone and longitude)",
+     .inFile = Written::Always,
+     .inRecord = Written::Always,
+     .chartOrder = 0,
+     .text = &ChartRequest::Place},
+    {.field = PlaceField::Zone,
+     .kind = ValueKind::Text,
+     .option = "--zone",
+     .value = "ZONE",
+     .helpValue = "",
+     .key = "zone",
+     .member = "zone",
+     .column = "ZONE",
+     .name = "시간대",
+     .caption = "",
+     .help = "the birth's time zone (IANA, as Asia/Seoul or America/New_York)",
+     .inFile = Written::WhenSet,
+     .inRecord = Written::Always,
+     .chartOrder = 1,
+     .text = &ChartRequest::Zone},
+    {.field = PlaceField::Longitude,
+     .kind = ValueKind::Number,
+     .option = "--longitude",
+     .value = "DEG",
+     .helpValue = "DEG",
+     .key = "longitude",
+     .member = "longitude",
+     .column = "LONGITUDE",
+     .name = "경도",
+     .caption = "",
+     .limit = 180,
+     .help = "the birthplace's longitude in degrees east (west negative)",
+     .chartOrder = 3,
+     .number = &ChartRequest::Longitude},
+    {.field = PlaceField::Latitude,
+     .kind = ValueKind::Number,
+     .option = "--latitude",
+     .value = "DEG",
+     .helpValue = "DEG",
+     .key = "latitude",
+     .member = "latitude",
+     .column = "LATITUDE",
+     .name = "위도",
+     .caption = "",
+     .limit = 90,
+     .help = "the birthplace's latitude in degrees north",
+     .chartOrder = 2,
+     .number = &ChartRequest::Latitude},
+    // The chart's JSON has the basis as a member of its own, beside the place.
+    {.field = PlaceField::Basis,
+     .kind = ValueKind::Choice,
+     .option = "--basis",
+     .value = "standard|mean-solar|true-solar",
+     .helpValue = "",
+     .key = "basis",
+     .member = "basis",
+     .column = "BASIS",
+     .name = "시간 기준",
+     .caption = "시간 기준",
+     .words = kBasisWords,
+     .labels = kBasisFieldLabels,
+     .help = "the clock of the day and hour pillars: standard time (default), local mean solar\n"
+             "time at the longitude, or apparent solar time (with the equation of time)",
+     .refusal = "--basis must be standard, mean-solar or true-solar",
+     .inFile = Written::Always,
+     .inRecord = Written::Always,
+     .code = [](const ChartRequest &r) { return static_cast<int>(r.Basis); },
+     .setCode = [](ChartRequest &r, int code) { r.Basis = static_cast<TimeBasis>(code); }},
+    // Messages name it by its column, as they always have.
+    {.field = PlaceField::Fold,
+     .kind = ValueKind::Choice,
+     .option = "--fold",
+     .value = "earlier|later",
+     .helpValue = "",
+     .key = "fold",
+     .member = "fold",
+     .column = "FOLD",
+     .name = "FOLD",
+     .caption = "같은 시각 두 번",
+     .words = kFoldWords,
+     .labels = kFoldLabels,
+     .help =
+         "a clock time that happened twice (summer time ending): the earlier instant (default)\n"
+         "or the later",
+     .refusal = "--fold must be earlier or later",
+     .inFile = Written::Always,
+     .inRecord = Written::WhenSet,
+     .code = [](const ChartRequest &r) { return static_cast<int>(r.ClockFold); },
+     .setCode = [](ChartRequest &r,
+                   int code) { r.ClockFold = code == 1 ? Fold::Later : Fold::Earlier; }},
+}};
+
+// Each entry sits at its field's place, so that placeFieldInfo is an index.
+static_assert([] {
+  for (size_t i = 0; i < kPlaceFieldCount; ++i)
+    if (static_cast<size_t>(kPlaceFields[i].field) != i) return false;
+  return true;
+}());
+
 inline const PlaceFieldInfo &placeFieldInfo(PlaceField field) {
   return kPlaceFields[static_cast<size_t>(field)];
 }
