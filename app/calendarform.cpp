@@ -171,10 +171,17 @@ TFrmCalendar::TFrmCalendar(UiSeam &seam, SkyChoice &sky, QWidget *parent)
   jump->addWidget(go);
   jump->addWidget(today);
   jump->addStretch(1);
-  jump->addWidget(new QLabel(QString::fromUtf8(kSkyLabel) + ":", this));
+  // The two choices of the run, captioned and listed as the run choice table gives them.
+  const auto caption = [this](RunChoice c) {
+    return new QLabel(qs(runChoiceInfo(c).caption) + ":", this);
+  };
+  const auto fill = [](QComboBox *box, RunChoice c) {
+    for (std::string_view label : runChoiceInfo(c).labels) box->addItem(qs(label));
+  };
+  jump->addWidget(caption(RunChoice::Sky));
   skyBox_ = new QComboBox(this);
   skyBox_->setObjectName(QStringLiteral("CBSky"));
-  for (const char *name : kSkyNames) skyBox_->addItem(QString::fromUtf8(name));
+  fill(skyBox_, RunChoice::Sky);
   skyBox_->setCurrentIndex(sky_.kind() == SkyKind::Precise ? 1 : 0);
   connect(skyBox_, &QComboBox::currentIndexChanged, this, [this](int i) {
     seam_.guard(this, [&] { sky_.setKind(i == 1 ? SkyKind::Precise : SkyKind::Mean); });
@@ -186,10 +193,10 @@ TFrmCalendar::TFrmCalendar(UiSeam &seam, SkyChoice &sky, QWidget *parent)
   jump->addWidget(skyBox_);
   // The lunar months: the combo shows those in use (the sky's own until one is chosen); only a
   // choice the user makes is kept.
-  jump->addWidget(new QLabel(QString::fromUtf8(kLunarLabel) + ":", this));
+  jump->addWidget(caption(RunChoice::Lunar));
   lunarBox_ = new QComboBox(this);
   lunarBox_->setObjectName(QStringLiteral("CBLunar"));
-  for (const char *name : kLunarNames) lunarBox_->addItem(QString::fromUtf8(name));
+  fill(lunarBox_, RunChoice::Lunar);
   auto showLunar = [this] {
     const QSignalBlocker block(lunarBox_);
     lunarBox_->setCurrentIndex(static_cast<int>(sky_.lunarMonths()));

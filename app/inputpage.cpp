@@ -192,9 +192,11 @@ TInputPage::TInputPage(UiSeam &seam, std::function<const PlaceIndex &()> places,
 
   // The lunar months a lunar birth is read with ("음력 기준"): the program's one setting, shared
   // with the calendar window; the list shows those in use until one is chosen.
-  CBLunarMonths = comboOf(this, std::array<std::string_view, 2>{kLunarNames[0], kLunarNames[1]});
+  const RunChoiceInfo &lunar = runChoiceInfo(RunChoice::Lunar);
+  CBLunarMonths = comboOf(this, lunar.labels);
   CBLunarMonths->setObjectName(QStringLiteral("CBLunarMonths"));
-  addRow(QString::fromUtf8(kLunarLabel), CBLunarMonths);
+  addRow(QString::fromUtf8(lunar.caption.data(), static_cast<qsizetype>(lunar.caption.size())),
+         CBLunarMonths);
   connect(CBLunarMonths, &QComboBox::activated, this, &TInputPage::lunarMonthsChosen);
 
   // How uncertain the birth time is: pillars that change within it are marked on the chart.

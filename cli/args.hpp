@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "calendar/precise_sky.hpp"
+#include "ganji/fields.hpp"
 #include "places/places.hpp"
 
 namespace daon::cli {
@@ -33,8 +34,7 @@ struct Context {
   std::ostream &err;
   std::string dataDir;
   Skies skies{};
-  SkyKind chosenSky = SkyKind::Mean;        // --sky of the calendar commands
-  std::optional<LunarMonths> chosenLunar{}; // --lunar; none: the sky's own months
+  RunChoices chosen{}; // --sky and --lunar of the calendar commands
   std::unique_ptr<PlaceIndex> placeIndex = nullptr;
   // The places of birth, read on first use.
   const PlaceIndex &places() {
@@ -48,21 +48,15 @@ struct Context {
     localtime_r(&now, &local);
     return local.tm_year + 1900;
   }
-  const Sky &sky() { return sky(chosenSky); }
+  const Sky &sky() { return sky(chosen.sky); }
   // A sky of the terms with the lunar months chosen by --lunar.
-  const Sky &sky(SkyKind kind) { return skies.sky(kind, chosenLunar); }
+  const Sky &sky(SkyKind kind) { return skies.sky(kind, chosen.lunar); }
 };
 
-// The value of --sky: "mean" or "precise".
-inline SkyKind parseSky(std::string_view value) {
-  if (const auto kind = skyKindOf(value)) return *kind;
-  throw UsageError("--sky must be mean or precise");
-}
-
-// The value of --lunar: "table" or "official".
-inline LunarMonths parseLunar(std::string_view value) {
-  if (const auto months = lunarMonthsOf(value)) return *months;
-  throw UsageError("--lunar must be table or official");
+// The value of a choice of the run (--sky mean|precise): the code of its word.
+inline int parseRunChoice(const RunChoiceInfo &info, std::string_view value) {
+  if (const auto code = info.codeOf(value)) return *code;
+  throw UsageError(std::string(info.option) + " must be " + runChoiceWords(info));
 }
 
 // A whole decimal integer within [lo, hi]; anything else is a UsageError naming the argument.

@@ -15,18 +15,17 @@ using cli::parseInt;
 using cli::UsageError;
 
 struct CalendarOptions {
-  SkyKind sky = SkyKind::Mean;
-  std::optional<LunarMonths> lunar;
+  RunChoices run;
   bool json = false;
 };
 
 const cli::OptionTable<CalendarOptions> &calendarOptions() {
   static const cli::OptionTable<CalendarOptions> table = {
-      {"--sky", "mean|precise", "",
-       "mean (default): the mean solar-term model of every chart; precise: the real sun\n"
-       "and moon (years 1600..2400)",
-       [](CalendarOptions &o, std::string_view v, std::string_view) { o.sky = cli::parseSky(v); }},
-      cli::lunarOption<CalendarOptions>(),
+      cli::runChoiceOption<CalendarOptions>(
+          RunChoice::Sky,
+          "mean (default): the mean solar-term model of every chart; precise: the real sun\n"
+          "and moon (years 1600..2400)"),
+      cli::runChoiceOption<CalendarOptions>(RunChoice::Lunar),
       {"--format", "text|json", "", "text (default) or json",
        [](CalendarOptions &o, std::string_view v, std::string_view) {
          if (v != "text" && v != "json") throw UsageError("--format must be text or json");
@@ -136,18 +135,18 @@ int cmdCalendar(cli::Args args, cli::Context &ctx) {
   CalendarOptions o;
   const cli::Parsed p = cli::parseOptions(calendarOptions(), args, o, true);
   if (p.positional.size() != 2) throw UsageError("expects YEAR MONTH");
-  ctx.chosenLunar = o.lunar;
-  const Sky &sky = ctx.sky(o.sky);
+  ctx.chosen.lunar = o.run.lunar;
+  const Sky &sky = ctx.sky(o.run.sky);
   const int64_t first = std::max<int64_t>(kMeanFirst, sky.firstYear());
   const int64_t last = std::min<int64_t>(kMeanLast, sky.lastYear());
   const auto year = static_cast<int32_t>(parseInt(p.positional[0], "year", INT32_MIN, INT32_MAX));
   if (year < first || year > last)
     throw UsageError("year must be " + std::to_string(first) + ".." + std::to_string(last) +
-                     " under --sky " + std::string(skyName(o.sky)) +
-                     (o.lunar ? " --lunar " + std::string(lunarMonthsName(*o.lunar)) : ""));
+                     " under --sky " + std::string(skyName(o.run.sky)) +
+                     (o.run.lunar ? " --lunar " + std::string(lunarMonthsName(*o.run.lunar)) : ""));
   const auto month = static_cast<uint16_t>(parseInt(p.positional[1], "month", 1, 12));
   const MonthPage page = buildMonthPage(sky, year, month);
-  ctx.out << (o.json ? json(page, o.lunar) : text(page, o.lunar));
+  ctx.out << (o.json ? json(page, o.run.lunar) : text(page, o.run.lunar));
   return 0;
 }
 

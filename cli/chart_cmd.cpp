@@ -26,8 +26,7 @@ struct ChartOptions {
   ChartRequest request;
   int decade = -1;
   int year = -1;
-  SkyKind sky = SkyKind::Mean;
-  std::optional<LunarMonths> lunar;
+  RunChoices run;
   std::string placeQuery;
   std::string out;
   double scale = 1;
@@ -40,8 +39,7 @@ const cli::OptionTable<ChartOptions> &chartOptions() {
     cli::OptionTable<ChartOptions> t = cli::requestOptions<ChartOptions>();
     for (auto &o : cli::placeOptions<ChartOptions>()) t.push_back(o);
     for (auto &o : cli::luckOptions<ChartOptions>()) t.push_back(o);
-    t.push_back(cli::skyOption<ChartOptions>());
-    t.push_back(cli::lunarOption<ChartOptions>());
+    for (auto &o : cli::runChoiceOptions<ChartOptions>()) t.push_back(o);
     for (auto &o : cli::readingChoiceOptions<ChartOptions>()) t.push_back(o);
     const cli::OptionTable<ChartOptions> own = {
         {"--out", "FILE", "FILE",
@@ -94,8 +92,9 @@ const std::string kChartUsage =
     "daon chart --birth YYYYMMDDHHMM [--name N] " +
     cli::optionUsage(chartOptions(), cli::kRequestCodeOptions, cli::kRequestCodeCount) +
     " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B] [--decade K [--year K]]"
-    " [--sky mean|precise] [--lunar table|official] --out FILE.svg|FILE.png|FILE.pdf "
-    "[--layout sheet|screen] [--scale S]";
+    " " +
+    cli::runChoiceUsage() + " --out FILE.svg|FILE.png|FILE.pdf [--layout sheet|screen] "
+    "[--scale S]";
 
 const std::string kChartHelp =
     "Draws the chart as the chart window draws it, without a window, and writes it to FILE\n"
@@ -114,14 +113,14 @@ int cmdChart(cli::Args args, cli::Context &ctx) {
     throw UsageError("--out must end in .svg, .png or .pdf");
   if (p.has("--layout") && !pdf) throw UsageError("--layout is for a .pdf");
   cli::resolvePlace(o, ctx);
-  ctx.chosenLunar = o.lunar;
-  const Sky &sky = ctx.sky(o.sky);
+  ctx.chosen.lunar = o.run.lunar;
+  const Sky &sky = ctx.sky(o.run.sky);
   const ValidRequest valid = validateRequest(o.request, sky); // a rejection exits 1
   o.request = valid.request();
   const cli::GuiApp gui;
   const Tpalja chart = makePalja(valid);
   const SelectedLuck luck = selectLuck(chart, {o.decade, o.year}, o.readings.luckStart);
-  const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
+  const Sky &other = ctx.sky(o.run.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
   const ChartNotes notes = chartNotes(chart, sky, &other, kDefaultUncertainty);
   const QString path = QString::fromStdString(o.out);
   QByteArray bytes;

@@ -1,7 +1,9 @@
 #include "cli/cli.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <span>
 
 #include "calendar/calendar.hpp"
 #include "cli/args.hpp"
@@ -40,19 +42,28 @@ struct Command {
   std::string_view help;
   size_t argCount; // positional arguments, or SIZE_MAX when the command parses its own
   std::function<int(Args, Context &)> run;
-  bool takesSky = false;   // accepts --sky mean|precise besides its arguments
-  bool takesLunar = false; // and --lunar table|official
+  // The choices of the run (kRunChoices) it takes besides its arguments.
+  std::span<const RunChoice> runChoices = {};
+  bool takes(RunChoice choice) const {
+    return std::find(runChoices.begin(), runChoices.end(), choice) != runChoices.end();
+  }
 };
+
+constexpr RunChoice kSkyAndLunar[] = {RunChoice::Sky, RunChoice::Lunar};
+constexpr RunChoice kSkyOnly[] = {RunChoice::Sky};
+const std::string kToLunarUsage = "daon to-lunar Y M D " + cli::runChoiceUsage(kSkyAndLunar);
+const std::string kToSolarUsage = "daon to-solar Y M D L " + cli::runChoiceUsage(kSkyAndLunar);
+const std::string kPillarsUsage = "daon pillars Y M D h m " + cli::runChoiceUsage(kSkyOnly);
 
 // The sky of the calendar commands, for a year it must cover.
 const Sky &skyFor(Context &ctx, int32_t year) {
   const Sky &sky = ctx.sky();
   if (!sky.covers(year))
-    throw UsageError("year must be " + std::to_string(sky.firstYear()) + ".." +
-                     std::to_string(sky.lastYear()) + " under --sky " +
-                     std::string(skyName(sky.kind())) +
-                     (ctx.chosenLunar ? " --lunar " + std::string(lunarMonthsName(*ctx.chosenLunar))
-                                      : std::string()));
+    throw UsageError(
+        "year must be " + std::to_string(sky.firstYear()) + ".." + std::to_string(sky.lastYear()) +
+        " under --sky " + std::string(skyName(sky.kind())) +
+        (ctx.chosen.lunar ? " --lunar " + std::string(lunarMonthsName(*ctx.chosen.lunar))
+                          : std::string()));
   return sky;
 }
 
@@ -194,7 +205,7 @@ int cmdAdjust(Args a, Context &ctx) {
 
 const std::vector<Command> &commands() {
   static const std::vector<Command> list = {
-      {"to-lunar", "daon to-lunar Y M D [--sky mean|precise] [--lunar table|official]",
+      {"to-lunar", kToLunarUsage,
        "Converts the solar date Y-M-D to the Korean lunar calendar and prints\n"
        "\"Y M D L\" (L = 1 for a leap month, else 0). Years 1884..2097 use the month table,\n"
        "every other year the new-moon search. "
@@ -203,20 +214,20 @@ const std::vector<Command> &commands() {
        "--lunar official takes those months under either sky, --lunar table the month table.\n"
        "On a day where the month table and the official calendar part (docs/lunar.md), a\n"
        "note on stderr gives the other's lunar date.",
-       3, cmdToLunar, true, true},
-      {"to-solar", "daon to-solar Y M D L [--sky mean|precise] [--lunar table|official]",
+       3, cmdToLunar, kSkyAndLunar},
+      {"to-solar", kToSolarUsage,
        "Converts the lunar date Y-M-D (L = 1 for a leap month) to the solar calendar and\n"
        "prints \"Y M D\". A lunar date that does not exist (a day past the month's end, a\n"
        "leap month the year does not have) exits 1 saying why. --sky and --lunar as for\n"
        "to-lunar.",
-       4, cmdToSolar, true, true},
-      {"pillars", "daon pillars Y M D h m [--sky mean|precise]",
+       4, cmdToSolar, kSkyAndLunar},
+      {"pillars", kPillarsUsage,
        "Prints the year, month, day and hour pillars of the moment, then the month-opening\n"
        "term at or before it, that month's middle term and the next month-opening term as\n"
        "\"k:YYYY-MM-DD HH:MM\" (k = the term's index, 24 = the next start of spring).\n"
        "--sky precise takes the terms from the real sun (years 1600..2400) instead of the\n"
        "mean model; a term counts from the minute it falls in.",
-       5, cmdPillars, true},
+       5, cmdPillars, kSkyOnly},
       {"adjust", "daon adjust Y M D h m",
        "Corrects a recorded Korean birth time for the 135° meridian and summer-time periods\n"
        "and prints \"YYYY-MM-DD HH:MM diffMin\", then each applied reason on a line.",
@@ -252,7 +263,9 @@ void printUsage(std::ostream &out) {
 
 // What the shell completion is built from (a build step fills packaging/daon.bash-completion.in
 // with it), so that it lists the options the program takes: `request`, the request's options in
-// order; `values`, a line per coded option with the values it takes.
+// order; `place`, the place group's; `run`, the choices of the run; `free`, the place options
+// whose value is typed freely; `values`, a line per option of a fixed list with the values it
+// takes.
 int printCompletionWords(std::string_view what, std::ostream &out) {
   struct Target {
     ChartRequest request;
@@ -263,10 +276,41 @@ int printCompletionWords(std::string_view what, std::ostream &out) {
     out << line << '\n';
     return 0;
   }
+  const auto words = [&out](auto &&list) {
+    std::string line;
+    for (const auto &e : list) (line += line.empty() ? "" : " ") += e;
+    out << line << '\n';
+    return 0;
+  };
+  std::vector<std::string_view> options;
+  if (what == "place") {
+    for (const PlaceFieldInfo &f : kPlaceFields) options.push_back(f.option);
+    return words(options);
+  }
+  if (what == "free") {
+    for (const PlaceFieldInfo &f : kPlaceFields)
+      if (f.kind != ValueKind::Choice) options.push_back(f.option);
+    return words(options);
+  }
+  if (what == "run") {
+    for (const RunChoiceInfo &c : kRunChoices) options.push_back(c.option);
+    return words(options);
+  }
   if (what == "values") {
     for (const RequestFieldInfo &f : kRequestFields) {
       out << f.option;
       for (int i = 0; i <= f.last(); ++i) out << ' ' << i;
+      out << '\n';
+    }
+    for (const PlaceFieldInfo &f : kPlaceFields) {
+      if (f.kind != ValueKind::Choice) continue;
+      out << f.option;
+      for (std::string_view w : f.words) out << ' ' << w;
+      out << '\n';
+    }
+    for (const RunChoiceInfo &c : kRunChoices) {
+      out << c.option;
+      for (std::string_view w : c.words) out << ' ' << w;
       out << '\n';
     }
     return 0;
@@ -332,21 +376,30 @@ int runCli(const std::vector<std::string> &allArgs, std::ostream &out, std::ostr
   try {
     std::vector<std::string> positional;
     Args rest = Args(args).subspan(1);
-    if (cmd->takesSky) {
+    if (!cmd->runChoices.empty()) {
+      // --sky VALUE or --sky=VALUE of each choice the command takes; the rest are its arguments.
       for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == "--sky") {
-          if (i + 1 >= rest.size()) throw UsageError("--sky needs a value");
-          ctx.chosenSky = cli::parseSky(rest[++i]);
-        } else if (rest[i].rfind("--sky=", 0) == 0) {
-          ctx.chosenSky = cli::parseSky(std::string_view(rest[i]).substr(6));
-        } else if (cmd->takesLunar && rest[i] == "--lunar") {
-          if (i + 1 >= rest.size()) throw UsageError("--lunar needs a value");
-          ctx.chosenLunar = cli::parseLunar(rest[++i]);
-        } else if (cmd->takesLunar && rest[i].rfind("--lunar=", 0) == 0) {
-          ctx.chosenLunar = cli::parseLunar(std::string_view(rest[i]).substr(8));
-        } else {
-          positional.push_back(rest[i]);
+        const std::string_view arg = rest[i];
+        const RunChoiceInfo *choice = nullptr;
+        std::string_view value;
+        for (const RunChoiceInfo &c : kRunChoices) {
+          if (!cmd->takes(c.choice)) continue;
+          if (arg == c.option) {
+            if (i + 1 >= rest.size()) throw UsageError(std::string(c.option) + " needs a value");
+            choice = &c;
+            value = rest[++i];
+            break;
+          }
+          if (arg.starts_with(c.option) && arg.substr(c.option.size()).starts_with('=')) {
+            choice = &c;
+            value = arg.substr(c.option.size() + 1);
+            break;
+          }
         }
+        if (choice)
+          choice->set(ctx.chosen, cli::parseRunChoice(*choice, value));
+        else
+          positional.push_back(rest[i]);
       }
       rest = positional;
     }

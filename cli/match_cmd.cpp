@@ -18,8 +18,7 @@ struct Side {
 };
 
 struct Common {
-  SkyKind sky = SkyKind::Mean;
-  std::optional<LunarMonths> lunar;
+  RunChoices run;
   // text: the flat list (scripts read it; kept as it was); summary: the grouped reading; json:
   // the list's keys and the grouped reading under "summary".
   enum class Format { Text, Summary, Json } format = Format::Text;
@@ -41,7 +40,7 @@ const cli::OptionTable<Side> &sideOptions() {
 
 const cli::OptionTable<Common> &commonOptions() {
   static const cli::OptionTable<Common> table = [] {
-    cli::OptionTable<Common> t = {cli::skyOption<Common>(), cli::lunarOption<Common>()};
+    cli::OptionTable<Common> t = cli::runChoiceOptions<Common>();
     for (auto &o : cli::readingChoiceOptions<Common>()) t.push_back(o);
     t.push_back({"--format", "text|summary|json", "",
                  "text (default: every relation, one a line), summary (the two charts side by "
@@ -77,8 +76,8 @@ ChartRequest savedRequest(int64_t seq, cli::Context &ctx) {
 const std::string kMatchUsage =
     // The usage line stays as `daon --help` has always printed it; match --help names summary.
     "daon match (--birth A [options] | --seq N) (--with-birth B [--with-… options] | --with-seq M)"
-    " [--sky mean|precise] [--lunar table|official] [--stem-clash chart|opposite] [--format "
-    "text|json]";
+    " " +
+    cli::runChoiceUsage() + " [--stem-clash chart|opposite] [--format text|json]";
 
 const std::string kMatchHelp =
     "궁합 of two charts: their natal pillars side by side, every relation between them (천간합\n"
@@ -122,8 +121,8 @@ int cmdMatch(cli::Args args, cli::Context &ctx) {
   if (!pa.has("--birth") && !pa.has("--seq")) throw UsageError("--birth or --seq is required");
   if (!pb.has("--birth") && !pb.has("--seq"))
     throw UsageError("--with-birth or --with-seq is required");
-  ctx.chosenLunar = c.lunar;
-  const Sky &sky = ctx.sky(c.sky);
+  ctx.chosen.lunar = c.run.lunar;
+  const Sky &sky = ctx.sky(c.run.sky);
   auto chartOf = [&](Side &s) {
     if (s.seq >= 0) s.request = savedRequest(s.seq, ctx);
     cli::resolvePlace(s, ctx);

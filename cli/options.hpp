@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,10 +162,10 @@ template <class Target> OptionTable<Target> placeOptions() {
                          if (info.field == PlaceField::Place)
                            t.placeQuery = v;
                          else
-                           *info.text(t.request) = v;
+                           t.request.*info.text = v;
                          break;
                        case ValueKind::Number:
-                         *info.number(t.request) = parseDegrees(v, n, info.limit);
+                         t.request.*info.number = parseDegrees(v, n, info.limit);
                          break;
                        case ValueKind::Choice:
                          const auto code = info.codeOf(v);
@@ -192,8 +193,7 @@ template <class Target> void resolvePlace(Target &t, Context &ctx) {
   t.request.Latitude = place->latitude;
 }
 
-// Choosing luck and the sky, shared by `report` and `chart`: Target has int members `decade`
-// and `year` and a SkyKind member `sky`.
+// Choosing luck, shared by `report` and `chart`: Target has int members `decade` and `year`.
 template <class Target> OptionTable<Target> luckOptions() {
   return {
       {"--decade", "K", "K", "select decade K (0..9): adds the ten years of that decade",
@@ -206,20 +206,48 @@ template <class Target> OptionTable<Target> luckOptions() {
        }},
   };
 }
-template <class Target> Option<Target> skyOption() {
-  return {"--sky", "mean|precise", "",
-          "mean (default) or precise: the terms and the lunar date from the real sun and\n"
-          "moon (years 1600..2400)",
-          [](Target &o, std::string_view v, std::string_view) { o.sky = parseSky(v); }};
+
+// A choice of the run's values as the usage line shows them: "mean|precise".
+inline std::string_view runChoiceValueText(RunChoice choice) {
+  static const auto texts = [] {
+    std::array<std::string, kRunChoices.size()> out;
+    for (const RunChoiceInfo &c : kRunChoices)
+      out[static_cast<size_t>(c.choice)] = runChoiceValues(c);
+    return out;
+  }();
+  return texts[static_cast<size_t>(choice)];
 }
 
-// The lunar months of every conversion: Target has a std::optional<LunarMonths> `lunar`.
-template <class Target> Option<Target> lunarOption() {
-  return {"--lunar", "table|official", "",
-          "the lunar months: the built-in month table (default under the mean sky) or the\n"
-          "official calendar's months from the true new moons (years 1600..2400; the default\n"
-          "under the precise sky)",
-          [](Target &o, std::string_view v, std::string_view) { o.lunar = parseLunar(v); }};
+// The option of a choice of the run (--sky, --lunar), from the table: Target has a RunChoices
+// `run`. `help` stands for the table's where a command says more of it.
+template <class Target>
+Option<Target> runChoiceOption(RunChoice choice, std::string_view help = {}) {
+  const RunChoiceInfo &info = runChoiceInfo(choice);
+  return {info.option, runChoiceValueText(choice), "", help.empty() ? info.help : help,
+          [](Target &o, std::string_view v, std::string_view n) {
+            const RunChoiceInfo &info = runChoiceInfo(*runChoiceOfOption(n));
+            info.set(o.run, parseRunChoice(info, v));
+          }};
+}
+
+// The options of every choice of the run, in the table's order.
+template <class Target> OptionTable<Target> runChoiceOptions() {
+  OptionTable<Target> table;
+  for (const RunChoiceInfo &c : kRunChoices) table.push_back(runChoiceOption<Target>(c.choice));
+  return table;
+}
+
+// "[--sky mean|precise] [--lunar table|official]": the usage of the choices of the run given (all
+// of them when none is).
+inline std::string runChoiceUsage(std::span<const RunChoice> choices = {}) {
+  std::string out;
+  for (const RunChoiceInfo &c : kRunChoices) {
+    if (!choices.empty() && std::find(choices.begin(), choices.end(), c.choice) == choices.end())
+      continue;
+    (out += out.empty() ? "[" : " [") += c.option;
+    ((out += ' ') += runChoiceValueText(c.choice)) += ']';
+  }
+  return out;
 }
 
 // Where schools differ on the readings beside the chart: Target has a ReadingOptions `readings`.

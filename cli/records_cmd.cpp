@@ -54,9 +54,10 @@ RecordStore openData(Context &ctx) {
   qtApp();
   const QString dir = resolveDataDir(QString::fromStdString(ctx.dataDir));
   const QSettings settings(QDir(dir).filePath(QStringLiteral("daon.ini")), QSettings::IniFormat);
-  return RecordStore(dir,
-                     ctx.sky(skyKindOf(settings.value(kSkySettingsKey).toString().toStdString())
-                                 .value_or(SkyKind::Mean)));
+  return RecordStore(
+      dir,
+      ctx.sky(skyKindOf(settings.value(runSettingsKey(RunChoice::Sky)).toString().toStdString())
+                  .value_or(SkyKind::Mean)));
 }
 
 // When a decade starts: --luck-start, else the windows' setting (daon.ini), else by 대운수.
@@ -89,8 +90,7 @@ const cli::OptionTable<NamedValues> kDeleteAllOptions = {{"--yes", "", "", "", N
 
 struct AddOptions {
   ChartRequest request;
-  SkyKind sky = SkyKind::Mean;
-  std::optional<LunarMonths> lunar;
+  RunChoices run;
   std::string placeQuery;
   std::optional<QString> memo;
   std::optional<QStringList> tags;
@@ -105,8 +105,7 @@ QString optionText(std::string_view v) {
 cli::OptionTable<AddOptions> addOptions() {
   auto table = cli::requestOptions<AddOptions>();
   for (auto &o : cli::placeOptions<AddOptions>()) table.push_back(o);
-  table.push_back(cli::skyOption<AddOptions>());
-  table.push_back(cli::lunarOption<AddOptions>());
+  for (auto &o : cli::runChoiceOptions<AddOptions>()) table.push_back(o);
   table.push_back({"--memo", "TEXT", "", "the chart's memo (any text; \\n for a line break)",
                    [](AddOptions &o, std::string_view v, std::string_view) {
                      o.memo = QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()))
@@ -226,8 +225,8 @@ const ChartRequest &readyToSave(AddOptions &o, Context &ctx, const QString &what
   if (QString::fromStdString(o.request.Birth).size() > 12)
     throw RecordsError(what + QStringLiteral(": ") + rowProblem(recordOfRequest(o.request)));
   cli::resolvePlace(o, ctx);
-  ctx.chosenLunar = o.lunar;
-  const ValidRequest valid = validateRequest(o.request, ctx.sky(o.sky));
+  ctx.chosen.lunar = o.run.lunar;
+  const ValidRequest valid = validateRequest(o.request, ctx.sky(o.run.sky));
   // An 8-digit birth (hour not known) is kept at noon of its day, with the fact beside it.
   o.request.Birth = valid.request().Birth;
   o.request.HourKnown = valid.request().HourKnown;
@@ -274,17 +273,23 @@ int edit(Args args, Context &ctx) {
   if (p.has("--birth")) r.HourKnown = true;
   // A place option given replaces the stored place whole: what it does not give is as for a new
   // chart.
-  static constexpr const char *kPlaceOptions[] = {"--place",    "--zone",  "--longitude",
-                                                  "--latitude", "--basis", "--fold"};
-  if (std::any_of(std::begin(kPlaceOptions), std::end(kPlaceOptions),
-                  [&](const char *n) { return p.has(n); })) {
+  const auto given = [&](const PlaceFieldInfo &f) { return p.has(f.option); };
+  if (std::any_of(kPlaceFields.begin(), kPlaceFields.end(), given)) {
     const ChartRequest fresh;
-    if (!p.has("--place")) r.Place = fresh.Place;
-    if (!p.has("--zone")) r.Zone = fresh.Zone;
-    if (!p.has("--longitude")) r.Longitude = fresh.Longitude;
-    if (!p.has("--latitude")) r.Latitude = fresh.Latitude;
-    if (!p.has("--basis")) r.Basis = fresh.Basis;
-    if (!p.has("--fold")) r.ClockFold = fresh.ClockFold;
+    for (const PlaceFieldInfo &f : kPlaceFields) {
+      if (given(f)) continue;
+      switch (f.kind) {
+      case ValueKind::Text:
+        r.*f.text = fresh.*f.text;
+        break;
+      case ValueKind::Number:
+        r.*f.number = fresh.*f.number;
+        break;
+      case ValueKind::Choice:
+        f.setCode(r, f.code(fresh));
+        break;
+      }
+    }
   }
   readyToSave(o, ctx, QStringLiteral("고칠 수 없습니다"));
   try {

@@ -30,8 +30,7 @@ struct ReportOptions {
   bool months = false;
   bool json = false;
   bool summary = false; // the readable Korean summary instead of the compact report
-  SkyKind sky = SkyKind::Mean;
-  std::optional<LunarMonths> lunar;
+  RunChoices run;
   int uncertainty = kDefaultUncertainty;
   std::string placeQuery;
   std::optional<std::string> batch;
@@ -46,8 +45,7 @@ OptionTable<ReportOptions> makeReportOptions(bool withBatch) {
   for (auto &o : cli::readingChoiceOptions<ReportOptions>()) t.push_back(o);
   t.push_back({"--months", "", "", "with --year, add the line 월운: with the twelve month pillars",
                [](ReportOptions &o, std::string_view, std::string_view) { o.months = true; }});
-  t.push_back(cli::skyOption<ReportOptions>());
-  t.push_back(cli::lunarOption<ReportOptions>());
+  for (auto &o : cli::runChoiceOptions<ReportOptions>()) t.push_back(o);
   t.push_back({"--uncertainty", "MIN", "MIN",
                "the birth time's uncertainty in minutes (default 30): with json, a pillar\n"
                "that changes within it gets a warning",
@@ -101,9 +99,8 @@ const std::string kReportUsage =
     "daon report --birth YYYYMMDDHHMM [--name N] " +
     cli::optionUsage(reportOptions(), cli::kRequestCodeOptions, cli::kRequestCodeCount) +
     " [--place NAME | --zone ZONE [--longitude DEG]] [--basis B]"
-    " [--decade K [--year K [--months]]] [--sky mean|precise] "
-    "[--lunar table|official] [--uncertainty MIN] [--format text|json|summary] | "
-    "daon report --batch FILE";
+    " [--decade K [--year K [--months]]] " +
+    cli::runChoiceUsage() + " [--uncertainty MIN] [--format text|json|summary] | daon report --batch FILE";
 
 const std::string kReportHelp =
     "Validates the chart request, builds the chart and prints its text report, one line each.\n" +
@@ -114,8 +111,8 @@ namespace {
 
 // Appends the report of one request; returns the rejection message, if any.
 std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::string &out) {
-  ctx.chosenLunar = o.lunar;
-  const Sky &sky = ctx.sky(o.sky);
+  ctx.chosen.lunar = o.run.lunar;
+  const Sky &sky = ctx.sky(o.run.sky);
   std::optional<ValidRequest> valid;
   try {
     cli::resolvePlace(o, ctx);
@@ -128,7 +125,7 @@ std::optional<std::string> report(ReportOptions &o, cli::Context &ctx, std::stri
   const SelectedLuck luck = selectLuck(chart, {o.decade, o.year}, o.readings.luckStart);
   if (o.json) {
     // The other sky's pillars are compared where it reaches (the precise one: 1600..2400).
-    const Sky &other = ctx.sky(o.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
+    const Sky &other = ctx.sky(o.run.sky == SkyKind::Mean ? SkyKind::Precise : SkyKind::Mean);
     appendChartJson(out, o.request, chart, sky, luck, &other, o.uncertainty, o.readings,
                     ctx.currentYear());
     out += '\n';

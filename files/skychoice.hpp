@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "calendar/precise_sky.hpp"
+#include "ganji/fields.hpp"
 #include "ganji/lookups.hpp"
 
 namespace daon {
@@ -67,16 +68,12 @@ private:
   Skies skies_;
 };
 
-// The choice as the calendar window names it.
-inline constexpr const char *kSkyLabel = "절입 기준";
-inline constexpr const char *kSkyNames[2] = {"평균(기본)", "천문(정밀)"};
-// Settings key in daon.ini: "mean" or "precise".
-inline constexpr const char *kSkySettingsKey = "Calendar/Sky";
-// Settings key of the lunar months: "table" or "official"; absent, the sky's own.
-inline constexpr const char *kLunarSettingsKey = "Calendar/Lunar";
-// The choice as the windows name it, in the order of LunarMonths.
-inline constexpr const char *kLunarLabel = "음력 기준";
-inline constexpr const char *kLunarNames[2] = {"월표(기본)", "공식(천문)"};
+// The settings key in daon.ini of a choice of the run (kRunChoices): "Calendar/Sky" holds "mean"
+// or "precise"; "Calendar/Lunar" "table" or "official", absent until the user chooses.
+inline QString runSettingsKey(RunChoice choice) {
+  const std::string_view key = runChoiceInfo(choice).settingsKey;
+  return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
 // Settings key of the birth-time uncertainty in minutes, 0..180.
 inline constexpr const char *kUncertaintySettingsKey = "Chart/Uncertainty";
 inline constexpr int kMaxUncertainty = 180;

@@ -2,6 +2,7 @@
 
 #include "ganji/birthmoment.hpp"
 #include "ganji/hints.hpp"
+#include "ganji/fields.hpp"
 
 #include "calendar/birthtime.hpp"
 #include "calendar/gregorian.hpp"
@@ -447,14 +448,23 @@ void birthMoment(JsonOut &j, const ChartRequest &r, const Tpalja &c, const Birth
   j.isoMoment("enteredAt", m.entered, m.enteredOffset);
   if (r.placed()) {
     j.beginObject("place");
-    j.text("name", r.Place);
-    j.text("zone", r.Zone);
-    for (const auto &[k, v] : {std::pair{"latitude", r.Latitude}, {"longitude", r.Longitude}}) {
-      j.key(k);
-      if (v)
-        j.value(*v);
-      else
-        j.null();
+    for (const PlaceFieldInfo *f : chartPlaceFields()) {
+      switch (f->kind) {
+      case ValueKind::Text:
+        j.text(f->member, r.*f->text);
+        break;
+      case ValueKind::Number:
+        if (const std::optional<double> &v = r.*f->number) {
+          j.member(f->member, *v);
+        } else {
+          j.key(f->member);
+          j.null();
+        }
+        break;
+      case ValueKind::Choice:
+        j.member(f->member, f->wordOf(f->code(r)));
+        break;
+      }
     }
     j.endObject();
   }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "ganji/request.hpp"
-
 namespace daon {
 
 // Each entry sits at its field's place, so that fieldInfo is an index; a request starts at the
@@ -32,95 +30,57 @@ std::optional<RequestField> fieldOfKey(std::string_view key) {
   return std::nullopt;
 }
 
-const std::array<PlaceFieldInfo, 6> kPlaceFields = {{
-    {PlaceField::Place,
-     ValueKind::Text,
-     "--place",
-     "NAME",
-     "",
-     "place",
-     "PLACE",
-     "출생지",
-     {},
-     {},
-     0,
-     "the place of birth: the first of 'daon places NAME' (its zone and longitude)",
-     "",
-     [](ChartRequest &r) { return &r.Place; },
-     nullptr,
-     nullptr,
-     nullptr},
-    {PlaceField::Zone,
-     ValueKind::Text,
-     "--zone",
-     "ZONE",
-     "",
-     "zone",
-     "ZONE",
-     "",
-     {},
-     {},
-     0,
-     "the birth's time zone (IANA, as Asia/Seoul or America/New_York)",
-     "",
-     [](ChartRequest &r) { return &r.Zone; },
-     nullptr,
-     nullptr,
-     nullptr},
-    {PlaceField::Longitude,
-     ValueKind::Number,
-     "--longitude",
-     "DEG",
-     "DEG",
-     "longitude",
-     "LONGITUDE",
-     "",
-     {},
-     {},
-     180,
-     "the birthplace's longitude in degrees east (west negative)",
-     "",
-     nullptr,
-     [](ChartRequest &r) { return &r.Longitude; },
-     nullptr,
-     nullptr},
-    {PlaceField::Latitude,
-     ValueKind::Number,
-     "--latitude",
-     "DEG",
-     "DEG",
-     "latitude",
-     "LATITUDE",
-     "",
-     {},
-     {},
-     90,
-     "the birthplace's latitude in degrees north",
-     "",
-     nullptr,
-     [](ChartRequest &r) { return &r.Latitude; },
-     nullptr,
-     nullptr},
-    {PlaceField::Basis, ValueKind::Choice, "--basis", "standard|mean-solar|true-solar", "", "basis",
-     "BASIS", "시간 기준", kBasisWords, kBasisFieldLabels, 0,
-     "the clock of the day and hour pillars: standard time (default), local mean solar\n"
-     "time at the longitude, or apparent solar time (with the equation of time)",
-     "--basis must be standard, mean-solar or true-solar", nullptr, nullptr,
-     [](const ChartRequest &r) { return static_cast<int>(r.Basis); },
-     [](ChartRequest &r, int code) { r.Basis = static_cast<TimeBasis>(code); }},
-    {PlaceField::Fold, ValueKind::Choice, "--fold", "earlier|later", "", "fold", "FOLD",
-     "같은 시각 두 번", kFoldWords, kFoldLabels, 0,
-     "a clock time that happened twice (summer time ending): the earlier instant (default)\n"
-     "or the later",
-     "--fold must be earlier or later", nullptr, nullptr,
-     [](const ChartRequest &r) { return static_cast<int>(r.ClockFold); },
-     [](ChartRequest &r, int code) { r.ClockFold = code == 1 ? Fold::Later : Fold::Earlier; }},
-}};
+std::span<const PlaceFieldInfo *const> chartPlaceFields() {
+  static const auto fields = [] {
+    std::array<const PlaceFieldInfo *, kPlaceFieldCount> out{};
+    size_t n = 0;
+    for (const PlaceFieldInfo &f : kPlaceFields)
+      if (f.chartOrder >= 0) out[n++] = &f;
+    std::sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n),
+              [](const auto *a, const auto *b) { return a->chartOrder < b->chartOrder; });
+    return std::pair{out, n};
+  }();
+  return {fields.first.data(), fields.second};
+}
 
 std::optional<PlaceField> placeFieldOfOption(std::string_view option) {
   for (const auto &f : kPlaceFields)
     if (f.option == option) return f.field;
   return std::nullopt;
+}
+
+// Each entry sits at its choice's place.
+static_assert([] {
+  for (size_t i = 0; i < kRunChoices.size(); ++i)
+    if (static_cast<size_t>(kRunChoices[i].choice) != i) return false;
+  return true;
+}());
+
+std::optional<RunChoice> runChoiceOfOption(std::string_view option) {
+  for (const auto &c : kRunChoices)
+    if (c.option == option) return c.choice;
+  return std::nullopt;
+}
+
+std::optional<RunChoice> runChoiceOfKey(std::string_view key) {
+  for (const auto &c : kRunChoices)
+    if (c.key == key) return c.choice;
+  return std::nullopt;
+}
+
+std::string runChoiceValues(const RunChoiceInfo &info) {
+  std::string out;
+  for (std::string_view w : info.words) (out += out.empty() ? "" : "|") += w;
+  return out;
+}
+
+std::string runChoiceWords(const RunChoiceInfo &info, std::string_view or_) {
+  std::string out;
+  for (size_t i = 0; i < info.words.size(); ++i) {
+    if (i > 0) out += i + 1 == info.words.size() ? std::string(or_) : std::string(", ");
+    out += info.words[i];
+  }
+  return out;
 }
 
 } // namespace daon

@@ -18,29 +18,7 @@ namespace daon {
 inline constexpr std::array<int16_t, 15> aDosiMin = {0,  -2, 6, 4, -3, -2, 0, 0,
                                                      -1, 1,  5, 7, 6,  -5, -4};
 
-// The request as the form holds it: plain integers, whose ranges are the table of
-// ganji/fields.hpp; validateRequest checks them all and makePalja hands the chart the typed
-// codes of ganji/codes.hpp.
-struct ChartRequest : RequestCodes {
-  std::string Name;
-  std::string Birth; // as typed: 12 digits yyyymmddhhmm, solar or lunar per Yangum; 8 digits
-                     // yyyymmdd for a birth whose hour is not known
-  // False when the hour is not known (삼주). Validation writes such a birth at noon
-  // (yyyymmdd1200), as the records keep it; the chart has no hour pillar.
-  bool HourKnown = true;
-  std::string SBirth; // the solar birth moment handed to the chart
-  // The place of birth and the clock of the day and hour pillars. With no zone and the standard
-  // basis the plain Korean path (the region list) is all there is.
-  std::string Place;               // its name, as shown
-  std::string Zone;                // IANA zone; a longitude alone means Asia/Seoul
-  std::optional<double> Longitude; // degrees east
-  std::optional<double> Latitude;  // degrees north
-  TimeBasis Basis = TimeBasis::Standard;
-  Fold ClockFold = Fold::Earlier;
-  bool placed() const {
-    return !Place.empty() || !Zone.empty() || Longitude || Basis != TimeBasis::Standard;
-  }
-};
+// ChartRequest, the request as the form holds it, is declared with its fields (ganji/fields.hpp).
 
 // A rejected request; what() is the Korean message shown to the user, and detail() a sentence
 // that says why where the message alone does not (the leap month a lunar year has).

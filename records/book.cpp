@@ -106,7 +106,8 @@ bool BookQuery::matches(const BookEntry &e) const {
     case Kind::Text:
       if (!e.row.NAME.contains(t.text, Qt::CaseInsensitive) &&
           !e.row.memo.contains(t.text, Qt::CaseInsensitive) &&
-          !(e.row.place && e.row.place->PLACE.contains(t.text, Qt::CaseInsensitive)) &&
+          !(e.row.place &&
+            (*e.row.place)[PlaceField::Place].text.contains(t.text, Qt::CaseInsensitive)) &&
           !e.row.email.contains(t.text, Qt::CaseInsensitive) &&
           !(!t.digits.isEmpty() && phoneDigits(e.row.phone).contains(t.digits)))
         return false;

@@ -40,24 +40,39 @@ namespace {
 // The longest IANA zone name is about 30 characters; anything much longer is none.
 constexpr int kMaxZoneLength = 64;
 
+// A name with its topic particle: "경도는", "출생지 이름은".
+QString topic(std::string_view name) {
+  const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  const char16_t last = n.isEmpty() ? 0 : n.back().unicode();
+  const bool closed = last >= 0xAC00 && last <= 0xD7A3 && (last - 0xAC00) % 28 != 0;
+  return n + (closed ? QStringLiteral("은") : QStringLiteral("는"));
+}
+
 QString placeProblem(const RecordPlace &p) {
-  if (p.PLACE.size() > kMaxPlaceLength)
+  const QString &place = p[PlaceField::Place].text;
+  const QString &zone = p[PlaceField::Zone].text;
+  if (place.size() > kMaxPlaceLength)
     return QStringLiteral("출생지 이름은 %1자까지 쓸 수 있습니다.").arg(kMaxPlaceLength);
-  if (p.ZONE.size() > kMaxZoneLength)
-    return QStringLiteral("알 수 없는 시간대입니다. (%1…)").arg(p.ZONE.left(kMaxZoneLength));
-  if (firstUnstorableNameChar(p.PLACE) >= 0)
+  if (zone.size() > kMaxZoneLength)
+    return QStringLiteral("알 수 없는 시간대입니다. (%1…)").arg(zone.left(kMaxZoneLength));
+  if (firstUnstorableNameChar(place) >= 0)
     return QStringLiteral("출생지 이름에 쓸 수 없는 문자(제어 문자)가 있습니다.");
-  if (!p.ZONE.isEmpty() && !isKnownZone(p.ZONE.toStdString()))
-    return QStringLiteral("알 수 없는 시간대입니다. (%1)").arg(p.ZONE);
-  if (p.LONGITUDE && !(*p.LONGITUDE >= -180 && *p.LONGITUDE <= 180))
-    return QStringLiteral("경도는 -180에서 180 사이여야 합니다. (%1)").arg(*p.LONGITUDE);
-  if (p.LATITUDE && !(*p.LATITUDE >= -90 && *p.LATITUDE <= 90))
-    return QStringLiteral("위도는 -90에서 90 사이여야 합니다. (%1)").arg(*p.LATITUDE);
-  if (p.BASIS < 0 || p.BASIS > 2)
-    return QStringLiteral("시간 기준 값이 잘못되었습니다. (%1)").arg(p.BASIS);
-  if (p.BASIS != 0 && !p.LONGITUDE)
+  if (!zone.isEmpty() && !isKnownZone(zone.toStdString()))
+    return QStringLiteral("알 수 없는 시간대입니다. (%1)").arg(zone);
+  // Every number within its range and every choice within its list, by the table.
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    const PlaceValue &v = p[f.field];
+    if (f.kind == ValueKind::Number && v.number && !(*v.number >= -f.limit && *v.number <= f.limit))
+      return QStringLiteral("%1 -%2에서 %2 사이여야 합니다. (%3)")
+          .arg(topic(f.name), QString::number(f.limit))
+          .arg(*v.number);
+    if (f.kind == ValueKind::Choice && !f.accepts(v.code))
+      return QStringLiteral("%1 값이 잘못되었습니다. (%2)")
+          .arg(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())))
+          .arg(v.code);
+  }
+  if (p[PlaceField::Basis].code != 0 && !p[PlaceField::Longitude].number)
     return QStringLiteral("지방평균시와 진태양시에는 출생지의 경도가 필요합니다.");
-  if (p.FOLD < 0 || p.FOLD > 1) return QStringLiteral("FOLD 값이 잘못되었습니다. (%1)").arg(p.FOLD);
   return {};
 }
 
@@ -276,16 +291,30 @@ QJsonObject recordObject(const RecordRow &r, bool withNote, bool withHistory) {
   // Only when the hour is not known: a row with its hour reads as it always did.
   if (!r.hourKnown) o[QLatin1String(kHourKnownKey)] = false;
   if (r.place) {
-    const RecordPlace &p = *r.place;
-    const int basis = p.BASIS >= 0 && p.BASIS <= 2 ? p.BASIS : 0;
-    QJsonObject place{
-        {"name", p.PLACE},
-        {"zone", p.ZONE},
-        {"basis", QString::fromUtf8(timeBasisName(static_cast<TimeBasis>(basis)).data())}};
-    if (p.LONGITUDE) place["longitude"] = *p.LONGITUDE;
-    if (p.LATITUDE) place["latitude"] = *p.LATITUDE;
-    // The later reading of a doubled hour, where it was chosen (the earlier is the default).
-    if (p.FOLD == 1) place["fold"] = QStringLiteral("later");
+    // Each field under its key, as its entry says when (kPlaceFields); a choice by its word.
+    QJsonObject place;
+    for (const PlaceFieldInfo &f : kPlaceFields) {
+      const PlaceValue &v = (*r.place)[f.field];
+      const bool always = f.inRecord == Written::Always;
+      const QString key =
+          QString::fromLatin1(f.member.data(), static_cast<qsizetype>(f.member.size()));
+      switch (f.kind) {
+      case ValueKind::Text:
+        if (always || !v.text.isEmpty()) place[key] = v.text;
+        break;
+      case ValueKind::Number:
+        if (v.number)
+          place[key] = *v.number;
+        else if (always)
+          place[key] = QJsonValue(QJsonValue::Null);
+        break;
+      case ValueKind::Choice:
+        if (always || (f.accepts(v.code) && v.code != 0))
+          place[key] = QString::fromUtf8(f.wordOf(v.code).data(),
+                                         static_cast<qsizetype>(f.wordOf(v.code).size()));
+        break;
+      }
+    }
     o["place"] = place;
   }
   // Only when there is one: the rows without them (and their tags) stay as they were.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -17,15 +18,24 @@
 
 namespace daon {
 
-// The place and time basis a chart was saved with. The shared table has no room for them: they
-// live in a table of their own keyed by SEQ, and a record file carries them as a child of the row.
+// One field of the place group (kPlaceFields) as it is stored: a text, a number (none: not
+// given) or a choice's code, kept as stored even outside its list (rowProblem says so).
+struct PlaceValue {
+  QString text;
+  std::optional<double> number;
+  int code = 0;
+  friend bool operator==(const PlaceValue &, const PlaceValue &) = default;
+};
+
+// The place and time basis a chart was saved with, a value per entry of kPlaceFields. The shared
+// table has no room for them: they live in a table of their own keyed by SEQ, and a record file
+// carries them as a child of the row.
 struct RecordPlace {
-  QString PLACE; // the name shown
-  QString ZONE;  // IANA zone, or empty
-  std::optional<double> LONGITUDE;
-  std::optional<double> LATITUDE;
-  int BASIS = 0; // 0 standard, 1 local mean solar, 2 true solar
-  int FOLD = 0;  // a doubled clock time: 0 the earlier, 1 the later instant
+  std::array<PlaceValue, kPlaceFieldCount> values{};
+  PlaceValue &operator[](PlaceField field) { return values[static_cast<size_t>(field)]; }
+  const PlaceValue &operator[](PlaceField field) const {
+    return values[static_cast<size_t>(field)];
+  }
   friend bool operator==(const RecordPlace &, const RecordPlace &) = default;
 };
 

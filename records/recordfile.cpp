@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace daon {
 namespace {
@@ -17,6 +18,10 @@ constexpr const char *kRoot = "daon-records";
 
 void writeAttr(QXmlStreamWriter &w, const char *name, const QString &value) {
   if (!value.isNull()) w.writeAttribute(QLatin1String(name), value);
+}
+
+QString nonNull(const QString &s) {
+  return s.isNull() ? QStringLiteral("") : s;
 }
 
 QString attr(const QXmlStreamAttributes &a, const char *name) {
@@ -42,26 +47,45 @@ QString numberText(double v) {
   return QString::fromLatin1(buf, end - buf);
 }
 
+QLatin1String latin(std::string_view s) {
+  return QLatin1String(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The place child: an attribute per entry of kPlaceFields, named by its column, when its entry
+// says (a number as the shortest text that reads back the same, a choice as its code).
 void writePlace(QXmlStreamWriter &w, const RecordPlace &p) {
   w.writeEmptyElement("place");
-  w.writeAttribute("PLACE", p.PLACE);
-  if (!p.ZONE.isEmpty()) w.writeAttribute("ZONE", p.ZONE);
-  if (p.LONGITUDE) w.writeAttribute("LONGITUDE", numberText(*p.LONGITUDE));
-  if (p.LATITUDE) w.writeAttribute("LATITUDE", numberText(*p.LATITUDE));
-  w.writeAttribute("BASIS", QString::number(p.BASIS));
-  w.writeAttribute("FOLD", QString::number(p.FOLD));
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    const PlaceValue &v = p[f.field];
+    const bool always = f.inFile == Written::Always;
+    switch (f.kind) {
+    case ValueKind::Text:
+      if (always || !v.text.isEmpty()) w.writeAttribute(latin(f.column), nonNull(v.text));
+      break;
+    case ValueKind::Number:
+      if (v.number) w.writeAttribute(latin(f.column), numberText(*v.number));
+      break;
+    case ValueKind::Choice:
+      if (always || v.code != 0) w.writeAttribute(latin(f.column), QString::number(v.code));
+      break;
+    }
+  }
 }
 
 // XML 1.0 cannot carry some characters, and the writer would drop them without a word: the
 // re-imported row would then differ from the stored one. Refuse the whole document instead.
 void checkWritable(const RecordRow &r) {
-  const std::pair<const char *, const QString *> texts[] = {
-      {"NAME", &r.NAME},         {"BIRTH", &r.BIRTH},
-      {"YANGUM", &r.YANGUM},     {"SEX", &r.SEX},
-      {"YAJA", &r.YAJA},         {"JUNGJONG", &r.JUNGJONG},
-      {"REG_DATE", &r.REG_DATE}, {"PLACE", r.place ? &r.place->PLACE : &r.REG_DATE},
-      {"MEMO", &r.memo},         {"PHONE", &r.phone},
-      {"EMAIL", &r.email}};
+  std::vector<std::pair<QLatin1String, const QString *>> texts = {
+      {QLatin1String("NAME"), &r.NAME},        {QLatin1String("BIRTH"), &r.BIRTH},
+      {QLatin1String("YANGUM"), &r.YANGUM},    {QLatin1String("SEX"), &r.SEX},
+      {QLatin1String("YAJA"), &r.YAJA},        {QLatin1String("JUNGJONG"), &r.JUNGJONG},
+      {QLatin1String("REG_DATE"), &r.REG_DATE}};
+  if (r.place)
+    for (const PlaceFieldInfo &f : kPlaceFields)
+      if (f.kind == ValueKind::Text) texts.emplace_back(latin(f.column), &(*r.place)[f.field].text);
+  texts.emplace_back(QLatin1String("MEMO"), &r.memo);
+  texts.emplace_back(QLatin1String("PHONE"), &r.phone);
+  texts.emplace_back(QLatin1String("EMAIL"), &r.email);
   for (const Consultation &c : r.history)
     if (firstUnwritableChar(c.DAY) >= 0 || firstUnwritableChar(c.TEXT) >= 0)
       throw RecordsError(QStringLiteral("SEQ %1 행의 상담 기록에 레코드 파일이 담을 수 없는 문자가 "
@@ -79,7 +103,7 @@ void checkWritable(const RecordRow &r) {
         QStringLiteral("SEQ %1 행의 %2 값에 레코드 파일이 담을 수 없는 문자(U+%3)가 있어 "
                        "내보내지 않았습니다. 그 행을 고치거나 지운 뒤 다시 하십시오.")
             .arg(r.SEQ)
-            .arg(QLatin1String(column))
+            .arg(column)
             .arg(QString::number(text->at(at).unicode(), 16).rightJustified(4, '0').toUpper()));
   }
 }
@@ -175,14 +199,24 @@ RecordPlace readPlace(const QXmlStreamReader &x, int number, const Fail &fail) {
     if (!ok) throw notANumber(name, t);
     return v;
   };
+  // Each entry's attribute by its column: a text left out reads as empty, a number as none, a
+  // code as 0.
   RecordPlace p;
-  p.PLACE = attr(a, "PLACE");
-  if (p.PLACE.isNull()) p.PLACE = QStringLiteral("");
-  p.ZONE = attr(a, "ZONE");
-  p.LONGITUDE = real("LONGITUDE");
-  p.LATITUDE = real("LATITUDE");
-  p.BASIS = integer("BASIS");
-  p.FOLD = integer("FOLD");
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    const std::string column(f.column);
+    PlaceValue &v = p[f.field];
+    switch (f.kind) {
+    case ValueKind::Text:
+      v.text = nonNull(attr(a, column.c_str()));
+      break;
+    case ValueKind::Number:
+      v.number = real(column.c_str());
+      break;
+    case ValueKind::Choice:
+      v.code = integer(column.c_str());
+      break;
+    }
+  }
   return p;
 }
 

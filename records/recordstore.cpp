@@ -28,10 +28,37 @@ constexpr const char *kCreateTable =
     "REG_DATE datetime DEFAULT (datetime('now', 'localtime')))";
 
 // The place and basis of a saved chart, in a table of their own keyed by SEQ: the MyungSik table
-// is shared with other installations and keeps its columns.
-constexpr const char *kCreatePlaceTable =
-    "CREATE TABLE IF NOT EXISTS MyungSikPlace (SEQ integer PRIMARY KEY, PLACE text, ZONE text, "
-    "LONGITUDE real, LATITUDE real, BASIS integer, FOLD integer)";
+// is shared with other installations and keeps its columns. A column per entry of kPlaceFields,
+// of its kind's type; a table made before an entry existed gains its column when opened.
+QString latin(std::string_view s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString placeColumnType(const PlaceFieldInfo &f) {
+  switch (f.kind) {
+  case ValueKind::Text:
+    return QStringLiteral("text");
+  case ValueKind::Number:
+    return QStringLiteral("real");
+  case ValueKind::Choice:
+    break;
+  }
+  return QStringLiteral("integer");
+}
+
+QString createPlaceTable() {
+  QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS MyungSikPlace (SEQ integer PRIMARY KEY");
+  for (const PlaceFieldInfo &f : kPlaceFields)
+    sql += QStringLiteral(", %1 %2").arg(latin(f.column), placeColumnType(f));
+  return sql + QLatin1Char(')');
+}
+
+// "t.PLACE, t.ZONE, …": the place columns in table order, with the alias `t`.
+QString placeColumns(const QString &prefix) {
+  QStringList columns;
+  for (const PlaceFieldInfo &f : kPlaceFields) columns << prefix + latin(f.column);
+  return columns.join(QStringLiteral(", "));
+}
 
 // The memo and tags of a saved chart, keyed by SEQ like the place (TAGS: the tags joined by a
 // blank, which no tag holds).
@@ -227,6 +254,25 @@ qint64 integerOf(sqlite3 *db, const QString &sql, const QString &what) {
 
 void dropStrays(sqlite3 *db, const QString &what);
 
+// A MyungSikPlace made before a field of the place group existed gains its column (empty in the
+// rows it holds, which read as the field's default).
+void addMissingPlaceColumns(sqlite3 *db) {
+  const QString what = QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다");
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    Statement q(db,
+                QStringLiteral("select count(*) from pragma_table_info('MyungSikPlace') where "
+                               "name = ?"),
+                what);
+    q.bind(1, latin(f.column));
+    if (sqlite3_step(q.get()) != SQLITE_ROW) q.fail(what);
+    if (sqlite3_column_int64(q.get(), 0) == 0)
+      execute(db,
+              QStringLiteral("ALTER TABLE MyungSikPlace ADD COLUMN %1 %2")
+                  .arg(latin(f.column), placeColumnType(f)),
+              what);
+  }
+}
+
 } // namespace
 
 namespace {
@@ -331,8 +377,8 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky, OpenCheck openC
   }
   execute(db, QString::fromLatin1(kCreateTable),
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
-  execute(db, QString::fromLatin1(kCreatePlaceTable),
-          QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
+  execute(db, createPlaceTable(), QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
+  addMissingPlaceColumns(db);
   const QString what = QStringLiteral("명식 부속 테이블을 준비할 수 없습니다");
   for (const char *sql :
        {kCreateNoteTable, kCreateFieldTable, kCreateHourTable, kCreateIndexTable,
@@ -400,42 +446,70 @@ ChartRequest requestOfRecord(const RecordRow &row) {
 
 RecordPlace placeOfRequest(const ChartRequest &r) {
   RecordPlace p;
-  p.PLACE = QString::fromStdString(r.Place);
-  p.ZONE = QString::fromStdString(r.Zone);
-  p.LONGITUDE = r.Longitude;
-  p.LATITUDE = r.Latitude;
-  p.BASIS = static_cast<int>(r.Basis);
-  p.FOLD = static_cast<int>(r.ClockFold);
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    PlaceValue &v = p[f.field];
+    switch (f.kind) {
+    case ValueKind::Text:
+      v.text = QString::fromStdString(r.*f.text);
+      break;
+    case ValueKind::Number:
+      v.number = r.*f.number;
+      break;
+    case ValueKind::Choice:
+      v.code = f.code(r);
+      break;
+    }
+  }
   return p;
 }
 
 void applyPlace(const RecordPlace &p, ChartRequest &r) {
-  r.Place = p.PLACE.toStdString();
-  r.Zone = p.ZONE.toStdString();
-  r.Longitude = p.LONGITUDE;
-  r.Latitude = p.LATITUDE;
-  r.Basis = p.BASIS >= 0 && p.BASIS <= 2 ? static_cast<TimeBasis>(p.BASIS) : TimeBasis::Standard;
-  r.ClockFold = p.FOLD == 1 ? Fold::Later : Fold::Earlier;
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    const PlaceValue &v = p[f.field];
+    switch (f.kind) {
+    case ValueKind::Text:
+      r.*f.text = v.text.toStdString();
+      break;
+    case ValueKind::Number:
+      r.*f.number = v.number;
+      break;
+    case ValueKind::Choice:
+      f.setCode(r, f.accepts(v.code) ? v.code : 0); // a code outside the list: the default
+      break;
+    }
+  }
 }
 
 namespace {
 
 void insertPlace(sqlite3 *db, qint64 seq, const RecordPlace &place, const QString &what) {
-  Statement p(db, QStringLiteral("insert or replace into MyungSikPlace values (?,?,?,?,?,?,?)"),
-              what);
+  static const QString sql = [] {
+    QString marks = QStringLiteral("?");
+    for (size_t i = 0; i < kPlaceFieldCount; ++i) marks += QStringLiteral(",?");
+    return QStringLiteral("insert or replace into MyungSikPlace (SEQ, %1) values (%2)")
+        .arg(placeColumns({}), marks);
+  }();
+  Statement p(db, sql, what);
   p.bind(1, seq);
-  p.bind(2, place.PLACE.isNull() ? QStringLiteral("") : place.PLACE);
-  p.bind(3, place.ZONE.isNull() ? QStringLiteral("") : place.ZONE);
-  auto real = [&](int i, const std::optional<double> &v) {
-    if (v)
-      sqlite3_bind_double(p.get(), i, *v);
-    else
-      p.bindNull(i);
-  };
-  real(4, place.LONGITUDE);
-  real(5, place.LATITUDE);
-  p.bind(6, static_cast<qint64>(place.BASIS));
-  p.bind(7, static_cast<qint64>(place.FOLD));
+  int i = 2;
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    const PlaceValue &v = place[f.field];
+    switch (f.kind) {
+    case ValueKind::Text:
+      p.bind(i, nonNull(v.text));
+      break;
+    case ValueKind::Number:
+      if (v.number)
+        sqlite3_bind_double(p.get(), i, *v.number);
+      else
+        p.bindNull(i);
+      break;
+    case ValueKind::Choice:
+      p.bind(i, static_cast<qint64>(v.code));
+      break;
+    }
+    ++i;
+  }
   p.run(what);
 }
 
@@ -628,23 +702,28 @@ qint64 RecordStore::insertRequest(const ChartRequest &r, const QString &memo,
 
 namespace {
 
-// A row of MyungSikPlace (PLACE, ZONE, LONGITUDE, LATITUDE, BASIS, FOLD from column `first` on).
+// A row of MyungSikPlace (its columns in the order of kPlaceFields, from column `first` on): a
+// NULL text reads as empty, a NULL number as none, a NULL code as 0.
 RecordPlace readPlace(sqlite3_stmt *st, int first) {
-  auto text = [st](int i) {
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QStringLiteral("");
-  };
-  auto real = [st](int i) -> std::optional<double> {
-    if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
-    return sqlite3_column_double(st, i);
-  };
   RecordPlace p;
-  p.PLACE = text(first);
-  p.ZONE = text(first + 1);
-  p.LONGITUDE = real(first + 2);
-  p.LATITUDE = real(first + 3);
-  p.BASIS = sqlite3_column_int(st, first + 4);
-  p.FOLD = sqlite3_column_int(st, first + 5);
+  int i = first;
+  for (const PlaceFieldInfo &f : kPlaceFields) {
+    PlaceValue &v = p[f.field];
+    switch (f.kind) {
+    case ValueKind::Text: {
+      const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+      v.text = t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QStringLiteral("");
+      break;
+    }
+    case ValueKind::Number:
+      if (sqlite3_column_type(st, i) != SQLITE_NULL) v.number = sqlite3_column_double(st, i);
+      break;
+    case ValueKind::Choice:
+      v.code = sqlite3_column_int(st, i);
+      break;
+    }
+    ++i;
+  }
   return p;
 }
 
@@ -653,9 +732,8 @@ RecordPlace readPlace(sqlite3_stmt *st, int first) {
 bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
   const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
   Statement q(db_.get(),
-              QStringLiteral("select t.PLACE, t.ZONE, t.LONGITUDE, t.LATITUDE, t.BASIS, t.FOLD "
-                             "from MyungSikPlace t%1 and t.SEQ = ?")
-                  .arg(QLatin1String(kBoundJoin)),
+              QStringLiteral("select %1 from MyungSikPlace t%2 and t.SEQ = ?")
+                  .arg(placeColumns(QStringLiteral("t.")), QLatin1String(kBoundJoin)),
               what);
   q.bind(1, seq);
   const int rc = sqlite3_step(q.get());
@@ -668,9 +746,8 @@ bool RecordStore::loadPlace(qint64 seq, ChartRequest &r) const {
 std::unordered_map<qint64, RecordPlace> RecordStore::placeRows() const {
   const QString what = QStringLiteral("출생지를 읽을 수 없습니다");
   Statement q(db_.get(),
-              QStringLiteral("select t.SEQ, t.PLACE, t.ZONE, t.LONGITUDE, t.LATITUDE, t.BASIS, "
-                             "t.FOLD from MyungSikPlace t%1")
-                  .arg(QLatin1String(kBoundJoin)),
+              QStringLiteral("select t.SEQ, %1 from MyungSikPlace t%2")
+                  .arg(placeColumns(QStringLiteral("t.")), QLatin1String(kBoundJoin)),
               what);
   std::unordered_map<qint64, RecordPlace> out;
   int rc;

@@ -21,25 +21,32 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   openStore();
   connect(this, &Service::recordsChanged, this, &Service::changed);
   const QSettings s(settingsPath(), QSettings::IniFormat);
-  sky_.setKind(
-      skyKindOf(s.value(kSkySettingsKey).toString().toStdString()).value_or(SkyKind::Mean));
+  // The choices of the run, each kept under its settings key by its word (kRunChoices).
+  RunChoices chosen;
+  for (const RunChoiceInfo &c : kRunChoices)
+    c.set(chosen, c.codeOf(s.value(runSettingsKey(c.choice)).toString().toStdString()));
+  sky_.setKind(chosen.sky);
   // The search index follows the sky the program charts under.
   const auto indexUnderTheSky = [this] {
     if (store_) store_->setSky(sky_.sky());
     worker_->setSky(sky_.kind(), sky_.chosenLunarMonths());
   };
-  // The sky is one setting: kept the moment it changes, for every surface and the next start.
-  connect(&sky_, &SkyChoice::changed, this, [this, indexUnderTheSky](SkyKind kind) {
+  // Each is one setting: kept the moment it changes, for every surface and the next start.
+  const auto keepChoice = [this](const RunChoiceInfo &c, int code) {
+    const std::string_view word = c.words[static_cast<size_t>(code)];
+    keepSetting(runSettingsKey(c.choice),
+                QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())));
+  };
+  connect(&sky_, &SkyChoice::changed, this, [indexUnderTheSky, keepChoice](SkyKind kind) {
     indexUnderTheSky();
-    keepSetting(kSkySettingsKey, QString::fromUtf8(skyName(kind).data()));
+    keepChoice(runChoiceInfo(RunChoice::Sky), static_cast<int>(kind));
   });
-  sky_.setLunarMonths(lunarMonthsOf(s.value(kLunarSettingsKey).toString().toStdString()));
+  sky_.setLunarMonths(chosen.lunar);
   indexUnderTheSky();
   connect(&sky_, &SkyChoice::lunarMonthsChanged, this,
-          [this, indexUnderTheSky](std::optional<LunarMonths> months) {
+          [indexUnderTheSky, keepChoice](std::optional<LunarMonths> months) {
             indexUnderTheSky();
-            if (months)
-              keepSetting(kLunarSettingsKey, QString::fromUtf8(lunarMonthsName(*months).data()));
+            if (months) keepChoice(runChoiceInfo(RunChoice::Lunar), static_cast<int>(*months));
           });
   sky_.setUncertainty(s.value(kUncertaintySettingsKey, 30).toInt());
   connect(&sky_, &SkyChoice::uncertaintyChanged, this,
@@ -75,9 +82,9 @@ Service::Service(QString dataDir, QObject *parent) : QObject(parent), dataDir_(s
   });
 }
 
-void Service::keepSetting(const char *key, const QVariant &value) {
+void Service::keepSetting(const QString &key, const QVariant &value) {
   try {
-    updateSettings([&](QSettings &s) { s.setValue(QLatin1String(key), value); });
+    updateSettings([&](QSettings &s) { s.setValue(key, value); });
   } catch (const std::exception &e) {
     emit settingsFailed(QString::fromUtf8(e.what()));
   }

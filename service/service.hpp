@@ -142,7 +142,7 @@ private:
   void changed();
   void openStore();
   // Writes one setting now; a failure is reported by settingsFailed.
-  void keepSetting(const char *key, const QVariant &value);
+  void keepSetting(const QString &key, const QVariant &value);
 
   QString dataDir_;
   std::unique_ptr<RecordStore> store_;

@@ -146,7 +146,7 @@ TEST_F(PhoneLinkTest, APushIsAnsweredWithWhatItDid) {
 
   // A place goes with its row both ways.
   RecordRow placed{"오사카", "199001011200", 0, "0", "1", "0", "0", 0, ""};
-  placed.place = RecordPlace{"오사카", "Asia/Tokyo", 135.50218, 34.69374, 2, 0};
+  placed.place = storedPlace("오사카", "Asia/Tokyo", 135.50218, 34.69374, 2, 0);
   EXPECT_EQ(push(writeRecordDocument({placed})).merged.added, 1);
   const RecordRows fetched = readRecordDocument(fetch(), "fetch");
   const auto osaka = std::find_if(fetched.begin(), fetched.end(),

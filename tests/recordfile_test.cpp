@@ -314,6 +314,33 @@ TEST_F(RecordsTest, APlaceIsKeptBesideItsRow) {
   EXPECT_FALSE(dm->loadPlace(seq, back));
 }
 
+// A MyungSikPlace made before a field of the place group existed (here one without FOLD) gains
+// the field's column when the store opens it: its rows read as they did, with the field's
+// default, and a new row keeps the field.
+TEST_F(RecordsTest, APlaceTableMadeBeforeAFieldGainsItsColumn) {
+  const QString old = dir.filePath("old");
+  ASSERT_TRUE(QDir().mkpath(old));
+  rawSql(QDir(old).filePath(RecordStore::kDatabaseFile),
+         {"CREATE TABLE MyungSik (NAME nvarchar(20), BIRTH char(12), SEQ integer PRIMARY KEY "
+          "AUTOINCREMENT, YANGUM char(1), SEX char(1), YAJA char(1), JUNGJONG char(1), DOSI "
+          "smallint, REG_DATE datetime)",
+          "CREATE TABLE MyungSikPlace (SEQ integer PRIMARY KEY, PLACE text, ZONE text, LONGITUDE "
+          "real, LATITUDE real, BASIS integer)",
+          "insert into MyungSik values ('곳', '202402041200', 1, '0', '1', '0', '0', 0, NULL)",
+          "insert into MyungSikPlace values (1, '서울특별시', 'Asia/Seoul', 126.9784, NULL, 2)"});
+  RecordStore store(old);
+  ChartRequest back;
+  ASSERT_TRUE(store.loadPlace(1, back));
+  EXPECT_EQ(back.Place, "서울특별시");
+  EXPECT_EQ(back.Basis, TimeBasis::TrueSolar);
+  EXPECT_EQ(back.ClockFold, Fold::Earlier);
+  ChartRequest twice = request("겹", "195505050130");
+  twice.ClockFold = Fold::Later;
+  const qint64 seq = store.insertRequest(twice);
+  ASSERT_TRUE(store.loadPlace(seq, back));
+  EXPECT_EQ(back.ClockFold, Fold::Later);
+}
+
 // A version 2 file carries each row's place as a child of the row. Merged into a table that
 // already holds its first row (skipped) and rows of its own, each place lands on its own row's new
 // SEQ; a place the zone database does not know refuses its row; a child a later version may add

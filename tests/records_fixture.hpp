@@ -55,6 +55,20 @@ inline ChartRequest request(const std::string &name, const std::string &birth, i
   return r;
 }
 
+// A place as stored, its values as given (a basis or fold code may lie outside its list).
+inline RecordPlace storedPlace(const QString &name, const QString &zone,
+                               std::optional<double> longitude = {},
+                               std::optional<double> latitude = {}, int basis = 0, int fold = 0) {
+  RecordPlace p;
+  p[PlaceField::Place].text = name;
+  p[PlaceField::Zone].text = zone;
+  p[PlaceField::Longitude].number = longitude;
+  p[PlaceField::Latitude].number = latitude;
+  p[PlaceField::Basis].code = basis;
+  p[PlaceField::Fold].code = fold;
+  return p;
+}
+
 inline QStringList names(const RecordRows &rows) {
   QStringList out;
   for (const auto &r : rows) out << r.NAME;

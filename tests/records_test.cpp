@@ -121,13 +121,12 @@ TEST_F(RecordsTest, EveryStoredRowPassesOneValidator) {
       {"region -999999", with([](RecordRow &r) { r.DOSI = -999999; })},
       {"region 15", with([](RecordRow &r) { r.DOSI = 15; })},
       {"no region", with([](RecordRow &r) { r.DOSI = QVariant(); })},
-      {"place of 2,000,000 characters", with([](RecordRow &r) {
-         r.place = RecordPlace{QString(2000000, 'p'), "Asia/Seoul", {}, {}, 0, 0};
-       })},
+      {"place of 2,000,000 characters",
+       with([](RecordRow &r) { r.place = storedPlace(QString(2000000, 'p'), "Asia/Seoul"); })},
       {"101-character place",
-       with([](RecordRow &r) { r.place = RecordPlace{QString(101, 'p'), "", {}, {}, 0, 0}; })},
+       with([](RecordRow &r) { r.place = storedPlace(QString(101, 'p'), ""); })},
       {"zone of 1,000 characters",
-       with([](RecordRow &r) { r.place = RecordPlace{"p", QString(1000, 'z'), {}, {}, 0, 0}; })},
+       with([](RecordRow &r) { r.place = storedPlace("p", QString(1000, 'z')); })},
       {"memo of 10,001 characters", with([](RecordRow &r) { r.memo = QString(10001, 'm'); })},
       {"21 tags", with([](RecordRow &r) {
          for (int i = 0; i < 21; ++i) r.tags << QStringLiteral("t%1").arg(i);
@@ -148,12 +147,29 @@ TEST_F(RecordsTest, EveryStoredRowPassesOneValidator) {
   EXPECT_TRUE(
       rowProblem(with([](RecordRow &r) { r.NAME = QString(20, QChar(0xAC00)); })).isEmpty());
   EXPECT_TRUE(rowProblem(with([](RecordRow &r) {
-                r.place = RecordPlace{QString(100, QChar(0xC11C)), "Asia/Seoul", {}, {}, 0, 0};
+                r.place = storedPlace(QString(100, QChar(0xC11C)), "Asia/Seoul");
                 r.memo = QString(10000, 'm');
                 for (int i = 0; i < 20; ++i)
                   r.tags << QStringLiteral("%1").arg(i, 20, 10, QChar('0'));
               })).isEmpty());
   EXPECT_TRUE(rowProblem(with([](RecordRow &r) { r.NAME = ""; })).isEmpty()); // as the form allows
+  // A place's numbers and choices are checked by the place table, each named as before.
+  const struct {
+    RecordPlace place;
+    const char *problem;
+  } badPlaces[] = {
+      {storedPlace("", "Asia/Seoul", 181), "경도는 -180에서 180 사이여야 합니다. (181)"},
+      {storedPlace("", "", 127, -90.5), "위도는 -90에서 90 사이여야 합니다. (-90.5)"},
+      {storedPlace("", "", 127, {}, 3), "시간 기준 값이 잘못되었습니다. (3)"},
+      {storedPlace("", "", {}, {}, 0, 2), "FOLD 값이 잘못되었습니다. (2)"},
+      {storedPlace("", "Asia/Seoul", {}, {}, 1),
+       "지방평균시와 진태양시에는 출생지의 경도가 필요합니다."},
+  };
+  for (const auto &b : badPlaces)
+    EXPECT_EQ(rowProblem(with([&](RecordRow &r) { r.place = b.place; })).toStdString(), b.problem);
+  EXPECT_TRUE(rowProblem(with([](RecordRow &r) {
+                r.place = storedPlace("", "", -180, 90, 2, 1);
+              })).isEmpty());
 
   const MergeResult m = dm->merge(rows);
   EXPECT_EQ(m.added, 1);

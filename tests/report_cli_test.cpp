@@ -306,18 +306,15 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     args.push_back(name);
     if (name == "--format")
       args.push_back("json");
-    else if (name == "--sky")
-      args.push_back("precise");
-    else if (name == "--lunar")
-      args.push_back("official");
+    else if (const auto run = daon::runChoiceOfOption(name))
+      args.push_back(std::string(daon::runChoiceInfo(*run).words.back()));
+    else if (const auto place = daon::placeFieldOfOption(name);
+             place && daon::placeFieldInfo(*place).kind == daon::ValueKind::Choice)
+      args.push_back(std::string(daon::placeFieldInfo(*place).words.front()));
     else if (name == "--place")
       args.push_back("서울");
     else if (name == "--zone")
       args.push_back("Asia/Seoul");
-    else if (name == "--basis")
-      args.push_back("standard");
-    else if (name == "--fold")
-      args.push_back("later");
     else if (name == "--batch")
       args.push_back("/dev/null");
     else if (name == "--stem-clash")
@@ -331,8 +328,10 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     const CliRun r = runDaon(args);
     EXPECT_EQ(r.code, 0) << name << ": " << r.err;
   }
-  // The options of report's own and one per coded field of the request field table.
-  EXPECT_EQ(listed, 19 + static_cast<int>(kRequestFields.size()));
+  // The options of report's own and one per entry of the request field, place field and run
+  // choice tables.
+  EXPECT_EQ(listed, 11 + static_cast<int>(kRequestFields.size() + daon::kPlaceFields.size() +
+                                          daon::kRunChoices.size()));
   // Every coded field in the usage lines of report, chart and records add, with its values.
   const std::string records = runDaon({"records", "--help"}).out;
   const std::string chart = runDaon({"chart", "--help"}).out;
@@ -344,6 +343,47 @@ TEST(ReportCommand, EveryOptionInTheHelpIsAccepted) {
     for (const std::string *usage : {&help, &records, &chart})
       EXPECT_NE(usage->substr(0, usage->find("\n\n")).find(code), std::string::npos) << code;
   }
+}
+
+// The choices of a run come from their table: its words are the names the calendar and the JSON
+// documents use, every command that takes them shows them in its usage, and a bad or missing
+// value is refused by the option's name with the words it takes.
+TEST(ReportCommand, TheChoicesOfARunComeFromTheirTable) {
+  using daon::RunChoice, daon::runChoiceInfo;
+  for (int code = 0; code < 2; ++code) {
+    EXPECT_EQ(runChoiceInfo(RunChoice::Sky).words[static_cast<size_t>(code)],
+              daon::skyName(static_cast<daon::SkyKind>(code)));
+    EXPECT_EQ(runChoiceInfo(RunChoice::Lunar).words[static_cast<size_t>(code)],
+              daon::lunarMonthsName(static_cast<daon::LunarMonths>(code)));
+  }
+  const std::string both = "[--sky mean|precise] [--lunar table|official]";
+  EXPECT_EQ(daon::cli::runChoiceUsage(), both);
+  for (const char *command : {"report", "chart", "match", "calendar", "to-lunar", "to-solar"}) {
+    const std::string help = runDaon({command, "--help"}).out;
+    EXPECT_NE(help.substr(0, help.find('\n')).find(both), std::string::npos) << command;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"report", "--birth", "199001011200", "--sky", "real"},
+       "daon: report: --sky must be mean or precise\n"},
+      {{"chart", "--birth", "199001011200", "--lunar=moon", "--out", "x.svg"},
+       "daon: chart: --lunar must be table or official\n"},
+      {{"to-lunar", "2024", "1", "1", "--lunar=x"},
+       "daon: to-lunar: --lunar must be table or official\n"},
+      {{"to-solar", "2024", "1", "1", "0", "--sky"}, "daon: to-solar: --sky needs a value\n"},
+  };
+  for (const auto &r : refused) {
+    const CliRun run = runDaon(r.args);
+    EXPECT_EQ(run.code, 2) << r.args[0];
+    EXPECT_EQ(run.err, r.err);
+  }
+  // Given as --sky=precise or as two words, on a command that parses its own arguments.
+  EXPECT_EQ(runDaon({"to-lunar", "2023", "3", "22", "--sky=precise"}).out,
+            runDaon({"to-lunar", "2023", "3", "22", "--sky", "precise"}).out);
+  EXPECT_EQ(runDaon({"pillars", "2024", "1", "1", "0", "0", "--lunar", "table"}).code, 2)
+      << "pillars takes the sky only";
 }
 
 // A birth on a day where the month table and the official calendar part: the JSON says so in one

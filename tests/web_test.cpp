@@ -331,7 +331,7 @@ TEST_F(Web, RecordsAndChartsThroughTheApi) {
       R"({"name":"정밀","birth":"199001011200","zone":"Asia/Seoul","longitude":126.97840123456789})");
   ASSERT_EQ(precise.status, 201) << precise.body.toStdString();
   const qint64 preciseSeq = QJsonDocument::fromJson(precise.body)["seq"].toInteger();
-  EXPECT_EQ(dm->record(preciseSeq)->place->LONGITUDE, 126.97840123456789);
+  EXPECT_EQ((*dm->record(preciseSeq)->place)[PlaceField::Longitude].number, 126.97840123456789);
   EXPECT_TRUE(dm->deleteRow(preciseSeq));
   EXPECT_TRUE(QJsonDocument::fromJson(call(get("/api/records?prefix=%ED%99%8D", bearer)).body)
                   .array()
@@ -760,7 +760,7 @@ TEST_F(Web, AddEditAndPreviewThroughBodies) {
         QJsonDocument::fromJson(call(get("/api/records/" + QByteArray::number(added), bearer)).body)
             .object();
     EXPECT_EQ(back["place"]["fold"].toString(), "later") << placed;
-    EXPECT_EQ(dm->record(added)->place->FOLD, 1);
+    EXPECT_EQ((*dm->record(added)->place)[PlaceField::Fold].code, 1);
   }
   EXPECT_EQ(
       send("POST", "/api/chart", R"({"name":"x","birth":"198710110230","fold":"late"})").status,

@@ -95,13 +95,13 @@ void setPlaceField(ChartRequest &r, const PlaceFieldInfo &f, const QString &text
   };
   switch (f.kind) {
   case ValueKind::Text:
-    *f.text(r) = text.toStdString();
+    r.*f.text = text.toStdString();
     break;
   case ValueKind::Number: {
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (!ok) refuse();
-    *f.number(r) = v;
+    r.*f.number = v;
     break;
   }
   case ValueKind::Choice:
@@ -187,6 +187,39 @@ QByteArray placeFields() {
   return html.toUtf8();
 }
 
+// The choices of the run as the pages list them (kRunChoices): in the add form, a captioned list
+// under the body's key; in the month page's tools, a list by id. The empty first entry leaves the
+// choice to the program.
+QByteArray runChoiceLists(bool tools) {
+  QString html;
+  for (const RunChoiceInfo &c : kRunChoices) {
+    html +=
+        tools
+            ? QStringLiteral("  <select id=\"%1\" aria-label=\"%2\"><option value=\"\">프로그램 "
+                             "설정</option>")
+                  .arg(qs(c.key), qs(c.caption))
+            : QStringLiteral("  <label>%1 <select name=\"%2\"><option value=\"\" selected>프로그램 "
+                             "설정대로</option>")
+                  .arg(qs(c.caption), qs(c.key));
+    for (size_t i = 0; i < c.words.size(); ++i)
+      html += QStringLiteral("<option value=\"%1\">%2</option>")
+                  .arg(qs(c.words[i]), qs(c.pageLabels[i]).toHtmlEscaped());
+    html += tools ? QStringLiteral("</select>\n") : QStringLiteral("</select></label>\n");
+  }
+  return html.toUtf8();
+}
+
+// "sky는 mean 또는 precise": what a choice of the run may be, as a refusal says it.
+QString runChoiceRule(RunChoice choice) {
+  const RunChoiceInfo &c = runChoiceInfo(choice);
+  return qs(c.key) + QStringLiteral("는 ") + QString::fromStdString(runChoiceWords(c, " 또는 "));
+}
+
+// A query's value of a choice of the run, under its key.
+QString runChoiceValue(const QUrlQuery &q, RunChoice choice) {
+  return q.queryItemValue(qs(runChoiceInfo(choice).key));
+}
+
 // The birth-time uncertainty of a query (`uncertainty=MIN`, 0..180), else the program's setting.
 int uncertaintyOf(const QUrlQuery &q, const SkyChoice *choice) {
   bool ok = false;
@@ -214,7 +247,10 @@ int selection(const QUrlQuery &q, const char *key) {
 QByteArray asset(const QString &name) {
   QFile f(QStringLiteral(":/web/") + name);
   QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  return bytes.replace("<!--fields-->\n", fieldLists()).replace("<!--place-->\n", placeFields());
+  return bytes.replace("<!--fields-->\n", fieldLists())
+      .replace("<!--place-->\n", placeFields())
+      .replace("<!--run-->\n", runChoiceLists(false))
+      .replace("<!--run-tools-->\n", runChoiceLists(true));
 }
 
 } // namespace
@@ -354,18 +390,23 @@ const Sky &WebServer::skyOfChart(const Tpalja &chart) {
 }
 
 const Sky *WebServer::otherSkyOf(const Tpalja &chart) {
-  return skyOf(chart.sky().kind() == SkyKind::Mean ? QStringLiteral("precise")
-                                                   : QStringLiteral("mean"));
+  const RunChoiceInfo &sky = runChoiceInfo(RunChoice::Sky);
+  return skyOf(qs(sky.words[chart.sky().kind() == SkyKind::Mean ? 1 : 0]));
 }
 
 const Sky *WebServer::skyOf(const QString &name, const QString &lunar) {
   if (name.isEmpty() && lunar.isEmpty()) return sky_ ? &sky_->sky() : &meanSky();
-  const auto kind = name.isEmpty() ? std::optional(sky_ ? sky_->kind() : SkyKind::Mean)
-                                   : skyKindOf(name.toStdString());
-  const auto months = lunar.isEmpty() ? (sky_ ? sky_->chosenLunarMonths() : std::nullopt)
-                                      : lunarMonthsOf(lunar.toStdString());
-  if (!kind || (!lunar.isEmpty() && !months)) return nullptr;
-  return &skies_.sky(*kind, months);
+  // The program's choices, with those given (by their words) in their stead.
+  RunChoices chosen{sky_ ? sky_->kind() : SkyKind::Mean,
+                    sky_ ? sky_->chosenLunarMonths() : std::nullopt};
+  for (const auto &[choice, word] : {std::pair{RunChoice::Sky, name}, {RunChoice::Lunar, lunar}}) {
+    if (word.isEmpty()) continue;
+    const RunChoiceInfo &c = runChoiceInfo(choice);
+    const auto code = c.codeOf(word.toStdString());
+    if (!code) return nullptr;
+    c.set(chosen, code);
+  }
+  return &skies_.sky(chosen.sky, chosen.lunar);
 }
 
 // The chart of a query's request under its sky (`sky=mean|precise`, else the program's choice);
@@ -382,11 +423,12 @@ Tpalja WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
     request = requestOfQuery(query);
   }
   // As before the program's choice existed: any name but "precise" is the mean sky.
-  const QString name = query.queryItemValue("sky");
+  const QString name = runChoiceValue(query, RunChoice::Sky);
+  const RunChoiceInfo &skyChoice = runChoiceInfo(RunChoice::Sky);
   const Sky *sky =
-      skyOf(name.isEmpty() || name == QLatin1String("precise") ? name : QStringLiteral("mean"),
-            query.queryItemValue("lunar"));
-  if (!sky) throw RequestError("lunar는 table 또는 official입니다.");
+      skyOf(name.isEmpty() || name == qs(skyChoice.words[1]) ? name : qs(skyChoice.words[0]),
+            runChoiceValue(query, RunChoice::Lunar));
+  if (!sky) throw RequestError((runChoiceRule(RunChoice::Lunar) + "입니다.").toStdString());
   const ValidRequest valid = validateRequest(request, *sky);
   request = valid.request();
   return makePalja(valid);
@@ -448,7 +490,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
     if (v.isUndefined() || v.isNull()) continue;
     try {
       if (f.kind == ValueKind::Number && v.isDouble())
-        *f.number(r) = v.toDouble();
+        r.*f.number = v.toDouble();
       else if (v.isString())
         setPlaceField(r, f, v.toString());
       else
@@ -462,16 +504,17 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   settlePlace(r);
   // Validated under the sky the client names ("sky": "precise"), else the program's choice,
   // as its chart is drawn.
-  const QJsonValue skyValue = o.value("sky");
-  const QJsonValue lunarValue = o.value("lunar");
+  const QJsonValue skyValue = o.value(qs(runChoiceInfo(RunChoice::Sky).key));
+  const QJsonValue lunarValue = o.value(qs(runChoiceInfo(RunChoice::Lunar).key));
   if (!lunarValue.isUndefined() &&
-      !(lunarValue.isString() && lunarMonthsOf(lunarValue.toString().toStdString())))
-    return reject(QStringLiteral("lunar는 table 또는 official입니다."));
+      !(lunarValue.isString() &&
+        runChoiceInfo(RunChoice::Lunar).codeOf(lunarValue.toString().toStdString())))
+    return reject(runChoiceRule(RunChoice::Lunar) + QStringLiteral("입니다."));
   const QString lunar = lunarValue.toString();
   const Sky *sky = skyValue.isUndefined() ? skyOf(QString(), lunar)
                    : skyValue.isString()  ? skyOf(skyValue.toString(), lunar)
                                           : nullptr;
-  if (!sky) return reject(QStringLiteral("sky는 mean 또는 precise입니다."));
+  if (!sky) return reject(runChoiceRule(RunChoice::Sky) + QStringLiteral("입니다."));
   try {
     r = validateRequest(r, *sky).request(); // a longitude alone is read in Asia/Seoul
     out.sky = sky;
@@ -867,10 +910,13 @@ WebServer::Reply WebServer::apiCalendar(const Call &c) {
   const int month = c.query.queryItemValue("month").toInt(&okM);
   if (!okY || !okM || month < 1 || month > 12 || year < 1 || year > 9999)
     return Reply::error(422, QStringLiteral("연도와 월이 필요합니다."));
-  const Sky *sky = skyOf(c.query.queryItemValue("sky"), c.query.queryItemValue("lunar"));
-  if (!sky)
-    return Reply::error(422, QStringLiteral("sky는 mean 또는 precise, lunar는 table 또는 "
-                                            "official입니다."));
+  const Sky *sky =
+      skyOf(runChoiceValue(c.query, RunChoice::Sky), runChoiceValue(c.query, RunChoice::Lunar));
+  if (!sky) {
+    QStringList rules;
+    for (const RunChoiceInfo &r : kRunChoices) rules << runChoiceRule(r.choice);
+    return Reply::error(422, rules.join(QStringLiteral(", ")) + QStringLiteral("입니다."));
+  }
   try {
     const MonthPage page = buildMonthPage(*sky, year, static_cast<uint16_t>(month));
     QJsonArray days;

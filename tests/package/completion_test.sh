@@ -25,6 +25,11 @@ expect "calendar chart" daon c
 expect "mean precise" daon report --birth 199001011200 --sky ""
 expect "json" daon calendar 2026 2 --format j
 expect "0 1 2" daon report --calendar ""
+expect "standard mean-solar true-solar" daon report --basis ""
+expect "earlier later" daon records add --fold ""
+expect "table official" daon chart --lunar ""
+expect "" daon report --longitude ""
+expect "--lunar" daon to-lunar 2024 1 1 --l
 expect "export" daon records ex
 expect "--yes" daon records delete-all --y
 expect "--add" daon records history 1 --a
