@@ -15,6 +15,7 @@
 
 #include "app/recordsmodel.hpp"
 #include "records/recordstore.hpp"
+#include "records/recordsworker.hpp"
 #include "service/service.hpp"
 
 namespace daon {
@@ -106,7 +107,20 @@ TListPage::TListPage(UiSeam &seam, Service &service, std::function<bool()> ready
   match->setObjectName(QStringLiteral("BtnMatch"));
   match->setToolTip(
       QStringLiteral("두 명식을 고르거나(Ctrl+클릭), 한 명식을 골라 명식 탭의 명식과"));
+  // The client book in and out of spreadsheets (and record files), on the records worker.
+  auto *importSheet = new QPushButton(QStringLiteral("가져오기"), this);
+  importSheet->setObjectName(QStringLiteral("BtnImportSheet"));
+  importSheet->setToolTip(QStringLiteral("CSV(UTF-8) 또는 다온 파일의 명식을 추가합니다"));
+  auto *exportSheet = new QPushButton(QStringLiteral("내보내기"), this);
+  exportSheet->setObjectName(QStringLiteral("BtnExportSheet"));
+  exportSheet->setToolTip(QStringLiteral("명식 목록을 엑셀, CSV 또는 다온 파일로 씁니다"));
+  connect(importSheet, &QPushButton::clicked, this,
+          [this] { seam_.guard(this, [this] { importFile(); }); });
+  connect(exportSheet, &QPushButton::clicked, this,
+          [this] { seam_.guard(this, [this] { exportFile(); }); });
   buttons->addWidget(del);
+  buttons->addWidget(importSheet);
+  buttons->addWidget(exportSheet);
   buttons->addWidget(match);
   buttons->addWidget(open);
   connect(match, &QPushButton::clicked, this, [this] {
@@ -138,6 +152,139 @@ TListPage::TListPage(UiSeam &seam, Service &service, std::function<bool()> ready
   connect(open, &QPushButton::clicked, this, reopenCurrent);
   connect(del, &QPushButton::clicked, this,
           [this] { seam_.guard(this, [this] { deleteCurrentRow(); }); });
+}
+
+// A CSV is read and counted on the worker first (nothing written); the preview and the refused
+// rows are shown, and only what the user then accepts is merged, again on the worker. A record
+// file is merged at once, as the data page does.
+void TListPage::importFile() {
+  if (!ready_() || !service_.worker() || importing_) return;
+  const QString path =
+      seam_.openFileName(this, QStringLiteral("CSV 또는 다온 파일 (*.csv *.daon);;모든 파일 (*)"));
+  if (path.isEmpty()) return;
+  importing_ = true;
+  showProgress(QStringLiteral("파일을 읽는 중…"), 0);
+  const QPointer<TListPage> page(this);
+  if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+    service_.worker()->run(
+        [path](RecordStore &store) {
+          const MergeResult m = store.importFile(path);
+          if (m.added > 0) RecordsWorker::indexQuietly(store);
+          return m;
+        },
+        [page](const RecordsWorker::Outcome &o) {
+          if (page) page->imported(o, {});
+        });
+    return;
+  }
+  auto sheet = std::make_shared<SheetImport>();
+  service_.worker()->run(
+      [path, sheet](RecordStore &store) {
+        *sheet = store.readSheetFile(path);
+        return store.merge(sheet->rows, {.dryRun = true});
+      },
+      [page, sheet](const RecordsWorker::Outcome &o) {
+        if (page) page->previewed(o, sheet);
+      });
+}
+
+void TListPage::previewed(const RecordsWorker::Outcome &o, std::shared_ptr<SheetImport> sheet) {
+  importing_ = false;
+  endProgress();
+  seam_.guard(this, [&] {
+    if (!o.ok()) {
+      seam_.message(this, o.error);
+      return;
+    }
+    QString text = QStringLiteral("추가할 명식 %1개 (이미 있는 %2개는 건너뜁니다)")
+                       .arg(o.merged.added)
+                       .arg(o.merged.skipped);
+    constexpr int kShown = 15;
+    for (size_t i = 0; i < sheet->rows.size() && i < kShown; ++i)
+      text += QStringLiteral("\n  %1행  %2  %3")
+                  .arg(sheet->rowNumbers[i])
+                  .arg(sheet->rows[i].NAME, birthDisplayText(sheet->rows[i].BIRTH).trimmed());
+    if (sheet->rows.size() > kShown)
+      text += QStringLiteral("\n  … 외 %1개").arg(sheet->rows.size() - kShown);
+    if (!sheet->refused.isEmpty()) {
+      text += QStringLiteral("\n\n추가하지 않을 행 %1개:").arg(sheet->refused.size());
+      for (qsizetype i = 0; i < sheet->refused.size() && i < kShown; ++i)
+        text += QStringLiteral("\n  ") + sheet->refused[i];
+      if (sheet->refused.size() > kShown)
+        text += QStringLiteral("\n  … 외 %1개").arg(sheet->refused.size() - kShown);
+    }
+    if (sheet->rows.empty()) {
+      seam_.message(this, text);
+      return;
+    }
+    if (!seam_.confirm(this, text + QStringLiteral("\n\n추가하시겠습니까?"))) return;
+    importing_ = true;
+    showProgress(QStringLiteral("명식을 추가하는 중…"), 0);
+    const QPointer<TListPage> page(this);
+    service_.worker()->run(
+        [sheet](RecordStore &store) {
+          const MergeResult m = store.merge(sheet->rows);
+          if (m.added > 0) RecordsWorker::indexQuietly(store);
+          return m;
+        },
+        [page, refused = sheet->refused](const RecordsWorker::Outcome &out) {
+          if (page) page->imported(out, refused);
+        });
+  });
+}
+
+void TListPage::imported(const RecordsWorker::Outcome &o, const QStringList &refusedBefore) {
+  importing_ = false;
+  endProgress();
+  seam_.guard(this, [&] {
+    if (!o.ok()) {
+      seam_.message(this, o.error);
+      return;
+    }
+    const int refused = o.merged.refused + static_cast<int>(refusedBefore.size());
+    QString text = QStringLiteral("%1개의 명식을 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
+                       .arg(o.merged.added)
+                       .arg(o.merged.skipped);
+    if (refused > 0)
+      text += QStringLiteral("\n추가하지 않은 행 %1개:\n").arg(refused) +
+              (refusedBefore + o.merged.problems).mid(0, RecordStore::kProblemsListed).join('\n');
+    seam_.message(this, text);
+  });
+  reload();
+}
+
+// The book as an Excel sheet, CSV or a record file, by the name's ending; written on the worker.
+void TListPage::exportFile() {
+  if (!ready_() || !service_.worker() || importing_) return;
+  const QString proposed =
+      defaultExportName().replace(QStringLiteral(".daon"), QStringLiteral(".xlsx"));
+  const QString path = seam_.saveFileName(
+      this, proposed, QStringLiteral("엑셀 (*.xlsx);;CSV (*.csv);;다온 파일 (*.daon)"));
+  if (path.isEmpty()) return;
+  const SheetFormat format =
+      path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)    ? SheetFormat::Csv
+      : path.endsWith(QStringLiteral(".daon"), Qt::CaseInsensitive) ? SheetFormat::RecordFile
+                                                                    : SheetFormat::Xlsx;
+  auto written = std::make_shared<int>(0);
+  const QPointer<TListPage> page(this);
+  importing_ = true;
+  showProgress(QStringLiteral("파일을 쓰는 중…"), 0);
+  service_.worker()->post(
+      [path, format, written, today = QDate::currentDate()](RecordStore &store) {
+        *written = store.exportSheet(path, format, today);
+      },
+      [page, path, written](const QString &error) {
+        if (!page) return;
+        page->importing_ = false;
+        page->endProgress();
+        page->seam_.guard(page, [&] {
+          page->seam_.message(
+              page,
+              error.isNull()
+                  ? QStringLiteral("%1개의 명식을 저장하였습니다.\n%2").arg(*written).arg(path)
+                  : error);
+        });
+      });
 }
 
 int TListPage::currentRow() const {
@@ -192,7 +339,7 @@ void TListPage::bookRead(Service::Book book, const QString &error) {
 }
 
 bool TListPage::busy() const {
-  return loading_ || computing_;
+  return loading_ || computing_ || importing_;
 }
 
 void TListPage::settle() {

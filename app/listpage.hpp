@@ -6,10 +6,13 @@
 #include <QFutureWatcher>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "records/book.hpp"
+#include "records/clientsheet.hpp"
 #include "records/record.hpp"
+#include "records/recordsworker.hpp"
 #include "service/service.hpp"
 #include "ui/saju/uiseam.hpp"
 
@@ -41,7 +44,8 @@ public:
   // "취소" meanwhile). The sky or the uncertainty changed: the test is computed again.
   bool onlyHanging() const;
   void hangingChanged();
-  // The book is being read or "경계 명식만" computed: the list shows the last result meanwhile.
+  // The book is being read, "경계 명식만" computed or a file imported or exported: the list
+  // shows the last result meanwhile.
   bool busy() const;
   // The row the user is on, or null.
   const RecordRow *currentRecord() const;
@@ -72,6 +76,12 @@ private:
   void sortByColumn(int column);
   // Shows the book's rows the search, the boundary and the luck-turn filters keep.
   void applyFilters();
+  // "가져오기": a CSV of clients (a preview to accept first) or a record file, merged on the
+  // records worker; "내보내기": the book as an Excel sheet, CSV or a record file.
+  void importFile();
+  void previewed(const RecordsWorker::Outcome &o, std::shared_ptr<SheetImport> sheet);
+  void imported(const RecordsWorker::Outcome &o, const QStringList &refusedBefore);
+  void exportFile();
   // Deletes the current row after the confirmation "정말로 삭제하시겠습니까?".
   void deleteCurrentRow();
   int currentRow() const;
@@ -98,6 +108,7 @@ private:
   QPushButton *cancel_ = nullptr; // stops "경계 명식만" (the box is unticked)
   Service::Book book_ = std::make_shared<const std::vector<BookEntry>>();
   bool loading_ = false;
+  bool importing_ = false; // a file of "가져오기" or "내보내기" in hand
   bool loadAgain_ = false;
   int selectAfter_ = -1;
   // "경계 명식만": a flag per row of hangsFor_ (the book they were computed for), and the

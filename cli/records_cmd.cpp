@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <optional>
@@ -38,6 +39,13 @@ const char *const kRecordsHelp =
     "              only; a failed write leaves an existing FILE as it was\n"
     "  import      merges FILE: a row equal to a stored one (name, birth and every code) is\n"
     "              skipped; a row that may not be stored is refused and named (exit 1)\n"
+    "  import FILE.csv  clients from a spreadsheet (UTF-8 CSV, Korean or English headers):\n"
+    "              lists the rows to be added and each refused row with its row number, then\n"
+    "              adds the good rows in one transaction (--format csv for another name);\n"
+    "              --dry-run lists only, --all-or-nothing adds nothing when a row is refused\n"
+    "  export --format csv|xlsx [FILE]  the book as a spreadsheet, one row a person: the\n"
+    "              birth, the four pillars, the current decade, memo and tags, every cell text\n"
+    "              (docs/records.md)\n"
     "A rejected request or a failed database or file operation prints its message and exits 1.";
 
 namespace {
@@ -143,6 +151,72 @@ int reportMerge(const MergeResult &m, Context &ctx, const char *who) {
   for (const QString &problem : m.problems)
     ctx.err << "daon: " << who << ": refused " << u8(problem) << '\n';
   return m.refused > 0 ? 1 : 0;
+}
+
+const cli::OptionTable<NamedValues> kExportOptions = {
+    {"--format", "daon|csv|xlsx", "", "", NamedValues::store}};
+const cli::OptionTable<NamedValues> kImportOptions = {
+    {"--format", "daon|csv", "", "", NamedValues::store},
+    {"--dry-run", "", "", "", NamedValues::store},
+    {"--all-or-nothing", "", "", "", NamedValues::store}};
+
+SheetFormat formatOf(const std::string &name, bool reading) {
+  if (name == "daon") return SheetFormat::RecordFile;
+  if (name == "csv") return SheetFormat::Csv;
+  if (name == "xlsx" && !reading) return SheetFormat::Xlsx;
+  throw UsageError(reading ? "--format must be daon or csv" : "--format must be daon, csv or xlsx");
+}
+
+// The merge's counts in the words of the windows: what was added and skipped, or, when nothing
+// was written (a dry run, or all or nothing with a refused row), what would have been. Exit 1
+// when a row was refused.
+int reportSheetMerge(const MergeResult &m, const QStringList &refusedBefore, bool dryRun,
+                     Context &ctx) {
+  const int refused = m.refused + static_cast<int>(refusedBefore.size());
+  for (const QString &problem : refusedBefore)
+    ctx.err << "daon: records: import: " << u8(problem) << '\n';
+  for (const QString &problem : m.problems)
+    ctx.err << "daon: records: import: " << u8(problem) << '\n';
+  if (m.written) {
+    ctx.out << u8(QStringLiteral("명식 %1개를 추가하였습니다. 이미 있는 %2개는 건너뛰었습니다.")
+                      .arg(m.added)
+                      .arg(m.skipped));
+    if (refused > 0)
+      ctx.out << u8(QStringLiteral(" 거절한 %1개는 추가하지 않았습니다.").arg(refused));
+  } else if (!dryRun) {
+    ctx.out << u8(
+        QStringLiteral("거절한 행이 %1개 있어 아무것도 추가하지 않았습니다.").arg(refused));
+  } else {
+    ctx.out << u8(QStringLiteral("미리 보기만 하였습니다: 명식 %1개를 추가하고 이미 있는 %2개는 "
+                                 "건너뛸 것입니다.")
+                      .arg(m.added)
+                      .arg(m.skipped));
+    if (refused > 0) ctx.out << u8(QStringLiteral(" 거절한 행은 %1개입니다.").arg(refused));
+  }
+  ctx.out << '\n';
+  return refused > 0 ? 1 : 0;
+}
+
+// A CSV of clients: the rows to be added (the preview), a line for each refused row, then the
+// merge (or, with --dry-run, the preview alone; with --all-or-nothing, nothing when a row was
+// refused).
+int importSheet(RecordStore &dm, const QString &file, MergeOptions options, Context &ctx) {
+  const SheetImport sheet = dm.readSheetFile(file);
+  for (const QString &column : sheet.ignoredColumns)
+    ctx.err << "daon: records: import: "
+            << u8(QStringLiteral("열 '%1'은(는) 읽지 않습니다").arg(column)) << '\n';
+  ctx.out << u8(QStringLiteral("추가할 명식 %1개:").arg(sheet.rows.size())) << '\n';
+  for (size_t i = 0; i < sheet.rows.size(); ++i) {
+    const RecordRow &r = sheet.rows[i];
+    ctx.out << u8(QStringLiteral("  %1행\t%2\t%3\t%4")
+                      .arg(sheet.rowNumbers[i])
+                      .arg(r.NAME, birthDisplayText(r.BIRTH).trimmed(),
+                           yangumDisplayText(r.YANGUM)))
+            << '\n';
+  }
+  const bool dryRun = options.dryRun;
+  if (options.allOrNothing && !sheet.refused.isEmpty()) options.dryRun = true;
+  return reportSheetMerge(dm.merge(sheet.rows, options), sheet.refused, dryRun, ctx);
 }
 
 std::string listLine(const RecordRow &r) {
@@ -401,20 +475,43 @@ int records(Args args, Context &ctx) {
     return 0;
   }
   if (sub == "export") {
-    const cli::Parsed p = cli::parseNamed(kNoOptions, rest, o);
+    const cli::Parsed p = cli::parseNamed(kExportOptions, rest, o);
     if (p.positional.size() > 1) throw UsageError("export takes at most one FILE");
+    const SheetFormat format = formatOf(o.get("--format", "daon"), false);
     RecordStore dm = openData(ctx);
-    const QString file =
+    QString file =
         p.positional.empty() ? defaultExportName() : QString::fromStdString(p.positional[0]);
-    ctx.out << dm.exportToFile(file) << " rows written to " << u8(file) << '\n';
+    if (format == SheetFormat::RecordFile) {
+      ctx.out << dm.exportToFile(file) << " rows written to " << u8(file) << '\n';
+      return 0;
+    }
+    if (p.positional.empty())
+      file.replace(QStringLiteral(".daon"),
+                   format == SheetFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
+    ctx.out << dm.exportSheet(file, format, QDate::currentDate()) << " rows written to " << u8(file)
+            << '\n';
     return 0;
   }
   if (sub == "import") {
-    const cli::Parsed p = cli::parseNamed(kNoOptions, rest, o);
+    const cli::Parsed p = cli::parseNamed(kImportOptions, rest, o);
     if (p.positional.size() != 1) throw UsageError("import takes one FILE");
+    const QString file = QString::fromStdString(p.positional[0]);
+    const SheetFormat format = p.has("--format") ? formatOf(o.get("--format"), true)
+                               : file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)
+                                   ? SheetFormat::Csv
+                                   : SheetFormat::RecordFile;
+    const MergeOptions options{p.has("--dry-run"), p.has("--all-or-nothing")};
     RecordStore dm = openData(ctx);
-    const MergeResult m = dm.importFile(QString::fromStdString(p.positional[0]));
-    return reportMerge(m, ctx, "records: import");
+    if (format == SheetFormat::RecordFile) {
+      if (!p.has("--dry-run") && !p.has("--all-or-nothing"))
+        return reportMerge(dm.importFile(file), ctx, "records: import");
+      QFile f(file);
+      if (!f.open(QIODevice::ReadOnly))
+        throw RecordsError(QStringLiteral("%1: %2").arg(file, f.errorString()));
+      return reportSheetMerge(dm.merge(readRecordDocument(f.readAll(), file), options), {},
+                              options.dryRun, ctx);
+    }
+    return importSheet(dm, file, options, ctx);
   }
   throw UsageError("unknown records command '" + sub + "'");
 }
@@ -427,7 +524,8 @@ const std::string kRecordsUsage =
     "--name N "
     "--birth YYYYMMDDHHMM " +
     cli::optionUsage(addOptions(), cli::kRequestCodeOptions) +
-    " | delete SEQ | delete-all --yes | export [FILE] | import FILE   (all with [--data-dir DIR])";
+    " | delete SEQ | delete-all --yes | export [FILE] [--format daon|csv|xlsx] | import FILE "
+    "[--format daon|csv] [--dry-run] [--all-or-nothing]   (all with [--data-dir DIR])";
 
 int cmdRecords(Args args, Context &ctx) {
   return records(args, ctx);

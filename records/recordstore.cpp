@@ -1263,7 +1263,7 @@ void RecordStore::throwIfCancelled() const {
   if (cancel_ && cancel_->load()) throw MergeCancelled();
 }
 
-MergeResult RecordStore::merge(const RecordRows &given) {
+MergeResult RecordStore::merge(const RecordRows &given, MergeOptions options) {
   throwIfCancelled();
   MergeResult result;
   RecordRows accepted;
@@ -1351,6 +1351,10 @@ MergeResult RecordStore::merge(const RecordRows &given) {
   result.skipped = static_cast<int>(accepted.size()) - result.added;
   execute(db, QStringLiteral("delete from rMyungSik"), what);
   throwIfCancelled(); // the last moment a cancel undoes the import
+  if (options.dryRun || (options.allOrNothing && result.refused > 0)) {
+    result.written = false; // the transaction rolls back as it goes
+    return result;
+  }
   transaction.commit(what);
   return result;
 }
@@ -1379,6 +1383,31 @@ RecordStore::TableState RecordStore::tableState() const {
 int RecordStore::exportToFile(const QString &path) const {
   const RecordRows all = rowsWithExtras(RecordOrder::Name);
   writeFileSafely(path, writeRecordDocument(all));
+  return static_cast<int>(all.size());
+}
+
+SheetImport RecordStore::readSheetFile(const QString &path) const {
+  QFile f(path);
+  if (!QFileInfo::exists(path)) throw RecordsError(QStringLiteral("파일이 존재하지 않습니다."));
+  if (!f.open(QIODevice::ReadOnly))
+    throw RecordsError(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  return readClientCsv(f.readAll(), path, *sky_);
+}
+
+int RecordStore::exportSheet(const QString &path, SheetFormat format, const QDate &today) const {
+  const RecordRows all = rowsWithExtras(RecordOrder::Name);
+  const SheetTable table = clientSheet(all, *sky_, today);
+  switch (format) {
+  case SheetFormat::Csv:
+    writeFileSafely(path, writeClientCsv(table));
+    break;
+  case SheetFormat::Xlsx:
+    writeFileSafely(path, writeClientXlsx(table));
+    break;
+  case SheetFormat::RecordFile:
+    writeFileSafely(path, writeRecordDocument(all));
+    break;
+  }
   return static_cast<int>(all.size());
 }
 

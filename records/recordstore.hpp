@@ -16,6 +16,7 @@
 
 #include "ganji/request.hpp"
 #include "records/book.hpp"
+#include "records/clientsheet.hpp"
 #include "records/record.hpp"
 
 struct sqlite3;
@@ -29,6 +30,13 @@ struct MergeResult {
   int skipped = 0;      // equal to a stored row
   int refused = 0;      // may not be stored (rowProblem); never merged
   QStringList problems; // "N번째 행(성명 'X'): why" for the first refused rows
+  bool written = true;  // false: a dry run, or held back (all or nothing) by a refused row
+};
+
+// A merge that only counts (dryRun: rolled back), or that adds nothing when any row is refused.
+struct MergeOptions {
+  bool dryRun = false;
+  bool allOrNothing = false;
 };
 
 // Where the database and the settings live: --data-dir, else $DAON_DATA_DIR, else the working
@@ -139,7 +147,7 @@ public:
   // Adds each row unless a row equal in NAME, BIRTH and every code is already stored (in the table
   // as it stood before) or the row may not be stored (rowProblem(): refused and named). The rows
   // that are added go in one transaction: all of them or, on a database error, none.
-  MergeResult merge(const RecordRows &rows);
+  MergeResult merge(const RecordRows &rows, MergeOptions options = {});
 
   QByteArray exportDocument() const;
   // The same document, built once for each state of the table and shared by every caller until
@@ -150,6 +158,12 @@ public:
   int exportToFile(const QString &path) const;
   // Reads a record file and merges it in one transaction; a bad file changes nothing.
   MergeResult importFile(const QString &path);
+  // Reads a CSV file of clients (records/clientsheet.hpp) under the store's sky; the rows it
+  // gives go to merge. Throws RecordsError for a file that cannot be read or is not CSV of clients.
+  SheetImport readSheetFile(const QString &path) const;
+  // Writes the book as CSV or an Excel sheet (readable by the owner only; a failed write leaves
+  // an existing file as it was), the decades as they run on `today`; returns the rows written.
+  int exportSheet(const QString &path, SheetFormat format, const QDate &today) const;
 
   // A merge under way stops, and rolls back whole, once `*flag` turns true (another thread sets
   // it: the 취소 of an import); it then throws MergeCancelled. Nothing (the default) never stops.

@@ -145,14 +145,14 @@ TEST(LunarTable, EveryDayOf1884To2097RoundTrips) {
 
 TEST(NewMoon, AngleModel) {
   struct Case {
-    long double in, out;
+    double in, out;
   };
   for (const Case c :
-       {Case{-30, 330}, Case{725.5L, 5.5L}, Case{360, 0}, Case{-720, 0}, Case{359.999L, 359.999L}})
-    EXPECT_EQ(normDegree(c.in), c.out) << static_cast<double>(c.in);
-  EXPECT_NEAR(static_cast<double>(getMoonSunAngle(0)), 113.712664, 5e-7);
-  EXPECT_NEAR(static_cast<double>(getMoonSunAngle(1461)), 284.077145, 5e-7);
-  EXPECT_NEAR(static_cast<double>(getMoonSunAngle(-36524)), 169.165784, 5e-7);
+       {Case{-30, 330}, Case{725.5, 5.5}, Case{360, 0}, Case{-720, 0}, Case{359.999, 359.999}})
+    EXPECT_EQ(normDegree(c.in), c.out) << c.in;
+  EXPECT_NEAR(getMoonSunAngle(0), 113.712664, 5e-7);
+  EXPECT_NEAR(getMoonSunAngle(1461), 284.077145, 5e-7);
+  EXPECT_NEAR(getMoonSunAngle(-36524), 169.165784, 5e-7);
 }
 
 TEST(NewMoon, KnownNewAndFullMoons) {
@@ -170,36 +170,36 @@ namespace {
 
 // The search with the angle evaluated at every single step, as the method is written.
 NewMoons literalNewMoonsAround(int32_t y, uint16_t m, uint16_t d) {
-  const long double hour = 0.04166666666L, minute = 0.000694444L;
   NewMoons r{};
-  const long double x0 = calcDaysBetween({y, m, d}, {1995, 12, 31});
-  long double x = x0, a = getMoonSunAngle(x);
-  auto step = [&](long double dx) {
+  const TimeValue x0 = calcDaysBetween({y, m, d}, {1995, 12, 31});
+  TimeValue x = x0;
+  double a = getMoonSunAngle(x);
+  auto step = [&](TimeValue dx) {
     x += dx;
     a = getMoonSunAngle(x);
   };
-  while (a > 13.5L) step(-1);
-  while (a > 1.0L) step(-hour);
-  while (a < 359.99L) step(-minute);
+  while (a > 13.5) step(-kDayStep);
+  while (a > 1.0) step(-kHourStep);
+  while (a < 359.99) step(-kMinuteStep);
   r.nm1 = momentOfTimeValue(x);
   x = x0;
   a = getMoonSunAngle(x);
-  while (a < 346.5L) step(1);
-  while (a < 359.0L) step(hour);
-  while (a > 0.01L) step(minute);
+  while (a < 346.5) step(kDayStep);
+  while (a < 359.0) step(kHourStep);
+  while (a > 0.01) step(kMinuteStep);
   r.nm2 = momentOfTimeValue(x);
   if (r.nm2.month == m && r.nm2.day == d) {
     r.nm1 = r.nm2;
-    while (a < 347.0L) step(1);
-    while (a < 359.0L) step(hour);
-    while (a > 0.01L) step(minute);
+    while (a < 347.0) step(kDayStep);
+    while (a < 359.0) step(kHourStep);
+    while (a > 0.01) step(kMinuteStep);
     r.nm2 = momentOfTimeValue(x);
   }
-  x = calcDaysBetween(r.nm1.date(), {1995, 12, 31}) + 12.0L;
+  x = TimeValue{calcDaysBetween(r.nm1.date(), {1995, 12, 31}) + 12};
   a = getMoonSunAngle(x);
-  while (a < 166.5L) step(1);
-  while (a < 179.0L) step(hour);
-  while (a < 179.99L) step(minute);
+  while (a < 166.5) step(kDayStep);
+  while (a < 179.0) step(kHourStep);
+  while (a < 179.99) step(kMinuteStep);
   r.fm = momentOfTimeValue(x);
   return r;
 }

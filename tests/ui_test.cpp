@@ -426,6 +426,43 @@ TEST_F(Desktop, SaveFindAndReopen) {
   EXPECT_EQ(seam.confirms.back(), "정말로 삭제하시겠습니까?");
 }
 
+// "가져오기" on the list page: a CSV's preview with its refused rows first, nothing added unless
+// accepted; "내보내기" writes the book as an Excel sheet.
+TEST_F(Desktop, ListPageImportsACsvAfterItsPreviewAndExportsASheet) {
+  const QString csv = dir.filePath("clients.csv");
+  {
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBFname,birth,sex\n갑,1980-10-21 07:00,남\n을,10/11/1980 07:00,여\n"
+            "병,19900101 1200,여\n");
+  }
+  pages()->setCurrentIndex(1);
+  seam.openAnswer = csv;
+  seam.confirmAnswer = false;
+  click(main.get(), "BtnImportSheet");
+  ASSERT_FALSE(seam.confirms.isEmpty());
+  EXPECT_TRUE(seam.confirms.back().contains("추가할 명식 2개"))
+      << seam.confirms.back().toStdString();
+  EXPECT_TRUE(seam.confirms.back().contains("3행(이름 '을')"))
+      << seam.confirms.back().toStdString();
+  EXPECT_EQ(model().rowCount(), 0);
+
+  seam.confirmAnswer = true;
+  click(main.get(), "BtnImportSheet");
+  EXPECT_EQ(model().rowCount(), 2);
+  EXPECT_TRUE(seam.messages.back().contains("2개의 명식을 추가하였습니다"))
+      << seam.messages.back().toStdString();
+
+  seam.saveAnswer = dir.filePath("book.xlsx");
+  click(main.get(), "BtnExportSheet");
+  EXPECT_TRUE(seam.proposed.endsWith(".xlsx"));
+  EXPECT_TRUE(seam.messages.back().contains("2개의 명식을 저장하였습니다"))
+      << seam.messages.back().toStdString();
+  QFile book(seam.saveAnswer);
+  ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(book.read(2) == "PK"); // a zip, as every .xlsx
+}
+
 TEST_F(Desktop, DataPageExportImportDeleteAll) {
   type("하나", "199001011200");
   showChart();

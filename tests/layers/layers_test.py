@@ -14,7 +14,7 @@ import sys
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..')
 root = os.path.abspath(root)
 # Folders that are no layer: they may use any layer.
-outside = {'tests', 'bench', 'fuzz', 'tools', 'docs', 'packaging', 'build', 'build-asan', '.git',
+outside = {'tests', 'bench', 'fuzz', 'tools', 'docs', 'packaging', 'build', 'build-asan', 'build-arm64', '.git',
            '.ci'}
 
 table = {}  # folder -> (allowed folders, allowed Qt modules or None for any Qt but none)
