@@ -203,6 +203,40 @@ qint64 integerOf(sqlite3 *db, const QString &sql, const QString &what) {
 
 void dropStrays(sqlite3 *db, const QString &what);
 
+QString textOf(sqlite3_value *v) {
+  const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+  return t ? QString::fromUtf8(t, sqlite3_value_bytes(v)) : QString();
+}
+
+// The search's comparisons as SQL functions of the connection, with Qt's case folding (SQLite's
+// lower() folds ASCII only), so that a statement narrows the rows exactly as BookQuery compares:
+// daon_contains(TEXT, PART), daon_starts(TEXT, PREFIX), daon_tag(TAGS, TAG).
+void registerSearchFunctions(sqlite3 *db) {
+  constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(
+      db, "daon_contains", 2, flags, nullptr,
+      [](sqlite3_context *c, int, sqlite3_value **v) {
+        sqlite3_result_int(c, textOf(v[0]).contains(textOf(v[1]), Qt::CaseInsensitive));
+      },
+      nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(
+      db, "daon_starts", 2, flags, nullptr,
+      [](sqlite3_context *c, int, sqlite3_value **v) {
+        sqlite3_result_int(c, textOf(v[0]).startsWith(textOf(v[1]), Qt::CaseInsensitive));
+      },
+      nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(
+      db, "daon_tag", 2, flags, nullptr,
+      [](sqlite3_context *c, int, sqlite3_value **v) {
+        const QString tag = textOf(v[1]);
+        bool found = false;
+        for (const QString &t : textOf(v[0]).split(QChar(' '), Qt::SkipEmptyParts))
+          found = found || t.compare(tag, Qt::CaseInsensitive) == 0;
+        sqlite3_result_int(c, found);
+      },
+      nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 namespace {
@@ -298,6 +332,7 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky) : dataDir_(data
                            .arg(databasePath(), QString::fromUtf8(sqlite3_errmsg(db))));
   // Another program may hold a short lock on the same file: wait for it instead of failing.
   sqlite3_busy_timeout(db, 5000);
+  registerSearchFunctions(db);
   execute(db, QString::fromLatin1(kCreateTable),
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
   execute(db, QString::fromLatin1(kCreatePlaceTable),
@@ -823,6 +858,214 @@ int RecordStore::ensureIndex() {
   return static_cast<int>(missing.size());
 }
 
+namespace {
+
+// HOUR … LUCKYEAR of a MyungSikIndex row, from column 1 on (column 0 is its SEQ).
+void readIndexRow(sqlite3_stmt *st, BookIndexRow &x) {
+  for (int i = 0; i < 4; ++i)
+    x.pillars[static_cast<size_t>(i)] =
+        sqlite3_column_type(st, 1 + i) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 1 + i);
+  // yyyy-MM-dd, read by hand: QDate::fromString would cost a tenth of the whole read.
+  if (const auto *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 5));
+      d && sqlite3_column_bytes(st, 5) == 10) {
+    auto num = [d](int from, int n) {
+      int v = 0;
+      for (int i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
+      return v;
+    };
+    x.luckStart = QDate(num(0, 4), num(5, 2), num(8, 2));
+  }
+  x.luckYear = sqlite3_column_int(st, 6);
+}
+
+// " and t.SEQ in (…)" for the SEQs of `rows`, or nothing when there are so many that reading the
+// whole side table is cheaper.
+QString seqsOf(const std::vector<RecordRow> &rows) {
+  if (rows.size() > 2000) return {};
+  QString out = QStringLiteral(" and t.SEQ in (");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) out += ',';
+    out += QString::number(rows[i].SEQ);
+  }
+  return out + ')';
+}
+
+} // namespace
+
+void RecordStore::addExtras(std::vector<RecordRow> &rows) const {
+  if (rows.empty()) return;
+  const QString only = seqsOf(rows);
+  const QString bound = QLatin1String(kBoundJoin) + only;
+  sqlite3 *db = db_.get();
+  std::unordered_map<qint64, RecordRow *> bySeq;
+  for (RecordRow &r : rows) bySeq.emplace(r.SEQ, &r);
+  auto each = [&](const QString &sql, const QString &what, auto &&take) {
+    Statement q(db, sql, what);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+      if (const auto it = bySeq.find(sqlite3_column_int64(q.get(), 0)); it != bySeq.end())
+        take(q.get(), *it->second);
+    if (rc != SQLITE_DONE) q.fail(what);
+  };
+  each(QStringLiteral("select t.SEQ, t.PLACE, t.ZONE, t.LONGITUDE, t.LATITUDE, t.BASIS, t.FOLD "
+                      "from MyungSikPlace t") +
+           bound,
+       QStringLiteral("출생지를 읽을 수 없습니다"),
+       [](sqlite3_stmt *st, RecordRow &r) { r.place = readPlace(st, 1); });
+  each(QStringLiteral("select t.SEQ, t.MEMO, t.TAGS from MyungSikNote t") + bound,
+       QStringLiteral("메모를 읽을 수 없습니다"),
+       [](sqlite3_stmt *st, RecordRow &r) { std::tie(r.memo, r.tags) = readNote(st, 1); });
+  each(QStringLiteral("select t.SEQ, t.FIELD, t.CODE from MyungSikField t") + bound,
+       QStringLiteral("명식을 읽을 수 없습니다"), [](sqlite3_stmt *st, RecordRow &r) {
+         const auto *field = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+         r.fields.insert(QString::fromUtf8(field), sqlite3_column_int(st, 2));
+       });
+}
+
+BookPage RecordStore::bookPage(const BookQuery &find, const QString &prefix, RecordOrder order,
+                               qint64 offset, qint64 limit) {
+  const QString what = QStringLiteral("목록을 읽을 수 없습니다");
+  sqlite3 *db = db_.get();
+  offset = std::max<qint64>(offset, 0);
+  // Each word of the search as a condition the matching rows meet (some rows that meet them may
+  // still not match: a memo or tag kept for someone who had the SEQ before; the search itself
+  // decides below). The texts are bound, never spliced into the statement.
+  QStringList where;
+  QStringList texts;
+  std::vector<qint64> numbers;
+  QString binds; // 't' a text, 'n' a number, in the order of the parameters
+  auto text = [&](const QString &t) {
+    texts << t;
+    binds += 't';
+  };
+  auto number = [&](qint64 n) {
+    numbers.push_back(n);
+    binds += 'n';
+  };
+  if (!prefix.isEmpty()) {
+    where << QStringLiteral("daon_starts(NAME, ?)");
+    text(prefix);
+  }
+  static const char *const pillarColumn[4] = {"HOUR", "DAY", "MONTH", "YEAR"};
+  for (const BookQuery::Term &t : find.terms_) {
+    switch (t.kind) {
+    case BookQuery::Kind::Tag:
+      where << QStringLiteral("SEQ in (select SEQ from MyungSikNote where daon_tag(TAGS, ?))");
+      text(t.text);
+      break;
+    case BookQuery::Kind::Pillar:
+      where << (t.position >= 0
+                    ? QStringLiteral("SEQ in (select SEQ from MyungSikIndex where %1 = ?)")
+                          .arg(QLatin1String(pillarColumn[t.position]))
+                    : QStringLiteral("SEQ in (select SEQ from MyungSikIndex where ? in (HOUR, "
+                                     "DAY, MONTH, YEAR))"));
+      number(t.pillar);
+      break;
+    case BookQuery::Kind::Birth:
+      where << QStringLiteral("substr(BIRTH, 1, %1) = ?").arg(t.text.size());
+      text(t.text);
+      break;
+    case BookQuery::Kind::LuckTurn:
+      // The decades start every ten years from the first (see luckTurnIn).
+      where << QStringLiteral(
+          "SEQ in (select SEQ from MyungSikIndex where ? - (case when length(LUCKDATE) = 10 then "
+          "cast(substr(LUCKDATE, 1, 4) as integer) else LUCKYEAR end) in "
+          "(0,10,20,30,40,50,60,70,80,90))");
+      number(t.year);
+      break;
+    case BookQuery::Kind::Text:
+      where << QStringLiteral("(daon_contains(NAME, ?) or SEQ in (select SEQ from MyungSikNote "
+                              "where daon_contains(MEMO, ?)) or SEQ in (select SEQ from "
+                              "MyungSikPlace where daon_contains(PLACE, ?)))");
+      text(t.text);
+      text(t.text);
+      text(t.text);
+      break;
+    }
+  }
+  const QString condition =
+      where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+  auto bindAll = [&](Statement &q) {
+    int ti = 0, ni = 0;
+    for (int i = 0; i < binds.size(); ++i) {
+      if (binds[i] == 't')
+        q.bind(i + 1, texts[ti++]);
+      else
+        q.bind(i + 1, numbers[static_cast<size_t>(ni++)]);
+    }
+    return static_cast<int>(binds.size());
+  };
+  const QString ordered =
+      QStringLiteral("%1%2 order by %3, SEQ").arg(kSelectColumns, condition, orderColumn(order));
+  BookPage page;
+  RowReader reader;
+  int rc;
+  if (find.empty()) {
+    // The list itself, or the names beginning with a prefix: counted and paged by SQLite.
+    Statement count(db, QStringLiteral("select count(*) from MyungSik") + condition, what);
+    bindAll(count);
+    if (sqlite3_step(count.get()) != SQLITE_ROW) count.fail(what);
+    page.total = sqlite3_column_int64(count.get(), 0);
+    Statement q(db, ordered + QStringLiteral(" limit ? offset ?"), what);
+    const int n = bindAll(q);
+    q.bind(n + 1, limit);
+    q.bind(n + 2, offset);
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+      reader.read(q.get(), page.rows.emplace_back());
+    if (rc != SQLITE_DONE) q.fail(what);
+    addExtras(page.rows);
+    return page;
+  }
+  // A search by pillars or decades reads the index, which must stand for every row as it is now:
+  // looked at again only when the table (or the sky) changed since it was last found in step.
+  const bool byIndex = std::any_of(find.terms_.begin(), find.terms_.end(), [](const auto &t) {
+    return t.kind == BookQuery::Kind::Pillar || t.kind == BookQuery::Kind::LuckTurn;
+  });
+  if (byIndex) {
+    const QString key = indexKey(*sky_);
+    if (key != indexCheckedKey_ || tableState() != indexChecked_) {
+      ensureIndex();
+      indexChecked_ = tableState();
+      indexCheckedKey_ = key;
+    }
+  }
+  std::vector<RecordRow> candidates;
+  {
+    Statement q(db, ordered, what);
+    bindAll(q);
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+      reader.read(q.get(), candidates.emplace_back());
+    if (rc != SQLITE_DONE) q.fail(what);
+  }
+  addExtras(candidates);
+  std::unordered_map<qint64, BookIndexRow> indexed;
+  if (!candidates.empty()) {
+    const QString only = seqsOf(candidates);
+    Statement q(db,
+                QStringLiteral("select SEQ, HOUR, DAY, MONTH, YEAR, LUCKDATE, LUCKYEAR from "
+                               "MyungSikIndex t where 1") +
+                    only,
+                what);
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+      readIndexRow(q.get(), indexed[sqlite3_column_int64(q.get(), 0)]);
+    if (rc != SQLITE_DONE) q.fail(what);
+  }
+  BookEntry e;
+  for (RecordRow &r : candidates) {
+    e.row = std::move(r);
+    const auto x = indexed.find(e.row.SEQ);
+    const BookIndexRow none;
+    const BookIndexRow &ix = x != indexed.end() ? x->second : none;
+    e.pillars = ix.pillars;
+    e.luckStart = ix.luckStart;
+    e.luckYear = ix.luckYear;
+    if (!find.matches(e)) continue;
+    const qint64 at = page.total++;
+    if (at >= offset && (limit < 0 || at < offset + limit)) page.rows.push_back(std::move(e.row));
+  }
+  return page;
+}
+
 std::vector<BookEntry> RecordStore::book(RecordOrder order) {
   ensureIndex();
   const QString what = QStringLiteral("목록을 읽을 수 없습니다");
@@ -845,22 +1088,8 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       const qint64 seq = sqlite3_column_int64(st, 0);
-      BookIndexRow &x =
-          dense && seq >= 0 && seq <= lastSeq ? byPosition[static_cast<size_t>(seq)] : bySeq[seq];
-      for (int i = 0; i < 4; ++i)
-        x.pillars[static_cast<size_t>(i)] =
-            sqlite3_column_type(st, 1 + i) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 1 + i);
-      // yyyy-MM-dd, read by hand: QDate::fromString would cost a tenth of the whole read.
-      if (const auto *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 5));
-          d && sqlite3_column_bytes(st, 5) == 10) {
-        auto num = [d](int from, int n) {
-          int v = 0;
-          for (int i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
-          return v;
-        };
-        x.luckStart = QDate(num(0, 4), num(5, 2), num(8, 2));
-      }
-      x.luckYear = sqlite3_column_int(st, 6);
+      readIndexRow(st, dense && seq >= 0 && seq <= lastSeq ? byPosition[static_cast<size_t>(seq)]
+                                                           : bySeq[seq]);
     }
     if (rc != SQLITE_DONE) q.fail(what);
   }

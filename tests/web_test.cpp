@@ -988,3 +988,172 @@ TEST_F(Web, AStaleIfMatchIsAnswered412WithTheCurrentRecord) {
   EXPECT_FALSE(dm->record(seq));
   EXPECT_EQ(send("DELETE", one, {}, "If-Match: " + now + "\r\n").status, 404);
 }
+
+namespace {
+
+QByteArray send(const QByteArray &method, const QByteArray &path, const QByteArray &json,
+                const QByteArray &extra) {
+  QByteArray head = post(path, json, extra);
+  head.replace(0, 4, method);
+  return head + json;
+}
+
+QJsonObject objectOf(const Http &h) {
+  return QJsonDocument::fromJson(h.body).object();
+}
+
+} // namespace
+
+// The book a page at a time, in the order asked for, with the count of every match; each answer
+// has an ETag, and a phone that already has those bytes gets 304 and no body, until the book
+// changes. Without offset and limit the list is the array it always was.
+TEST_F(Web, TheBookInPagesWithAnETag) {
+  for (int i = 0; i < 25; ++i) {
+    ChartRequest c;
+    c.Name = QStringLiteral("손님%1").arg(i, 2, 10, QChar('0')).toStdString();
+    c.Birth = "19" + std::to_string(50 + i) + "01011" + std::to_string(i % 6) + "00";
+    dm->insertRequest(c, i % 5 == 0 ? QStringLiteral("다섯째") : QString(),
+                      i % 5 == 0 ? QStringList{"단골"} : QStringList{});
+  }
+  const Http first = call(get("/api/records?offset=0&limit=10", bearer));
+  ASSERT_EQ(first.status, 200) << first.body.toStdString();
+  const QJsonObject page = objectOf(first);
+  EXPECT_EQ(page["total"].toInt(), 25);
+  EXPECT_EQ(page["offset"].toInt(), 0);
+  EXPECT_EQ(page["limit"].toInt(), 10);
+  ASSERT_EQ(page["records"].toArray().size(), 10);
+  EXPECT_EQ(page["records"][0]["name"].toString(), "손님00");
+  const QJsonArray last =
+      objectOf(call(get("/api/records?offset=20&limit=10", bearer)))["records"].toArray();
+  ASSERT_EQ(last.size(), 5);
+  EXPECT_EQ(last[4]["name"].toString(), "손님24");
+  const QJsonObject found = objectOf(
+      call(get("/api/records?find=%23%EB%8B%A8%EA%B3%A8&offset=1&limit=2&order=birth", bearer)));
+  EXPECT_EQ(found["total"].toInt(), 5);
+  ASSERT_EQ(found["records"].toArray().size(), 2);
+  EXPECT_EQ(found["records"][0]["name"].toString(), "손님05");
+  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records", bearer)).body).array().size(), 25);
+  for (const char *bad : {"limit=0", "limit=1001", "offset=-1", "limit=x"})
+    EXPECT_EQ(call(get(QByteArray("/api/records?") + bad, bearer)).status, 422) << bad;
+
+  // The same page again: 304, no body, the same tag.
+  const QByteArray tag = first.header("ETag");
+  ASSERT_FALSE(tag.isEmpty());
+  const Http again =
+      call(get("/api/records?offset=0&limit=10", bearer + "If-None-Match: " + tag + "\r\n"));
+  EXPECT_EQ(again.status, 304);
+  EXPECT_TRUE(again.body.isEmpty());
+  EXPECT_EQ(again.header("ETag"), tag);
+  // A change to the book (here by another program) gives that page new bytes and a new tag.
+  sql("update MyungSik set NAME='손님00 고침' where NAME='손님00'");
+  const Http changed =
+      call(get("/api/records?offset=0&limit=10", bearer + "If-None-Match: " + tag + "\r\n"));
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_NE(changed.header("ETag"), tag);
+  EXPECT_EQ(objectOf(changed)["records"][0]["name"].toString(), "손님00 고침");
+}
+
+// A phone that lost the answer of a save sends it again with the same Idempotency-Key: it gets
+// the first answer (the same SEQ) and nobody is added twice; another key is another save.
+TEST_F(Web, AResendWithTheSameIdempotencyKeyAddsOnePerson) {
+  const QByteArray body = R"({"name":"한번만","birth":"198010210700"})";
+  Http first, resend, other;
+  int changes = 0;
+  QObject::connect(server.get(), &WebServer::recordsChanged, [&] { ++changes; });
+  whileServing([&] {
+    first =
+        httpRequest(port, send("POST", "/api/records", body, bearer + "Idempotency-Key: k-1\r\n"));
+    resend =
+        httpRequest(port, send("POST", "/api/records", body, bearer + "Idempotency-Key: k-1\r\n"));
+    other =
+        httpRequest(port, send("POST", "/api/records", body, bearer + "Idempotency-Key: k-2\r\n"));
+  });
+  ASSERT_EQ(first.status, 201) << first.body.toStdString();
+  EXPECT_EQ(resend.status, 201);
+  EXPECT_EQ(resend.body, first.body);
+  EXPECT_EQ(resend.header("Idempotent-Replayed"), "true");
+  EXPECT_EQ(other.status, 201);
+  EXPECT_NE(objectOf(other)["seq"], objectOf(first)["seq"]);
+  EXPECT_EQ(dm->rowCount(), 2);
+  EXPECT_EQ(changes, 2);
+  // The same for a delete: the resend is answered as the first was, not 404.
+  const QByteArray one = "/api/records/" + QByteArray::number(objectOf(first)["seq"].toInteger());
+  const Http gone = call(send("DELETE", one, {}, bearer + "Idempotency-Key: d-1\r\n"));
+  const Http goneAgain = call(send("DELETE", one, {}, bearer + "Idempotency-Key: d-1\r\n"));
+  EXPECT_EQ(gone.status, 204);
+  EXPECT_EQ(goneAgain.status, 204);
+  EXPECT_EQ(dm->rowCount(), 1);
+}
+
+// Charts and the records are answered on the workers: while one request waits (here a save
+// waiting for another program's write lock), the server goes on accepting, reading and answering
+// others, and the save goes through once the lock is let go.
+TEST_F(Web, WorkersAnswerWhileASlowRequestWaits) {
+  auto lock = QSqlDatabase::addDatabase("QSQLITE", "lock");
+  lock.setDatabaseName(dm->databasePath());
+  ASSERT_TRUE(lock.open());
+  QSqlQuery(lock).exec("BEGIN EXCLUSIVE");
+  Http saved, chart, settings;
+  std::atomic<bool> saveDone{false};
+  bool answeredMeanwhile = false;
+  whileServing([&] {
+    std::thread slow([&] {
+      saved = httpRequest(port, send("POST", "/api/records",
+                                     R"({"name":"기다림","birth":"198010210700"})", bearer));
+      saveDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the save is waiting
+    chart = httpRequest(port, get("/api/chart?birth=199001011200&sex=1", bearer));
+    settings = httpRequest(port, get("/api/settings", bearer));
+    answeredMeanwhile = !saveDone;
+    QMetaObject::invokeMethod(
+        qApp, [&] { QSqlQuery(lock).exec("ROLLBACK"); }, Qt::BlockingQueuedConnection);
+    slow.join();
+  });
+  lock.close();
+  lock = QSqlDatabase();
+  QSqlDatabase::removeDatabase("lock");
+  EXPECT_EQ(chart.status, 200);
+  EXPECT_EQ(settings.status, 200);
+  EXPECT_TRUE(answeredMeanwhile) << "the chart waited for the save";
+  EXPECT_EQ(saved.status, 201) << saved.body.toStdString();
+  EXPECT_EQ(dm->rowCount(), 1);
+}
+
+// When the caps are reached, connections that never proved the key go first: a paired phone's
+// kept-alive connection stays while 40 idle sockets come and go, and a paired connection idle
+// for less than the keep-alive time is never taken.
+TEST_F(Web, APairedConnectionIsKeptWhileIdleOnesGo) {
+  WebLimits few;
+  few.maxConnections = 6;
+  few.maxPerAddress = 6;
+  start(few);
+  int reconnects = -1;
+  Http before, after, refused;
+  whileServing([&] {
+    HttpConnection phone(port);
+    const QByteArray keep = "GET /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer + "\r\n";
+    before = phone.request(keep);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+      idle.push_back(std::make_unique<QTcpSocket>());
+      idle.back()->connectToHost("127.0.0.1", port);
+      idle.back()->waitForConnected(5000);
+    }
+    after = phone.request(keep);
+    reconnects = phone.reconnects();
+    // Five more paired connections fill the caps; the next one is refused, none of them closed.
+    std::vector<std::unique_ptr<HttpConnection>> paired;
+    for (int i = 0; i < 5; ++i) {
+      paired.push_back(std::make_unique<HttpConnection>(port));
+      paired.back()->request(keep);
+    }
+    refused = httpRequest(port, get("/api/settings", bearer));
+    for (auto &p : paired) p->request(keep);
+    for (auto &p : paired) reconnects += p->reconnects();
+  });
+  EXPECT_EQ(before.status, 200);
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(reconnects, 0);
+  EXPECT_EQ(refused.status, 503);
+}

@@ -9,10 +9,13 @@ class QTcpSocket;
 
 namespace daon {
 
-// When a cap on connections is reached, the longest idle connection (of that address, for the
-// address's cap) is closed to admit the new one: idle sockets cannot lock a real browser out.
+// When a cap on connections is reached, a connection is closed to admit the new one (of that
+// address, for the address's cap): the longest idle of those that have not proved the key, else
+// the longest idle of the paired ones that has been idle longer than the keep-alive time; when
+// there is none, the new connection is refused (503). Idle sockets cannot lock a paired phone
+// out, and a phone's kept-alive connection is not taken from it while it uses it.
 struct WebLimits {
-  int maxConnections = 64;       // in all
+  int maxConnections = 256;      // in all (a phone's browser opens several)
   int maxPerAddress = 16;        // from one peer address
   qint64 maxBody = 64 * 1024;    // a larger body gets 413 before it is read
   qint64 maxHead = 16 * 1024;    // request line and headers
@@ -25,6 +28,8 @@ class HttpGate : public QTcpServer {
 public:
   explicit HttpGate(WebLimits limits, QObject *parent = nullptr);
   int connectionCount() const { return static_cast<int>(live_.size()); }
+  // The connection proved the key: it goes only after the keep-alive time idle.
+  void markPaired(QTcpSocket *socket);
 
 protected:
   void incomingConnection(qintptr handle) override;
@@ -32,11 +37,16 @@ protected:
 private:
   struct Live {
     QString address;
-    quint64 lastActivity = 0;
+    quint64 lastActivity = 0; // order of the last byte in or out
+    qint64 lastMs = 0;        // and its time
+    bool paired = false;
   };
   void inspect(QTcpSocket *socket);
   void refuse(QTcpSocket *socket, int status, const char *reason);
-  void admit(const QString &address);
+  bool admit(const QString &address);
+  // Gives the memory of unsent answers back to the system once such connections have gone.
+  void trimSoon();
+  bool trimPending_ = false;
   void touch(QTcpSocket *socket);
 
   WebLimits limits_;
