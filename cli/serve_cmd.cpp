@@ -18,14 +18,20 @@
 namespace daon {
 
 const char *const kServeUsage =
-    "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--data-dir DIR]";
+    "daon serve [--port 6029] [--http-port 6030] [--https-port 6031] [--link-tls-port 6032]\n"
+    "           [--cert FILE --cert-key FILE] [--listen ADDRESS] [--data-dir DIR]";
 const char *const kServeHelp =
     "Runs the phone link and the web pages without windows until interrupted (SIGINT or\n"
     "SIGTERM): a phone fetches the records or pushes rows to merge over TCP, and any phone's\n"
     "browser opens the saved list and charts over HTTP, on every IPv4 interface (--listen\n"
-    "127.0.0.1: this computer only). Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address\n"
-    "to open once (or scan as a QR code from the desktop program). Port 0 picks a free port.\n"
-    "See docs/phone-link.md and docs/web.md.";
+    "127.0.0.1: this computer only). The pages are served over HTTPS (--https-port, by default\n"
+    "the port after --http-port) with the office's certificate and key (--cert, --cert-key: PEM\n"
+    "files), else with one made at the first start and kept in the data folder; plain http\n"
+    "answers this computer only. Prints \"web: https://ADDRESS:PORT/?key=KEY\" (http for\n"
+    "--listen 127.0.0.1), the address to open once (or scan as a QR code from the desktop\n"
+    "program), and \"certificate: SHA-256 XX:…\", the fingerprint the phone may check. Port 0\n"
+    "picks a free port. The phone link speaks TLS on --link-tls-port with the same certificate;\n"
+    "its plain port then answers this computer only. See docs/phone-link.md and docs/web.md.";
 
 namespace {
 
@@ -38,6 +44,10 @@ using cli::UsageError;
 const cli::OptionTable<NamedValues> kServeOptions = {
     {"--port", "6029", "", "", NamedValues::store},
     {"--http-port", "6030", "", "", NamedValues::store},
+    {"--https-port", "6031", "", "", NamedValues::store},
+    {"--link-tls-port", "6032", "", "", NamedValues::store},
+    {"--cert", "FILE", "", "", NamedValues::store},
+    {"--cert-key", "FILE", "", "", NamedValues::store},
     {"--listen", "ADDRESS", "", "", NamedValues::store}};
 
 // SIGINT and SIGTERM end the event loop through a socket pair, the one safe way out of a
@@ -73,7 +83,18 @@ int cmdServe(Args args, Context &ctx) {
   // The same service the windows use: the store, the sky of daon.ini, the key and the servers.
   Service service(resolveDataDir(QString::fromStdString(ctx.dataDir)));
   if (!service.store()) throw RecordsError(service.storeError());
-  const ServerConfig config{port, p.has("--listen") ? address.toString() : QString(), httpPort};
+  ServerConfig config{port, p.has("--listen") ? address.toString() : QString(), httpPort};
+  if (p.has("--https-port"))
+    config.httpsPort =
+        static_cast<quint16>(parseInt(o.get("--https-port"), "--https-port", 0, 65535));
+  if (p.has("--cert") != p.has("--cert-key")) throw UsageError("--cert and --cert-key go together");
+  if (p.has("--link-tls-port"))
+    config.linkTlsPort =
+        static_cast<quint16>(parseInt(o.get("--link-tls-port"), "--link-tls-port", 0, 65535));
+  if (p.has("--cert")) {
+    config.certificateFile = QString::fromStdString(o.get("--cert"));
+    config.keyFile = QString::fromStdString(o.get("--cert-key"));
+  }
   if (!service.startLink(config)) {
     ctx.err << service.linkError().toStdString() << '\n';
     return 1;
@@ -100,6 +121,8 @@ int cmdServe(Args args, Context &ctx) {
   ctx.out << "phone link listening on port " << server.port()
           << " (data: " << dm.databasePath().toStdString() << ")" << std::endl;
   ctx.out << "web: " << web.pairingUrl(shownAddress(address)).toStdString() << std::endl;
+  ctx.out << "certificate: SHA-256 " << web.fingerprint().toStdString() << " (https port "
+          << web.tlsPort() << ", phone link TLS port " << server.tlsPort() << ")" << std::endl;
   app.exec();
   service.stopServers();
   std::signal(SIGINT, SIG_DFL);

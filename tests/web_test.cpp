@@ -1,6 +1,7 @@
 // The web pages and their API, served for real on 127.0.0.1 with a database in a temp folder.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -25,11 +28,13 @@
 
 #include "files/skychoice.hpp"
 #include "ganji/request.hpp"
+#include "records/certificate.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
 #include "tests/serving.hpp"
+#include "web/gate.hpp"
 #include "web/webserver.hpp"
 
 using namespace daon;
@@ -1156,4 +1161,129 @@ TEST_F(Web, APairedConnectionIsKeptWhileIdleOnesGo) {
   EXPECT_EQ(after.status, 200);
   EXPECT_EQ(reconnects, 0);
   EXPECT_EQ(refused.status, 503);
+}
+
+namespace {
+
+// A client that speaks TLS and trusts exactly the certificate given (as a phone trusts the
+// office's once): one request, the whole answer, and the certificate the server showed.
+struct TlsReply {
+  Http http;
+  QSslCertificate peer;
+  QString error;
+};
+TlsReply tlsRequest(quint16 port, const QByteArray &bytes, const QList<QSslCertificate> &trusted) {
+  TlsReply out;
+  QSslSocket s;
+  QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+  c.setCaCertificates(trusted);
+  s.setSslConfiguration(c);
+  s.setPeerVerifyName("localhost");
+  s.connectToHostEncrypted("127.0.0.1", port);
+  if (!s.waitForEncrypted(10000)) {
+    out.error = s.errorString();
+    return out;
+  }
+  out.peer = s.peerCertificate();
+  s.write(bytes);
+  s.waitForBytesWritten(5000);
+  out.http = readHttpReply(s);
+  return out;
+}
+
+} // namespace
+
+// HTTPS with the office's certificate (made here with the openssl command, as an office would):
+// the pages and the API answer over TLS to a client that trusts that certificate, the pairing
+// address is https for a LAN address, and plain http answers this computer only.
+TEST_F(Web, HttpsWithTheOfficesCertificate) {
+  const QString cert = dir.filePath("office.crt"), pem = dir.filePath("office.key");
+  QProcess openssl;
+  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", pem, "-out",
+                            cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                            "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+  ASSERT_TRUE(openssl.waitForFinished(60000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  const ServerCertificate office = ServerCertificates::fromFiles(cert, pem);
+  ASSERT_FALSE(office.fingerprint.isEmpty());
+  ASSERT_TRUE(server->startTls(0, QHostAddress::LocalHost, office.certificatePem, office.keyPem,
+                               office.fingerprint))
+      << server->errorString().toStdString();
+  const quint16 https = server->tlsPort();
+  ASSERT_NE(https, 0);
+  TlsReply got;
+  whileServing([&] {
+    got = tlsRequest(https, get("/api/settings", bearer), QSslCertificate::fromPath(cert));
+  });
+  ASSERT_TRUE(got.error.isEmpty()) << got.error.toStdString();
+  EXPECT_EQ(got.http.status, 200) << got.http.body.toStdString();
+  EXPECT_EQ(QString::fromLatin1(got.peer.digest(QCryptographicHash::Sha256).toHex(':').toUpper()),
+            office.fingerprint);
+  // Pairing over TLS: the session cookie is only ever sent back over TLS.
+  whileServing([&] {
+    got = tlsRequest(https, get("/?key=" + server->key().key().toLatin1()),
+                     QSslCertificate::fromPath(cert));
+  });
+  EXPECT_EQ(got.http.status, 303);
+  EXPECT_TRUE(got.http.header("Set-Cookie").endsWith("; Secure"));
+  EXPECT_TRUE(server->pairingUrl("192.168.0.7")
+                  .startsWith(QStringLiteral("https://192.168.0.7:%1/?key=").arg(https)));
+  EXPECT_TRUE(
+      server->pairingUrl("127.0.0.1").startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+  // Plain http still answers here (this computer).
+  EXPECT_EQ(call(get("/api/settings", bearer)).status, 200);
+  // A wrong key file is named.
+  EXPECT_THROW(ServerCertificates::fromFiles(cert, cert), RecordsError);
+}
+
+// Which peers plain http answers: this computer only (every address of 127.0.0.0/8, ::1, and
+// those written as IPv4 in IPv6); every other one is sent to the HTTPS port.
+TEST(HttpGate, PlainHttpIsForThisComputerOnly) {
+  const struct {
+    const char *address;
+    bool plain;
+  } cases[] = {{"127.0.0.1", true}, {"127.0.0.2", true},           {"127.255.0.9", true},
+               {"::1", true},       {"::ffff:127.0.0.1", true},    {"192.168.0.7", false},
+               {"10.0.0.1", false}, {"::ffff:192.168.0.7", false}, {"fe80::1", false},
+               {"0.0.0.0", false},  {"128.0.0.1", false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(HttpGate::plainAllowed(QHostAddress(QString::fromLatin1(c.address))), c.plain)
+        << c.address;
+}
+
+// The certificate made at the first start: kept in the data folder for the owner only, the same
+// one (and fingerprint) at every later start, signed for this computer's names; a server started
+// with it is reached over TLS by a client that trusts it.
+TEST_F(Web, TheCertificateMadeAtTheFirstStartIsKept) {
+  const ServerCertificate made = ServerCertificates::ofFolder(dir.path(), {"192.168.0.7"});
+  ASSERT_EQ(made.fingerprint.size(), 32 * 3 - 1);
+  for (const char *file : {ServerCertificates::kCertificateFile, ServerCertificates::kKeyFile}) {
+    const QFile::Permissions p = QFile::permissions(dir.filePath(QLatin1String(file)));
+    EXPECT_TRUE(p & QFile::ReadOwner) << file;
+    EXPECT_EQ(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
+        << file;
+  }
+  const ServerCertificate again = ServerCertificates::ofFolder(dir.path());
+  EXPECT_EQ(again.fingerprint, made.fingerprint);
+  EXPECT_EQ(again.keyPem, made.keyPem);
+  EXPECT_EQ(ServerCertificates::fingerprintOf(made.certificatePem), made.fingerprint);
+  const QSslCertificate c = QSslCertificate::fromData(made.certificatePem).value(0);
+  const auto names = c.subjectAlternativeNames();
+  EXPECT_TRUE(names.values(QSsl::IpAddressEntry).contains("192.168.0.7"));
+  EXPECT_TRUE(names.values(QSsl::DnsEntry).contains("localhost"));
+  ASSERT_TRUE(server->startTls(0, QHostAddress::LocalHost, made.certificatePem, made.keyPem,
+                               made.fingerprint));
+  TlsReply got;
+  whileServing([&] { got = tlsRequest(server->tlsPort(), get("/api/records", bearer), {c}); });
+  EXPECT_TRUE(got.error.isEmpty()) << got.error.toStdString();
+  EXPECT_EQ(got.http.status, 200);
+  // A client that trusts another certificate does not get through.
+  QDir().mkpath(dir.filePath("other"));
+  const ServerCertificate other = ServerCertificates::ofFolder(dir.filePath("other"));
+  whileServing([&] {
+    got = tlsRequest(server->tlsPort(), get("/api/records", bearer),
+                     QSslCertificate::fromData(other.certificatePem));
+  });
+  EXPECT_FALSE(got.error.isEmpty());
+  EXPECT_EQ(got.http.status, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #ifdef __GLIBC__
@@ -95,12 +96,45 @@ bool HttpGate::admit(const QString &address) {
   return r == 0;
 }
 
+bool HttpGate::plainAllowed(const QHostAddress &peer) {
+  bool mapped = false;
+  const quint32 v4 = peer.toIPv4Address(&mapped);
+  if (mapped) return (v4 >> 24) == 127;
+  return peer.isLoopback();
+}
+
 void HttpGate::incomingConnection(qintptr handle) {
-  auto *socket = new QTcpSocket(this);
+  QTcpSocket *socket = nullptr;
+  if (tls_) {
+    auto *secure = new QSslSocket(this);
+    secure->setSslConfiguration(*tls_);
+    socket = secure;
+  } else {
+    socket = new QTcpSocket(this);
+  }
   if (!socket->setSocketDescriptor(handle)) {
     socket->deleteLater();
     return;
   }
+  if (!tls_ && httpsPort_ && !plainAllowed(socket->peerAddress())) {
+    // Names, births and the key never travel in plain text beyond this computer.
+    QHostAddress local = socket->localAddress();
+    bool mapped = false;
+    if (const quint32 v4 = local.toIPv4Address(&mapped); mapped) local = QHostAddress(v4);
+    const QByteArray host = local.protocol() == QAbstractSocket::IPv6Protocol
+                                ? "[" + local.toString().toLatin1() + "]"
+                                : local.toString().toLatin1();
+    const QByteArray body = "이 주소는 암호화된 https로만 열 수 있습니다.\n";
+    socket->write("HTTP/1.1 308 Permanent Redirect\r\nLocation: https://" + host + ":" +
+                  QByteArray::number(*httpsPort_) +
+                  "/\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                  QByteArray::number(body.size()) +
+                  "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    return;
+  }
+  if (tls_) static_cast<QSslSocket *>(socket)->startServerEncryption();
   // An answer goes out as its head and its body: without this the second part waits for the
   // client's delayed acknowledgement of the first (40 ms on Linux).
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

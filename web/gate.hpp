@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
+#include <QSslConfiguration>
 #include <QTcpServer>
+#include <optional>
 
 class QTcpSocket;
 
@@ -30,6 +33,16 @@ public:
   int connectionCount() const { return static_cast<int>(live_.size()); }
   // The connection proved the key: it goes only after the keep-alive time idle.
   void markPaired(QTcpSocket *socket);
+  // Every connection speaks TLS with this configuration (its certificate and key).
+  void setTls(const QSslConfiguration &tls) { tls_ = tls; }
+  bool tls() const { return tls_.has_value(); }
+  const WebLimits &limits() const { return limits_; }
+  // Plain HTTP for this computer only: a connection from another address is answered with a
+  // redirect to the HTTPS port at the same address (308, nothing of its request read) and closed.
+  void setLoopbackOnly(quint16 httpsPort) { httpsPort_ = httpsPort; }
+  // Whether plain HTTP may be spoken with a peer: one on this computer (127.0.0.0/8, ::1, and
+  // those written as IPv4 in IPv6).
+  static bool plainAllowed(const QHostAddress &peer);
 
 protected:
   void incomingConnection(qintptr handle) override;
@@ -50,6 +63,8 @@ private:
   void touch(QTcpSocket *socket);
 
   WebLimits limits_;
+  std::optional<QSslConfiguration> tls_;
+  std::optional<quint16> httpsPort_;
   QHash<QTcpSocket *, Live> live_;
   quint64 clock_ = 0; // orders the connections' last activity
 };

@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrlQuery>
@@ -370,7 +373,46 @@ quint16 WebServer::port() const {
   return gate_->serverPort();
 }
 
+bool WebServer::startTls(quint16 port, const QHostAddress &address,
+                         const QByteArray &certificatePem, const QByteArray &keyPem,
+                         const QString &fingerprint) {
+  const QList<QSslCertificate> chain = QSslCertificate::fromData(certificatePem, QSsl::Pem);
+  QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
+  if (key.isNull()) key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
+  if (chain.isEmpty() || key.isNull()) {
+    error_ = QStringLiteral("인증서나 키를 읽을 수 없습니다.");
+    return false;
+  }
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificateChain(chain);
+  tls.setPrivateKey(key);
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone); // browsers bring no certificate
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  auto *gate = new HttpGate(gate_->limits(), this);
+  gate->setTls(tls);
+  if (!gate->listen(address, port)) {
+    error_ = QStringLiteral("HTTPS 서버를 시작할 수 없습니다 (%1:%2): %3")
+                 .arg(address.toString())
+                 .arg(port)
+                 .arg(gate->errorString());
+    delete gate;
+    return false;
+  }
+  bind(gate);
+  tlsGate_ = gate;
+  fingerprint_ = fingerprint;
+  gate_->setLoopbackOnly(gate->serverPort());
+  error_.clear();
+  return true;
+}
+
+quint16 WebServer::tlsPort() const {
+  return tlsGate_ ? tlsGate_->serverPort() : 0;
+}
+
 QString WebServer::pairingUrl(const QString &address) const {
+  if (tlsGate_ && !HttpGate::plainAllowed(QHostAddress(address)))
+    return QStringLiteral("https://%1:%2/?key=%3").arg(address).arg(tlsPort()).arg(key_.key());
   return QStringLiteral("http://%1:%2/?key=%3").arg(address).arg(port()).arg(key_.key());
 }
 
@@ -404,6 +446,7 @@ struct WebServer::Routed {
 bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
   // Runs from the event loop: whatever fails answers 500 and the server goes on.
   renewedSession_.clear();
+  servingTls_ = qobject_cast<QSslSocket *>(socket) != nullptr;
   requestLog_.push_back(request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
   if (requestLog_.size() > 1000) requestLog_.pop_front();
   const quint64 ticket = reserve(socket);
@@ -416,9 +459,11 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
   // Sends the answer (with the session's renewed cookie) in this connection's order.
   const bool closingAsked = asksToClose(request);
   auto answer = [this, guarded = QPointer<QTcpSocket>(socket), ticket, closingAsked,
-                 paired = routed.paired, renewed = renewedSession_](Reply reply) {
+                 paired = routed.paired, renewed = renewedSession_,
+                 secure = servingTls_](Reply reply) {
     if (!renewed.isEmpty())
-      reply.headers.append(qMakePair(QByteArray("Set-Cookie"), sessionCookie(renewed)));
+      reply.headers.append(
+          qMakePair(QByteArray("Set-Cookie"), sessionCookie(renewed) + (secure ? "; Secure" : "")));
     if (reply.changed) emit recordsChanged();
     // A refused request without the key ends its connection: a client without the key cannot
     // keep a slot by asking again and again on it (a paired phone keeps its connection after a
@@ -749,7 +794,8 @@ WebServer::Routed WebServer::dispatch(const QHttpServerRequest &request) {
     return Reply{303,
                  "text/plain; charset=utf-8",
                  "See Other\n",
-                 {{"Location", QUrl(next).toEncoded()}, {"Set-Cookie", sessionCookie(session)}}};
+                 {{"Location", QUrl(next).toEncoded()},
+                  {"Set-Cookie", sessionCookie(session) + (servingTls_ ? "; Secure" : "")}}};
   }
   const QByteArray authorization = request.value("Authorization");
   const QByteArray cookie = cookieValue(request, kSessionCookie);
@@ -772,7 +818,8 @@ WebServer::Routed WebServer::dispatch(const QHttpServerRequest &request) {
   // browser's Origin).
   if (request.method() != QHttpServerRequest::Method::Get) {
     const QByteArray origin = request.value("Origin");
-    if (!origin.isEmpty() && origin != "http://" + request.value("Host"))
+    const QByteArray scheme = servingTls_ ? "https://" : "http://";
+    if (!origin.isEmpty() && origin != scheme + request.value("Host"))
       return routedFor(Reply::error(403, QStringLiteral("다른 사이트의 요청입니다.")));
   }
 

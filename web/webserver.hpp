@@ -45,6 +45,14 @@ public:
   // port is taken. Port 0 picks a free one.
   bool start(quint16 port = kDefaultPort, const QHostAddress &address = QHostAddress::AnyIPv4);
   quint16 port() const;
+  // Serves HTTPS as well, on its own port, with the certificate (PEM) and its key; plain HTTP
+  // then answers this computer only (the others are sent to the HTTPS port). False (see
+  // errorString) when the port is taken or the certificate cannot be used.
+  bool startTls(quint16 port, const QHostAddress &address, const QByteArray &certificatePem,
+                const QByteArray &keyPem, const QString &fingerprint);
+  quint16 tlsPort() const; // 0 without HTTPS
+  // The SHA-256 fingerprint of the certificate served (empty without HTTPS).
+  QString fingerprint() const { return fingerprint_; }
   QString errorString() const { return error_; }
   PairingKey &key() { return key_; }
   // The addresses of the last requests (path and query), oldest first: what a browser asked for.
@@ -55,7 +63,8 @@ public:
   void setSky(SkyChoice *sky) { sky_ = sky; }
   // The places of birth the add page completes from (GET /api/places?q=…).
   void setPlaces(std::function<const PlaceIndex &()> places) { places_ = std::move(places); }
-  // The address a phone opens, with the key: http://ADDRESS:PORT/?key=KEY
+  // The address a phone opens, with the key: https://ADDRESS:PORT/?key=KEY with HTTPS (plain
+  // http for an address of this computer, or without HTTPS).
   QString pairingUrl(const QString &address) const;
   // How long a write's answer is kept for a resend with the same Idempotency-Key, and how many.
   static constexpr qint64 kIdempotencyMs = 24 * 60 * 60 * 1000;
@@ -160,6 +169,9 @@ private:
   QByteArray renewedSession_; // the request being answered renewed this session
   std::deque<QString> requestLog_;
   HttpGate *gate_ = nullptr;
+  HttpGate *tlsGate_ = nullptr;
+  QString fingerprint_;
+  bool servingTls_ = false; // the request being answered came over TLS
   QString error_;
   Skies skies_;
   SkyChoice *sky_ = nullptr;
