@@ -15,7 +15,8 @@ SECONDS:
   - IDLE clients that connect and send nothing (and connect again when closed).
 Prints, for each kind of request, how many, p50/p95/p99/max in ms and the failures; how often a
 phone found its connection closed; whether every acknowledged add is in the book (and none
-twice); and the server's memory before, during and after the slow clients.
+twice); the server's processor time a request; and its memory before, during and after the slow
+clients. The times include waiting for a processor: quote the load average printed with them.
 """
 import argparse
 import json
@@ -29,6 +30,12 @@ import tempfile
 import threading
 import time
 import urllib.parse
+
+
+def cpu_seconds(pid: int) -> float:
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def rss_kib(pid: int) -> int:
@@ -72,6 +79,8 @@ class Phone:
         self.sock = None
         self.reconnects = 0
         self.statuses = {}
+        self.started = time.monotonic()
+        self.slow_at = []  # seconds into the run of each answer slower than 500 ms
         self.connected_once = False
 
     def connect(self):
@@ -122,12 +131,16 @@ class Stats:
         self.resent = 0
         self.reconnects = 0
         self.statuses = {}
+        self.started = time.monotonic()
+        self.slow_at = []  # seconds into the run of each answer slower than 500 ms
         self.acknowledged = []  # (seq, name) of every add answered 201
         self.deleted = set()
 
     def add(self, kind, ms, ok):
         with self.lock:
             self.times.setdefault(kind, []).append(ms)
+            if ms > 500:
+                self.slow_at.append(time.monotonic() - self.started)
             if not ok:
                 self.failures[kind] = self.failures.get(kind, 0) + 1
 
@@ -283,7 +296,11 @@ def main() -> int:
         listed = json.loads(body)
         listed = listed["records"] if isinstance(listed, dict) else listed
         seqs = [r["seq"] for r in listed][:a.rows]
+        # The server brings its search index up to date as it starts; wait for that here, so
+        # that the figures are those of a server in use.
+        warm.request("GET", "/api/records?find=%E7%94%B2%E5%AD%90&offset=0&limit=1")
         base = rss_kib(server.pid)
+        cpu0 = cpu_seconds(server.pid)
         stats = Stats()
         stop = threading.Event()
         threads = [threading.Thread(target=phone_loop, args=(
@@ -304,6 +321,7 @@ def main() -> int:
         stop.set()
         for t in threads:
             t.join(timeout=30)
+        cpu = cpu_seconds(server.pid) - cpu0
         time.sleep(2)
         after = rss_kib(server.pid)
 
@@ -321,6 +339,9 @@ def main() -> int:
         print(f"{'all':8} {len(everything):6d} {percentile(everything, 50):7.1f} "
               f"{percentile(everything, 95):7.1f} {percentile(everything, 99):7.1f} "
               f"{max(everything) if everything else float('nan'):7.1f}")
+        early = sum(1 for t in stats.slow_at if t < 5)
+        print(f"answers slower than 500 ms: {len(stats.slow_at)}, {early} of them in the first 5 s "
+              f"(the phones' first connections)")
         print(f"failed answers by status: {stats.statuses or 'none'}")
         print(f"phones that found their kept-alive connection closed: {stats.reconnects} times; "
               f"writes sent again after a dropped connection: {stats.resent}")
@@ -336,6 +357,8 @@ def main() -> int:
         missing = sum(1 for s, n in kept if n not in stored)
         twice = sum(1 for c in stored.values() if c > 1)
         print(f"acknowledged adds kept: {len(kept) - missing}/{len(kept)}; names stored twice: {twice}")
+        print(f"server processor time: {cpu:.1f} s in all, {1000 * cpu / max(total, 1):.1f} ms a "
+              f"request (what the load average does not change)")
         print(f"server memory: {base // 1024} MiB before, {peak // 1024} MiB at most during, "
               f"{after // 1024} MiB after the clients closed")
     finally:

@@ -927,9 +927,10 @@ BookPage RecordStore::bookPage(const BookQuery &find, const QString &prefix, Rec
   const QString what = QStringLiteral("목록을 읽을 수 없습니다");
   sqlite3 *db = db_.get();
   offset = std::max<qint64>(offset, 0);
-  // Each word of the search as a condition the matching rows meet (some rows that meet them may
-  // still not match: a memo or tag kept for someone who had the SEQ before; the search itself
-  // decides below). The texts are bound, never spliced into the statement.
+  // Each word of the search as the condition a matching row meets, exactly as BookQuery::matches
+  // decides it (the same comparisons, through the SQL functions above; the memo, tags and place
+  // of a row only while they are that person's, as the book shows them), so that SQLite counts
+  // and pages the matches itself. The texts are bound, never spliced into the statement.
   QStringList where;
   QStringList texts;
   std::vector<qint64> numbers;
@@ -942,18 +943,22 @@ BookPage RecordStore::bookPage(const BookQuery &find, const QString &prefix, Rec
     numbers.push_back(n);
     binds += 'n';
   };
+  const QString bound = QLatin1String(kBoundJoin);
   if (!prefix.isEmpty()) {
     where << QStringLiteral("daon_starts(NAME, ?)");
     text(prefix);
   }
   static const char *const pillarColumn[4] = {"HOUR", "DAY", "MONTH", "YEAR"};
+  bool byIndex = false;
   for (const BookQuery::Term &t : find.terms_) {
     switch (t.kind) {
     case BookQuery::Kind::Tag:
-      where << QStringLiteral("SEQ in (select SEQ from MyungSikNote where daon_tag(TAGS, ?))");
+      where << QStringLiteral("SEQ in (select t.SEQ from MyungSikNote t%1 and daon_tag(t.TAGS, ?))")
+                   .arg(bound);
       text(t.text);
       break;
     case BookQuery::Kind::Pillar:
+      byIndex = true;
       where << (t.position >= 0
                     ? QStringLiteral("SEQ in (select SEQ from MyungSikIndex where %1 = ?)")
                           .arg(QLatin1String(pillarColumn[t.position]))
@@ -967,20 +972,32 @@ BookPage RecordStore::bookPage(const BookQuery &find, const QString &prefix, Rec
       break;
     case BookQuery::Kind::LuckTurn:
       // The decades start every ten years from the first (see luckTurnIn).
+      byIndex = true;
       where << QStringLiteral(
-          "SEQ in (select SEQ from MyungSikIndex where ? - (case when length(LUCKDATE) = 10 then "
-          "cast(substr(LUCKDATE, 1, 4) as integer) else LUCKYEAR end) in "
-          "(0,10,20,30,40,50,60,70,80,90))");
+          "SEQ in (select SEQ from (select SEQ, case when length(LUCKDATE) = 10 then "
+          "cast(substr(LUCKDATE, 1, 4) as integer) else LUCKYEAR end as FIRST from MyungSikIndex) "
+          "where FIRST > 0 and ? - FIRST in (0,10,20,30,40,50,60,70,80,90))");
       number(t.year);
       break;
     case BookQuery::Kind::Text:
-      where << QStringLiteral("(daon_contains(NAME, ?) or SEQ in (select SEQ from MyungSikNote "
-                              "where daon_contains(MEMO, ?)) or SEQ in (select SEQ from "
-                              "MyungSikPlace where daon_contains(PLACE, ?)))");
+      where << QStringLiteral("(daon_contains(NAME, ?) or SEQ in (select t.SEQ from MyungSikNote "
+                              "t%1 and daon_contains(t.MEMO, ?)) or SEQ in (select t.SEQ from "
+                              "MyungSikPlace t%1 and daon_contains(t.PLACE, ?)))")
+                   .arg(bound);
       text(t.text);
       text(t.text);
       text(t.text);
       break;
+    }
+  }
+  // A search by pillars or decades reads the index, which must stand for every row as it is now:
+  // looked at again only when the table (or the sky) changed since it was last found in step.
+  if (byIndex) {
+    const QString key = indexKey(*sky_);
+    if (key != indexCheckedKey_ || tableState() != indexChecked_) {
+      ensureIndex();
+      indexChecked_ = tableState();
+      indexCheckedKey_ = key;
     }
   }
   const QString condition =
@@ -995,74 +1012,23 @@ BookPage RecordStore::bookPage(const BookQuery &find, const QString &prefix, Rec
     }
     return static_cast<int>(binds.size());
   };
-  const QString ordered =
-      QStringLiteral("%1%2 order by %3, SEQ").arg(kSelectColumns, condition, orderColumn(order));
   BookPage page;
+  Statement count(db, QStringLiteral("select count(*) from MyungSik") + condition, what);
+  bindAll(count);
+  if (sqlite3_step(count.get()) != SQLITE_ROW) count.fail(what);
+  page.total = sqlite3_column_int64(count.get(), 0);
+  Statement q(db,
+              QStringLiteral("%1%2 order by %3, SEQ limit ? offset ?")
+                  .arg(kSelectColumns, condition, orderColumn(order)),
+              what);
+  const int n = bindAll(q);
+  q.bind(n + 1, limit);
+  q.bind(n + 2, offset);
   RowReader reader;
   int rc;
-  if (find.empty()) {
-    // The list itself, or the names beginning with a prefix: counted and paged by SQLite.
-    Statement count(db, QStringLiteral("select count(*) from MyungSik") + condition, what);
-    bindAll(count);
-    if (sqlite3_step(count.get()) != SQLITE_ROW) count.fail(what);
-    page.total = sqlite3_column_int64(count.get(), 0);
-    Statement q(db, ordered + QStringLiteral(" limit ? offset ?"), what);
-    const int n = bindAll(q);
-    q.bind(n + 1, limit);
-    q.bind(n + 2, offset);
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-      reader.read(q.get(), page.rows.emplace_back());
-    if (rc != SQLITE_DONE) q.fail(what);
-    addExtras(page.rows);
-    return page;
-  }
-  // A search by pillars or decades reads the index, which must stand for every row as it is now:
-  // looked at again only when the table (or the sky) changed since it was last found in step.
-  const bool byIndex = std::any_of(find.terms_.begin(), find.terms_.end(), [](const auto &t) {
-    return t.kind == BookQuery::Kind::Pillar || t.kind == BookQuery::Kind::LuckTurn;
-  });
-  if (byIndex) {
-    const QString key = indexKey(*sky_);
-    if (key != indexCheckedKey_ || tableState() != indexChecked_) {
-      ensureIndex();
-      indexChecked_ = tableState();
-      indexCheckedKey_ = key;
-    }
-  }
-  std::vector<RecordRow> candidates;
-  {
-    Statement q(db, ordered, what);
-    bindAll(q);
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-      reader.read(q.get(), candidates.emplace_back());
-    if (rc != SQLITE_DONE) q.fail(what);
-  }
-  addExtras(candidates);
-  std::unordered_map<qint64, BookIndexRow> indexed;
-  if (!candidates.empty()) {
-    const QString only = seqsOf(candidates);
-    Statement q(db,
-                QStringLiteral("select SEQ, HOUR, DAY, MONTH, YEAR, LUCKDATE, LUCKYEAR from "
-                               "MyungSikIndex t where 1") +
-                    only,
-                what);
-    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-      readIndexRow(q.get(), indexed[sqlite3_column_int64(q.get(), 0)]);
-    if (rc != SQLITE_DONE) q.fail(what);
-  }
-  BookEntry e;
-  for (RecordRow &r : candidates) {
-    e.row = std::move(r);
-    const auto x = indexed.find(e.row.SEQ);
-    const BookIndexRow none;
-    const BookIndexRow &ix = x != indexed.end() ? x->second : none;
-    e.pillars = ix.pillars;
-    e.luckStart = ix.luckStart;
-    e.luckYear = ix.luckYear;
-    if (!find.matches(e)) continue;
-    const qint64 at = page.total++;
-    if (at >= offset && (limit < 0 || at < offset + limit)) page.rows.push_back(std::move(e.row));
-  }
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) reader.read(q.get(), page.rows.emplace_back());
+  if (rc != SQLITE_DONE) q.fail(what);
+  addExtras(page.rows);
   return page;
 }
 

@@ -171,6 +171,9 @@ bool Service::startWeb(const ServerConfig &config) {
     web_.reset();
     return false;
   }
+  // The search index brought up to date now, on the worker, rather than by the first phone's
+  // search (after an import by another program it computes every chart once).
+  if (worker_) worker_->post(&RecordsWorker::indexQuietly, [](const QString &) {});
   // HTTPS beside it: names, births and the key are never sent in plain text over the LAN.
   try {
     const ServerCertificate &certificate = this->certificate(config);
