@@ -1,6 +1,7 @@
 // 다온 in a phone's browser: the saved list, charts drawn as the chart window draws them, and an
-// add form, served over HTTP on the LAN to a browser paired by the key (see docs/web.md). It runs
-// on the Qt event loop of the thread that owns the data module, like the phone link.
+// add form, served over HTTPS on the LAN (plain HTTP on this computer) to a browser paired by the
+// key (see docs/web.md). It reads requests on the Qt event loop of the thread that owns the data
+// module, like the phone link, and answers the records and the charts on workers of its own.
 #pragma once
 
 #include <QAbstractHttpServer>
