@@ -303,7 +303,9 @@ Gyeokguk gyeokgukOf(Stem day, Branch month, const std::array<Stem, 3> &shown, St
 Gyeokguk gyeokgukOf(const Tpalja &c) {
   const Stem day = c.stemAt(Position::Day).stem().value_or(Stem::Gap);
   const Branch month = c.branchAt(Position::Month).branch().value_or(Branch::In);
-  const std::array<Stem, 3> shown = {c.stemAt(Position::Hour).stem().value_or(day),
+  // Without the hour, the month stem stands in its place: it adds no stem that does not show.
+  const Position first = c.hourKnown() ? Position::Hour : Position::Month;
+  const std::array<Stem, 3> shown = {c.stemAt(first).stem().value_or(day),
                                      c.stemAt(Position::Month).stem().value_or(day),
                                      c.stemAt(Position::Year).stem().value_or(day)};
   return gyeokgukOf(day, month, shown, saryeongOf(c).stem);
@@ -408,11 +410,14 @@ CommonStarHits commonStarsOf(const std::array<int, 4> &natal) {
   };
   const Stem day = stemAt(mod(natal[1], 60) % 10);
   const Branch year = branchAt(mod(natal[3], 60) % 12);
+  // A pillar not known (the hour of a birth without one, -1) holds no branch and bears no star.
   bool present[12] = {};
-  for (int g : natal) present[mod(g, 60) % 12] = true;
+  for (int g : natal)
+    if (g >= 0) present[mod(g, 60) % 12] = true;
   const bool cheonra = present[idx(Branch::Sul)] && present[idx(Branch::Hae)];
   const bool jimang = present[idx(Branch::Jin)] && present[idx(Branch::Sa)];
   for (int i = 0; i < 4; ++i) {
+    if (natal[static_cast<size_t>(i)] < 0) continue;
     const int g = mod(natal[static_cast<size_t>(i)], 60);
     const Stem s = stemAt(g % 10);
     const Branch b = branchAt(g % 12);

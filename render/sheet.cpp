@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ganji/birthmoment.hpp"
+#include "ganji/hints.hpp"
 #include "render/paint.hpp"
 #include "render/sheetfont.hpp"
 
@@ -233,6 +234,11 @@ const Tganji *decadeHolding(const Ctx &c, int32_t year) {
 
 // ---- Page 1 ------------------------------------------------------------------------------
 
+// Column i of the pillars (0 the hour) is read: a chart without its hour has no hour pillar.
+bool pillarRead(const Ctx &c, int i) {
+  return i != 0 || c.in.chart.hourKnown();
+}
+
 // The 원국: the four pillars with ten gods, hidden stems, stages, the twelve stars and the stars.
 double pillarsBlock(Ctx &c, double y) {
   const double top = y;
@@ -242,9 +248,10 @@ double pillarsBlock(Ctx &c, double y) {
   std::vector<GridRow> rows;
   GridRow head{QString(), 0, nullptr, {}, true};
   for (int i = 0; i < 4; ++i)
-    head.cells.push_back(
-        QString::fromUtf8(kPillarTitles[i]) +
-        (c.in.notes.hanging[static_cast<size_t>(i)] ? QStringLiteral(" (경계)") : QString()));
+    head.cells.push_back(QString::fromUtf8(kPillarTitles[i]) +
+                         (!pillarRead(c, i) ? QStringLiteral(" (시간 모름)")
+                          : c.in.notes.hanging[static_cast<size_t>(i)] ? QStringLiteral(" (경계)")
+                                                                       : QString()));
   head.paint = [&](Ctx &cx, int k, const QRectF &r) {
     if (cx.in.notes.hanging[static_cast<size_t>(k)])
       cx.fill(r.adjusted(1, 1, -1, -1), kHangingFill);
@@ -254,11 +261,12 @@ double pillarsBlock(Ctx &c, double y) {
   rows.push_back(head);
   auto texts = [&](const QString &label, auto of) {
     GridRow r{label};
-    for (int i = 0; i < 4; ++i) r.cells.push_back(of(pillar(c, i)));
+    for (int i = 0; i < 4; ++i) r.cells.push_back(pillarRead(c, i) ? of(pillar(c, i)) : QString());
     rows.push_back(r);
   };
   auto tiles = [&](const QString &label, bool stem) {
     rows.push_back(GridRow{label, 33, [stem](Ctx &cx, int k, const QRectF &r) {
+                             if (!pillarRead(cx, k)) return;
                              const Tganji &p = pillar(cx, k);
                              cx.tile(r.adjusted(4, 2, -4, -2),
                                      stem ? static_cast<const GanjiChar &>(p.gan) : p.ji, kTile,
@@ -440,6 +448,11 @@ double nabeumBlock(Ctx &c, double y) {
                                                       : QStringLiteral("12신살(연지)")},
       empty{QStringLiteral("공망")};
   for (int i = 0; i < 4; ++i) {
+    if (!pillarRead(c, i)) {
+      head.cells.push_back(QString::fromUtf8(kPillarTitles[i]) + QStringLiteral(" (시간 모름)"));
+      for (GridRow *r : {&nabeum, &stars, &empty}) r->cells.push_back(QStringLiteral("—"));
+      continue;
+    }
     const Tganji &p = pillar(c, i);
     const int g = ganjiIndexOf(p);
     const Branch b = branchOf(p);
@@ -582,9 +595,11 @@ double palacesBlock(Ctx &c, double y) {
                           singungOf(year, month, hour)};
   const char *names[3] = {"태원", "명궁", "신궁"};
   QStringList words;
-  for (int i = 0; i < 3; ++i)
+  // 명궁 and 신궁 count from the hour: without it only the 태원.
+  for (int i = 0; i < (ch.hourKnown() ? 3 : 1); ++i)
     words << QStringLiteral("%1 %2 (%3)")
                  .arg(QString::fromUtf8(names[i]), ganjiText(palaces[i]), qs(nabeumOf(palaces[i])));
+  if (!ch.hourKnown()) words << QStringLiteral("명궁·신궁: 시간 모름");
   y += c.text(QRectF(kMargin + 2, y, kWidth - 4, c.lineHeight(kBody)),
               words.join(QStringLiteral("   ")), kBody, true) +
        2;
@@ -598,6 +613,23 @@ double palacesBlock(Ctx &c, double y) {
               QStringLiteral("소운  ") +
                   (so.isEmpty() ? QStringLiteral("없음") : so.join(QStringLiteral(" · "))),
               kBody);
+  return y - top;
+}
+
+// 사령, 격국, the 용신 hints (each named by its method), 삼재 and the common stars, a row each.
+double hintsBlock(Ctx &c, double y) {
+  const double top = y;
+  y += section(c, y, QStringLiteral("사령 · 격국 · 용신 힌트 · 삼재 · 신살"),
+               QStringLiteral("격국과 용신은 방법별 참고"));
+  const double captionWidth = 96;
+  for (const ReadingRow &r : readingRows(c.in.chart, c.in.today.year())) {
+    const double h =
+        c.text(QRectF(kMargin + captionWidth, y, kWidth - captionWidth - 4, c.lineHeight(kBody)),
+               qs(r.text), kBody);
+    c.text(QRectF(kMargin + 2, y, captionWidth - 6, c.lineHeight(kBody)), qs(r.caption), kBody,
+           true, Qt::AlignLeft | Qt::AlignTop);
+    y += h + 1;
+  }
   return y - top;
 }
 
@@ -705,17 +737,17 @@ double notesBlock(Ctx &c, double y) {
   return std::max(kBottom - top, 3 * step);
 }
 
-// The blocks in order, each with the page it opens on. A reading added later (사령, 격국, 용신,
-// 삼재) is a function of the same shape and one more entry here.
+// The blocks in order, each with the page it opens on. A reading added later is a function of the
+// same shape and one more entry here.
 struct Block {
   int page;
   double (*draw)(Ctx &, double y);
   bool fillsPage = false; // takes what is left of its page (at least its own height)
 };
 constexpr Block kBlocks[] = {
-    {1, pillarsBlock},    {1, birthBlock},       {1, decadesBlock}, {1, yearsAroundBlock},
-    {2, nabeumBlock},     {2, relationsBlock},   {2, balanceBlock}, {2, palacesBlock},
-    {2, chosenLuckBlock}, {2, notesBlock, true},
+    {1, pillarsBlock}, {1, birthBlock},      {1, decadesBlock},     {1, yearsAroundBlock},
+    {1, hintsBlock},   {2, nabeumBlock},     {2, relationsBlock},   {2, balanceBlock},
+    {2, palacesBlock}, {2, chosenLuckBlock}, {2, notesBlock, true},
 };
 
 // The top of every page: the office and its contact, the title and the date it was made.

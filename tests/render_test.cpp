@@ -13,6 +13,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ganji/hints.hpp"
 #include "ganji/request.hpp"
 #include "render/chartimage.hpp"
 #include "render/sheet.hpp"
@@ -387,7 +388,7 @@ TEST(Sheet, GoldenPages) {
     Chart c = chartOf(k);
     const QByteArray pdf = sheetOf(k, c);
     if (!pageText(pdf, 1)) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    for (int page = 1; page <= 2; ++page) {
+    for (int page = 1; page <= 3; ++page) {
       const QString text = *pageText(pdf, page);
       const QString file = kGolden + QStringLiteral("%1-p%2.txt").arg(k.golden).arg(page);
       if (qEnvironmentVariableIsSet("DAON_UPDATE_GOLDEN")) {
@@ -403,8 +404,9 @@ TEST(Sheet, GoldenPages) {
   }
 }
 
-// The facts of the page a client gets: two A4 pages, one embedded font, nothing under 9 pt,
-// every block in its place, the header and the title, and the real ideographs when copied.
+// The facts of the page a client gets: three A4 pages (the chart, its readings, a page of notes),
+// one embedded font, nothing under 9 pt, every block in its place, the header and the title, and
+// the real ideographs when copied.
 TEST(Sheet, LayoutFontsAndText) {
   const SheetCase &k = kSheets[0];
   Chart c = chartOf(k);
@@ -416,7 +418,7 @@ TEST(Sheet, LayoutFontsAndText) {
   const std::optional<QString> info = popplerOut("pdfinfo", pdf);
   if (!info) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   EXPECT_TRUE(info->contains("595 x 842 pts (A4)")) << info->toStdString();
-  EXPECT_TRUE(info->contains(QRegularExpression("Pages:\\s+2\\b"))) << info->toStdString();
+  EXPECT_TRUE(info->contains(QRegularExpression("Pages:\\s+3\\b"))) << info->toStdString();
   EXPECT_TRUE(info->contains(QRegularExpression("Title:\\s+김수연 1987-03-14 감명지")));
   // One font, embedded, in its two weights.
   const QString fonts = popplerOut("pdffonts", pdf).value_or(QString());
@@ -427,7 +429,8 @@ TEST(Sheet, LayoutFontsAndText) {
     EXPECT_TRUE(row.contains(QRegularExpression("\\byes\\s+(yes|no)\\s+yes\\b")))
         << row.toStdString(); // embedded, with its map back to text
   }
-  const QString one = pageText(pdf, 1).value_or(QString()), two = pageText(pdf, 2).value_or("");
+  const QString one = pageText(pdf, 1).value_or(QString()), two = pageText(pdf, 2).value_or(""),
+                three = pageText(pdf, 3).value_or("");
   for (const char *block :
        {"다온 명리상담실", "051-000-0000", "김수연 님", "감명지", "원국", "지장간", "12운성",
         "신살", "출생 정보와 보정", "보정 출생 지역 부산(+6) +6분", "적용한 설정", "연해자평식",
@@ -435,10 +438,12 @@ TEST(Sheet, LayoutFontsAndText) {
     EXPECT_TRUE(one.contains(QString::fromUtf8(block))) << block;
   for (const char *block :
        {"납음", "12신살(연지)", "공망", "합충형파해", "오행", "지장간 비중", "태원", "명궁", "신궁",
-        "소운", "지금의 대운 丁未", "올해 세운 丙午", "12월", "상담 메모"})
+        "소운", "사령", "격국", "용신 힌트(억부)", "용신 힌트(조후)", "삼재", "지금의 대운 丁未",
+        "올해 세운 丙午", "12월"})
     EXPECT_TRUE(two.contains(QString::fromUtf8(block))) << block;
-  EXPECT_TRUE(one.contains(QRegularExpression("1\\s*/\\s*2")));
-  EXPECT_TRUE(two.contains(QRegularExpression("2\\s*/\\s*2")));
+  EXPECT_TRUE(three.contains(QString::fromUtf8("상담 메모")));
+  EXPECT_TRUE(one.contains(QRegularExpression("1\\s*/\\s*3")));
+  EXPECT_TRUE(two.contains(QRegularExpression("2\\s*/\\s*3")));
   // Copied or extracted, the branches and stems are the ideographs, never the radicals that look
   // like them.
   for (const char *real : {"子", "巳", "辰", "乙", "己", "辛", "酉"})
@@ -516,4 +521,21 @@ int main(int argc, char **argv) {
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+// A birth without its hour on the sheet: the hour column says so and holds nothing, 명궁 and
+// 신궁 (which count from the hour) are left out, and no star or 격국 reads a pillar there is not.
+TEST(Sheet, ABirthWithoutItsHour) {
+  Chart c = chartOf("김수연", "19870314", 0);
+  ASSERT_FALSE(c.chart.hourKnown());
+  const QByteArray pdf =
+      sheetPdf(SheetInput{c.request, c.chart, {}, {}, {}, {}, QDate(2026, 6, 1)});
+  const std::optional<QString> one = pageText(pdf, 1);
+  if (!one) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  const QString two = pageText(pdf, 2).value_or(QString());
+  EXPECT_TRUE(one->contains(QString::fromUtf8("시주 (시간 모름)"))) << one->toStdString();
+  EXPECT_TRUE(two.contains(QString::fromUtf8("시주 (시간 모름)"))) << two.toStdString();
+  EXPECT_TRUE(two.contains(QString::fromUtf8("명궁·신궁: 시간 모름"))) << two.toStdString();
+  for (const CommonStarHit &h : commonStarsOf(c.chart))
+    EXPECT_NE(h.at, Position::Hour) << commonStarName(h.star);
 }

@@ -550,7 +550,7 @@ TEST_F(Desktop, TheChartPrintsTheSheet) {
   info.waitForFinished();
   const QString text = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(text.contains("(A4)")) << text.toStdString();
-  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+2\\b"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\b"))) << text.toStdString();
   EXPECT_TRUE(text.contains("홍길동 1990-01-01 감명지")) << text.toStdString();
   QProcess words;
   words.start("pdftotext", {file, "-"});
