@@ -224,6 +224,14 @@ void TMainForm::setChartWindow(TFrmSaju *saju) {
   const QSettings s(settingsPath(), QSettings::IniFormat);
   const QSize chosen = s.value("FrmSaju/Size").toSize();
   if (chosen.isValid()) saju_->setChosenSize(chosen);
+  // The consultations of the saved client the form is editing, for the sheet's notes page.
+  saju_->setConsultations([this] {
+    std::vector<SheetConsultation> out;
+    if (input_->editing() < 0 || !service_.store()) return out;
+    for (const Consultation &k : service_.store()->history(input_->editing()))
+      out.push_back({k.DAY, k.TEXT});
+    return out;
+  });
 }
 
 ChartRequest TMainForm::readInput() const {

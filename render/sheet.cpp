@@ -730,6 +730,20 @@ double chosenLuckBlock(Ctx &c, double y) {
 // Ruled lines for the counsellor's notes, to the bottom of the page.
 double notesBlock(Ctx &c, double y) {
   const double top = y;
+  // The consultations held, newest first, when they were asked for.
+  if (!c.in.consultations.empty()) {
+    y += section(c, y, QStringLiteral("상담 기록"));
+    const double dayWidth = 80;
+    for (const SheetConsultation &k : c.in.consultations) {
+      if (y > kBottom - 4 * c.lineHeight(kBody)) break; // the rest would crowd out the notes
+      const double h = c.text(
+          QRectF(kMargin + dayWidth, y, kWidth - dayWidth - 4, c.lineHeight(kBody)), k.text, kBody);
+      c.text(QRectF(kMargin + 2, y, dayWidth - 6, c.lineHeight(kBody)), k.day, kBody, true,
+             Qt::AlignLeft | Qt::AlignTop);
+      y += h + 2;
+    }
+    y += 6;
+  }
   y += section(c, y, QStringLiteral("상담 메모"));
   const double step = 20;
   for (double ly = y + step; ly <= kBottom - 2; ly += step)

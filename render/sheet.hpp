@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QRectF>
 #include <QString>
+#include <vector>
 
 #include "render/chartscene.hpp"
 
@@ -28,6 +29,12 @@ struct SheetHeader {
   QString contact;
 };
 
+// One consultation as the notes page lists it: its day ("yyyy-MM-dd") and what was said.
+struct SheetConsultation {
+  QString day;
+  QString text;
+};
+
 struct SheetInput {
   const ChartRequest &request; // validated (its SBirth set)
   const Tpalja &chart;
@@ -36,6 +43,9 @@ struct SheetInput {
   ReadingOptions readings;
   SheetHeader header;
   QDate today; // the year the ages and the ten years count from, and the date printed
+  // The client's consultations, newest first, when they are to be printed (the notes page lists
+  // them above its ruled lines); empty: none printed.
+  std::vector<SheetConsultation> consultations = {};
 };
 
 // "김수연 1987-03-14 감명지": the title on the page and in the PDF's metadata (the solar birth

@@ -539,3 +539,19 @@ TEST(Sheet, ABirthWithoutItsHour) {
   for (const CommonStarHit &h : commonStarsOf(c.chart))
     EXPECT_NE(h.at, Position::Hour) << commonStarName(h.star);
 }
+
+// The consultations asked for stand on the notes page, newest first, above its ruled lines.
+TEST(Sheet, TheConsultationsOnTheNotesPage) {
+  Chart c = chartOf("김수연", "198703141030", 0);
+  SheetInput in{c.request, c.chart, {}, {}, {}, {}, QDate(2026, 6, 1)};
+  in.consultations = {{"2026-05-02", "이직 상담: 하반기 권함"}, {"2025-11-20", "첫 상담"}};
+  const QByteArray pdf = sheetPdf(in);
+  const std::optional<QString> three = pageText(pdf, 3);
+  if (!three) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  const qsizetype newest = three->indexOf(QString::fromUtf8("이직 상담: 하반기 권함"));
+  const qsizetype oldest = three->indexOf(QString::fromUtf8("첫 상담"));
+  EXPECT_GE(newest, 0) << three->toStdString();
+  EXPECT_GT(oldest, newest);
+  EXPECT_LT(three->indexOf(QString::fromUtf8("상담 기록")), newest);
+  EXPECT_GT(three->indexOf(QString::fromUtf8("상담 메모")), oldest);
+}

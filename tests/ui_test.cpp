@@ -1388,6 +1388,17 @@ TEST_F(Desktop, ContactsAndConsultationsOfASavedClient) {
   EXPECT_EQ(saved.email, "");
   EXPECT_EQ(saved.history, (std::vector<Consultation>{{"2026-12-01", "이직 문의\n봄에 다시"},
                                                       {"2026-03-01", "첫 방문"}}));
+  // 인쇄 asks whether the sheet lists them; yes puts them on its notes page, newest first.
+  seam.confirms.clear();
+  seam.confirmAnswer = false;
+  EXPECT_TRUE(saju->chosenConsultations().empty());
+  ASSERT_EQ(seam.confirms.size(), 1);
+  EXPECT_TRUE(seam.confirms[0].contains("2건")) << seam.confirms[0].toStdString();
+  seam.confirmAnswer = true;
+  const std::vector<SheetConsultation> chosen = saju->chosenConsultations();
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen[0].day, "2026-12-01");
+  EXPECT_EQ(chosen[1].text, "첫 방문");
 
   // 새 명식: no one's contact, and no consultations to open.
   click(main.get(), "BtnNew");

@@ -1137,6 +1137,21 @@ TEST_F(Web, ContactsAndConsultations) {
   EXPECT_EQ(call(get("/api/records/x/history", bearer)).status, 404);
   EXPECT_EQ(call(get("/api/records/1/2/history", bearer)).status, 404);
   EXPECT_EQ(dm->history(seq).size(), 2u);
+  // The saved client's sheet with its consultations on the notes page, when asked for.
+  for (const bool asked : {false, true}) {
+    const Http sheet = call(
+        get("/api/sheet.pdf?seq=" + QByteArray::number(seq) + (asked ? "&history=1" : ""), bearer));
+    ASSERT_EQ(sheet.status, 200);
+    QTemporaryDir pdfDir;
+    QFile pdf(pdfDir.filePath("s.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write(sheet.body);
+    pdf.close();
+    QProcess text;
+    text.start("pdftotext", {pdf.fileName(), "-"});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0) break; // no poppler-utils
+    EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).contains("첫 상담"), asked);
+  }
   // The search finds the e-mail.
   EXPECT_EQ(
       QJsonDocument::fromJson(call(get("/api/records?find=a%40b.kr", bearer)).body).array().size(),

@@ -721,13 +721,23 @@ WebServer::Reply WebServer::apiSheet(const Call &c) {
     const Tpalja chart = chartOf(c.query, r);
     const int decade = selection(c.query, "decade");
     const int year = decade >= 0 ? selection(c.query, "year") : -1;
-    const SelectedLuck luck = selectLuck(chart, {decade, year});
+    const ReadingOptions readings = readingsOf(c.query, sky_);
+    const SelectedLuck luck = selectLuck(chart, {decade, year}, readings.luckStart);
     const SheetHeader header =
         sky_ ? SheetHeader{sky_->printOffice(), sky_->printContact()} : SheetHeader{};
-    const QByteArray pdf = sheetPdf(SheetInput{
-        r, chart, luck,
+    SheetInput in{
+        r,
+        chart,
+        luck,
         chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(c.query, sky_)),
-        readingsOf(c.query, sky_), header, QDate::currentDate()});
+        readings,
+        header,
+        QDate::currentDate()};
+    // history=1 on a saved chart: its consultations on the notes page.
+    if (c.query.queryItemValue("history") == QLatin1String("1") && c.query.hasQueryItem("seq"))
+      for (const Consultation &k : dm_->history(c.query.queryItemValue("seq").toLongLong()))
+        in.consultations.push_back({k.DAY, k.TEXT});
+    const QByteArray pdf = sheetPdf(in);
     const QString name = sheetFileName(r, chart);
     // An ASCII name for old browsers, the real one (RFC 6266) for the others.
     const QByteArray disposition =

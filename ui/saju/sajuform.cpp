@@ -370,12 +370,29 @@ ReadingOptions TFrmSaju::readings() const {
   return skyChoice_ ? skyChoice_->readings() : ReadingOptions{};
 }
 
-void TFrmSaju::printTo(QPrinter &printer) const {
+std::vector<SheetConsultation> TFrmSaju::chosenConsultations() {
+  std::vector<SheetConsultation> list = consultations_ ? consultations_() : decltype(list){};
+  if (list.empty()) return {};
+  if (!seam_.confirm(this, QStringLiteral("감명지의 상담 메모 쪽에 이 분의 상담 기록 %1건을 "
+                                          "넣을까요?")
+                               .arg(list.size())))
+    return {};
+  return list;
+}
+
+void TFrmSaju::printTo(QPrinter &printer, std::vector<SheetConsultation> consultations) const {
   if (!apalja) return;
   const SheetHeader header =
       skyChoice_ ? SheetHeader{skyChoice_->printOffice(), skyChoice_->printContact()}
                  : SheetHeader{};
-  const SheetInput in{request, *apalja, luck_, notes_, readings(), header, QDate::currentDate()};
+  const SheetInput in{request,
+                      *apalja,
+                      luck_,
+                      notes_,
+                      readings(),
+                      header,
+                      QDate::currentDate(),
+                      std::move(consultations)};
   // A PDF file (the dialog's file destination) is written by us, whole and the owner's only,
   // like every file that holds a birth; a printer is painted on.
   if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
@@ -395,11 +412,12 @@ void TFrmSaju::BtnPrintClick() {
   // The job's name, and the name the dialog's file destination proposes
   // (김수연_1987-03-14_감명지.pdf).
   printer.setDocName(sheetFileName(request, *apalja).chopped(4));
+  std::vector<SheetConsultation> consultations = chosenConsultations();
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle(QStringLiteral("인쇄"));
   if (dialog.exec() != QDialog::Accepted) return;
   try {
-    printTo(printer);
+    printTo(printer, std::move(consultations));
   } catch (const RecordsError &e) {
     seam_.message(this, e.message());
   }

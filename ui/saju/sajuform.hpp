@@ -15,6 +15,7 @@ class QScrollArea;
 
 #include "files/skychoice.hpp"
 #include "ganji/request.hpp"
+#include "render/sheet.hpp"
 #include "ui/saju/chartview.hpp"
 #include "ui/saju/uiseam.hpp"
 
@@ -56,7 +57,15 @@ public:
   // The 감명지 (two A4 pages) to a printer already set up: "인쇄" asks for one with the system's
   // print dialog. A PDF file among its destinations is written 0600 like every file with a birth.
   // Throws RecordsError when that file cannot be written.
-  void printTo(QPrinter &printer) const;
+  // `consultations` (newest first) go on the notes page.
+  void printTo(QPrinter &printer, std::vector<SheetConsultation> consultations = {}) const;
+  // The consultations of the saved client the chart is of (empty: none, or not a saved one); 인쇄
+  // asks whether to put them on the sheet.
+  using ConsultationsProvider = std::function<std::vector<SheetConsultation>()>;
+  void setConsultations(ConsultationsProvider provider) { consultations_ = std::move(provider); }
+  // What 인쇄 puts on the notes page: the client's consultations when there are any and the user
+  // says yes to them.
+  std::vector<SheetConsultation> chosenConsultations();
   // The decade and year chosen in the window, and their luck; the chart itself never changes.
   const SelectedLuck &luck() const { return luck_; }
   // A "저장" is under way ("저장" meanwhile is not taken again).
@@ -123,6 +132,7 @@ private:
   SkyChoice *skyChoice_ = nullptr;
   QScrollArea *scroll_ = nullptr;
   ChartView *view_ = nullptr;
+  ConsultationsProvider consultations_;
   QSize chosenSize_;
   QSize asked_; // the last size the program gave the window itself
   QPoint dragOffset_;

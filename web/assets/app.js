@@ -129,6 +129,17 @@ async function chartPage() {
     document.getElementById("png").href = "/chart.png?" + q;
     document.getElementById("print").href = "/chart.pdf?" + q;
     document.getElementById("sheet").href = "/api/sheet.pdf?" + q;
+    // A saved chart's sheet may list its consultations on the notes page, when chosen.
+    const withHistory = document.getElementById("sheet-history");
+    if (withHistory) {
+      document.getElementById("sheet-history-box").hidden = !params.has("seq");
+      const setSheet = () => {
+        document.getElementById("sheet").href = "/api/sheet.pdf?" + q +
+          (withHistory.checked && params.has("seq") ? "&history=1" : "");
+      };
+      withHistory.onchange = setSheet;
+      setSheet();
+    }
     const res = await fetch("/api/chart?" + q);
     const doc = await res.json();
     if (!res.ok) {
