@@ -119,9 +119,10 @@ TEST(LuckStart, TheJsonCarriesStartYearsAndTheMonthsReadings) {
     for (int k = 0; k < 10; ++k) EXPECT_EQ(j["decades"][k].contains("current"), k == now.decade);
     ASSERT_EQ(j["months"].size(), 12u);
     const std::array<int, 4> natal = chart.pillarIndexes();
+    const SelectedLuck chosen = selectLuck(chart, {4, 0}, rule); // outlives the months read below
     for (int i = 0; i < 12; ++i) {
       const auto &m = j["months"][i];
-      const Tganji &p = selectLuck(chart, {4, 0}, rule).months->walun[static_cast<size_t>(i)];
+      const Tganji &p = chosen.months->walun[static_cast<size_t>(i)];
       EXPECT_EQ(m["branch"]["stage"], "");
       EXPECT_EQ(m["stage"], unsungLabel(chart.natal().dayStem().getUnsung(p.ji, chart.method())));
       EXPECT_FALSE(m["stage"].get<std::string>().empty());
