@@ -162,13 +162,13 @@ QByteArray cmapOf(const std::map<char32_t, uint32_t> &map) {
   return out;
 }
 
-// A name table with the new family and the original's copyright, version, trademark and
+// A name table with the new family and the Noto face's own copyright, version, trademark and
 // licence records (Windows, English).
-QByteArray nameTableOf(const QByteArray &original, const QString &family, const QString &style,
+QByteArray nameTableOf(const QByteArray &noto, const QString &family, const QString &style,
                        const QString &postscript) {
   std::vector<std::pair<uint32_t, QString>> names;
   for (uint32_t id : {0u, 5u, 7u, 13u, 14u})
-    if (const QString s = nameOf(original, id); !s.isEmpty()) names.emplace_back(id, s);
+    if (const QString s = nameOf(noto, id); !s.isEmpty()) names.emplace_back(id, s);
   names.emplace_back(1, family);
   names.emplace_back(2, style);
   names.emplace_back(3, postscript);

@@ -127,12 +127,12 @@ TEST_F(RecordsTest, ARecordFileCarriesAnHourNotKnown) {
     r.SEQ = 0;
     r.REG_DATE.clear();
   }
-  RecordRows original = dm->rowsWithExtras(RecordOrder::Name);
-  for (RecordRow &r : original) {
+  RecordRows stored = dm->rowsWithExtras(RecordOrder::Name);
+  for (RecordRow &r : stored) {
     r.SEQ = 0;
     r.REG_DATE.clear();
   }
-  EXPECT_EQ(both, original);
+  EXPECT_EQ(both, stored);
 
   RecordRow wrong = read[1];
   wrong.BIRTH = "198703140930";

@@ -152,12 +152,15 @@ void TFrmSaju::fitView() {
   const QSizeF room = scroll_->maximumViewportSize();
   const double bar = scroll_->verticalScrollBar()->sizeHint().width();
   // The readings panel beside the chart while the window holds both legibly (with a scroll bar
-  // when it is not tall enough), else under the chart.
-  view_->setPanelBeside(true);
-  const double besideHeight = view_->scene().size().height() * ChartView::kLegibleZoom;
-  const double besideWidth = 2 * ChartScene::kWidth * ChartView::kLegibleZoom +
-                             (besideHeight > room.height() + 0.5 ? bar : 0);
-  if (room.width() + 0.5 < besideWidth) view_->setPanelBeside(false);
+  // when it is not tall enough), else under the chart. The beside layout is built to learn its
+  // height only when the width could hold it at all.
+  const double besideWidth = 2 * ChartScene::kWidth * ChartView::kLegibleZoom;
+  bool beside = room.width() + 0.5 >= besideWidth;
+  if (beside && room.width() + 0.5 < besideWidth + bar) {
+    view_->setPanelBeside(true);
+    beside = view_->scene().size().height() * ChartView::kLegibleZoom <= room.height() + 0.5;
+  }
+  view_->setPanelBeside(beside);
   const QSizeF s = view_->scene().size();
   // The drawing follows the window, never below the zoom at which its text is legible: a
   // smaller window scrolls.
