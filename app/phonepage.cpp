@@ -149,9 +149,18 @@ void TPhonePage::showSessions() {
 }
 
 void TPhonePage::showPairing() {
-  const QString url = service_.web()->pairingUrl(webHost_);
-  webAddress->setText(url);
-  webQr->setPixmap(QPixmap::fromImage(qrImage(url, 4)));
+  const WebServer &web = *service_.web();
+  const QString url = web.pairingUrl(webHost_);
+  // The certificate's fingerprint beside the address and in the code (after '#', which the
+  // browser keeps to itself): the phone compares it with what its browser shows once.
+  const QString fingerprint = web.fingerprint();
+  const bool secure = url.startsWith(QLatin1String("https:")) && !fingerprint.isEmpty();
+  webAddress->setText(secure ? QStringLiteral("%1\n인증서 지문(SHA-256): %2").arg(url, fingerprint)
+                             : url);
+  const QString coded =
+      secure ? url + QStringLiteral("#sha256=") + QString(fingerprint).remove(QLatin1Char(':'))
+             : url;
+  webQr->setPixmap(QPixmap::fromImage(qrImage(coded, 4)));
 }
 
 } // namespace daon

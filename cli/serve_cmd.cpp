@@ -18,18 +18,24 @@
 namespace daon {
 
 const char *const kServeUsage =
-    "daon serve [--port 6029] [--http-port 6030] [--listen ADDRESS] [--hide-key] [--data-dir DIR]";
+    "daon serve [--port 6029] [--http-port 6030] [--https-port 6031] [--link-tls-port 6032]\n"
+    "           [--cert FILE --cert-key FILE] [--listen ADDRESS] [--hide-key] [--data-dir DIR]";
 const char *const kServeHelp =
     "Runs the phone link and the web pages without windows until interrupted: a phone fetches\n"
     "the records or pushes rows to merge over TCP, and any phone's browser opens the saved list\n"
-    "and charts over HTTP, on every IPv4 interface (--listen 127.0.0.1: this computer only).\n"
-    "Prints \"web: http://ADDRESS:PORT/?key=KEY\", the address to open once (or scan as a QR\n"
-    "code from the desktop program); --hide-key prints \"key=…\" in its place, for a log that\n"
-    "others read (`daon key` shows the key). Port 0 picks a free port. SIGINT or SIGTERM stops\n"
-    "it cleanly: the write under way finishes, the changes since the last backup go into a new\n"
-    "one (see `daon backup`) and it exits 0. The Debian package runs it as the service\n"
-    "daon.service (user daon, data in /var/lib/daon; `systemctl enable --now daon`).\n"
-    "See docs/phone-link.md, docs/web.md and docs/office.md.";
+    "and charts, on every IPv4 interface (--listen 127.0.0.1: this computer only). The pages are\n"
+    "served over HTTPS (--https-port, by default the port after --http-port) with the office's\n"
+    "certificate and key (--cert, --cert-key: PEM files), else with one made at the first start\n"
+    "and kept in the data folder; plain http answers this computer only. Prints\n"
+    "\"web: https://ADDRESS:PORT/?key=KEY\" (http for --listen 127.0.0.1), the address to open\n"
+    "once (or scan as a QR code from the desktop program), and \"certificate: SHA-256 XX:…\", the\n"
+    "fingerprint the phone may check; --hide-key prints \"key=…\" in the key's place, for a log\n"
+    "that others read (`daon key` shows the key). Port 0 picks a free port. The phone link speaks\n"
+    "TLS on --link-tls-port with the same certificate; its plain port then answers this computer\n"
+    "only. SIGINT or SIGTERM stops it cleanly: the write under way finishes, the changes since\n"
+    "the last backup go into a new one (see `daon backup`) and it exits 0. The Debian package\n"
+    "runs it as the service daon.service (user daon, data in /var/lib/daon; `systemctl enable\n"
+    "--now daon`). See docs/phone-link.md, docs/web.md and docs/office.md.";
 
 namespace {
 
@@ -42,6 +48,10 @@ using cli::UsageError;
 const cli::OptionTable<NamedValues> kServeOptions = {
     {"--port", "6029", "", "", NamedValues::store},
     {"--http-port", "6030", "", "", NamedValues::store},
+    {"--https-port", "6031", "", "", NamedValues::store},
+    {"--link-tls-port", "6032", "", "", NamedValues::store},
+    {"--cert", "FILE", "", "", NamedValues::store},
+    {"--cert-key", "FILE", "", "", NamedValues::store},
     {"--listen", "ADDRESS", "", "", NamedValues::store},
     {"--hide-key", "", "", "", NamedValues::store}};
 
@@ -78,7 +88,18 @@ int cmdServe(Args args, Context &ctx) {
   // The same service the windows use: the store, the sky of daon.ini, the key and the servers.
   Service service(resolveDataDir(QString::fromStdString(ctx.dataDir)));
   if (!service.store()) throw RecordsError(service.storeError());
-  const ServerConfig config{port, p.has("--listen") ? address.toString() : QString(), httpPort};
+  ServerConfig config{port, p.has("--listen") ? address.toString() : QString(), httpPort};
+  if (p.has("--https-port"))
+    config.httpsPort =
+        static_cast<quint16>(parseInt(o.get("--https-port"), "--https-port", 0, 65535));
+  if (p.has("--cert") != p.has("--cert-key")) throw UsageError("--cert and --cert-key go together");
+  if (p.has("--link-tls-port"))
+    config.linkTlsPort =
+        static_cast<quint16>(parseInt(o.get("--link-tls-port"), "--link-tls-port", 0, 65535));
+  if (p.has("--cert")) {
+    config.certificateFile = QString::fromStdString(o.get("--cert"));
+    config.keyFile = QString::fromStdString(o.get("--cert-key"));
+  }
   if (!service.startLink(config)) {
     ctx.err << service.linkError().toStdString() << '\n';
     return 1;
@@ -110,6 +131,8 @@ int cmdServe(Args args, Context &ctx) {
   QString pairing = web.pairingUrl(shownAddress(address));
   if (p.has("--hide-key")) pairing = pairing.section(QStringLiteral("key="), 0, 0) + "key=…";
   ctx.out << "web: " << pairing.toStdString() << std::endl;
+  ctx.out << "certificate: SHA-256 " << web.fingerprint().toStdString() << " (https port "
+          << web.tlsPort() << ", phone link TLS port " << server.tlsPort() << ")" << std::endl;
   app.exec();
   service.stopServers();
   std::signal(SIGINT, SIG_DFL);

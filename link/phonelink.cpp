@@ -116,7 +116,10 @@ private:
 
 PhoneLinkServer::PhoneLinkServer(RecordStore &dm, PairingKey &key, QObject *parent)
     : QObject(parent), dm_(dm), key_(key), worker_(dm.dataDir()) {
-  connect(&server_, &QTcpServer::newConnection, this, &PhoneLinkServer::accept);
+  connect(&server_, &QTcpServer::newConnection, this, [this] { accept(server_); });
+  // A TLS connection is handed over once its handshake is done.
+  connect(&tlsServer_, &QTcpServer::pendingConnectionAvailable, this,
+          [this] { accept(tlsServer_); });
   // A new key, made here or by another process on the folder, ends every paired connection.
   connect(&key_, &PairingKey::keyChanged, this, [this] {
     for (auto *c : live())
@@ -140,8 +143,24 @@ bool PhoneLinkServer::start(quint16 port, const QHostAddress &address) {
   return false;
 }
 
+bool PhoneLinkServer::startTls(quint16 port, const QHostAddress &address,
+                               const QSslConfiguration &tls) {
+  tlsServer_.setSslConfiguration(tls);
+  tlsServer_.setHandshakeTimeout(limits_.stallTimeoutMs);
+  if (tlsServer_.listen(address, port)) {
+    error_.clear();
+    return true;
+  }
+  error_ = QStringLiteral("휴대폰 연결 TLS 서버를 시작할 수 없습니다 (%1:%2): %3")
+               .arg(address.toString())
+               .arg(port)
+               .arg(tlsServer_.errorString());
+  return false;
+}
+
 void PhoneLinkServer::stop() {
   server_.close();
+  tlsServer_.close();
   for (auto *c : live()) c->close();
 }
 
@@ -187,9 +206,14 @@ void PhoneLinkServer::admit(const QString &address) {
   }
 }
 
-void PhoneLinkServer::accept() {
-  while (QTcpSocket *socket = server_.nextPendingConnection()) {
-    if (limits_.maxConnections < 1 || limits_.maxPerAddress < 1) {
+void PhoneLinkServer::accept(QTcpServer &from) {
+  while (QTcpSocket *socket = from.nextPendingConnection()) {
+    // Plain frames (names, births, the key) stay on this computer once TLS is served.
+    bool mapped = false;
+    const quint32 v4 = socket->peerAddress().toIPv4Address(&mapped);
+    const bool here = mapped ? (v4 >> 24) == 127 : socket->peerAddress().isLoopback();
+    if (limits_.maxConnections < 1 || limits_.maxPerAddress < 1 ||
+        (&from == &server_ && tlsServer_.isListening() && !here)) {
       socket->abort();
       socket->deleteLater();
       continue;

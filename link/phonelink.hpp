@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QString>
 #include <QTcpServer>
 
@@ -52,9 +54,14 @@ public:
 
   // Listens on every IPv4 interface by default; false (see errorString) when the port is taken.
   bool start(quint16 port = kDefaultPort, const QHostAddress &address = QHostAddress::AnyIPv4);
+  // The same frames over TLS on a port of their own, with the certificate of the web pages; the
+  // plain port then answers this computer only (a peer elsewhere is closed before any frame).
+  // False (see errorString) when the port is taken.
+  bool startTls(quint16 port, const QHostAddress &address, const QSslConfiguration &tls);
   void stop();
   bool isListening() const { return server_.isListening(); }
   quint16 port() const { return server_.serverPort(); }
+  quint16 tlsPort() const { return tlsServer_.isListening() ? tlsServer_.serverPort() : 0; }
   QString errorString() const { return error_; }
   void setLimits(const PhoneLinkLimits &limits) { limits_ = limits; }
   const PhoneLinkLimits &limits() const { return limits_; }
@@ -71,7 +78,7 @@ signals:
 
 private:
   friend class PhoneConnection;
-  void accept();
+  void accept(QTcpServer &from);
   void admit(const QString &address);
   void serve(class PhoneConnection *connection);
   void serveFrames(class PhoneConnection *connection);
@@ -82,6 +89,7 @@ private:
   RecordStore &dm_;
   PairingKey &key_;
   QTcpServer server_;
+  QSslServer tlsServer_;
   QString error_;
   PhoneLinkLimits limits_;
   quint64 clock_ = 0;      // orders the connections' last activity

@@ -52,6 +52,7 @@ public:
   std::optional<QDate> luckTurn(const BookEntry &e) const;
 
 private:
+  friend class RecordStore; // narrows a search to the rows that may match, in SQL
   enum class Kind { Tag, Pillar, Birth, LuckTurn, Text };
   struct Term {
     Kind kind;

@@ -115,9 +115,9 @@ constexpr const char *kCreateHistoryIndex =
     "CREATE INDEX IF NOT EXISTS MyungSikHistorySeq ON MyungSikHistory (SEQ)";
 
 // The tables that hold what stands beside a row, keyed by its SEQ.
-constexpr const char *kBesideTables[] = {"MyungSikPlace",   "MyungSikNote",    "MyungSikField",
-                                         "MyungSikHour",    "MyungSikContact", "MyungSikHistory",
-                                         "MyungSikIndex",   "MyungSikRevision"};
+constexpr const char *kBesideTables[] = {"MyungSikPlace", "MyungSikNote",    "MyungSikField",
+                                         "MyungSikHour",  "MyungSikContact", "MyungSikHistory",
+                                         "MyungSikIndex", "MyungSikRevision"};
 
 // A side row of table alias `t` counts only while the row at its SEQ is the person it was
 // written for (or, for one written before the revision table bound it, while that row exists).
@@ -273,6 +273,47 @@ void addMissingPlaceColumns(sqlite3 *db) {
   }
 }
 
+QString textOf(sqlite3_value *v) {
+  const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+  return t ? QString::fromUtf8(t, sqlite3_value_bytes(v)) : QString();
+}
+
+// The search's comparisons as SQL functions of the connection, with Qt's case folding (SQLite's
+// lower() folds ASCII only), so that a statement narrows the rows exactly as BookQuery compares:
+// daon_contains(TEXT, PART), daon_starts(TEXT, PREFIX), daon_tag(TAGS, TAG).
+void registerSearchFunctions(sqlite3 *db) {
+  constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(
+      db, "daon_contains", 2, flags, nullptr,
+      [](sqlite3_context *c, int, sqlite3_value **v) {
+        sqlite3_result_int(c, textOf(v[0]).contains(textOf(v[1]), Qt::CaseInsensitive));
+      },
+      nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(
+      db, "daon_starts", 2, flags, nullptr,
+      [](sqlite3_context *c, int, sqlite3_value **v) {
+        sqlite3_result_int(c, textOf(v[0]).startsWith(textOf(v[1]), Qt::CaseInsensitive));
+      },
+      nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(
+      db, "daon_tag", 2, flags, nullptr,
+      [](sqlite3_context *c, int, sqlite3_value **v) {
+        const QString tag = textOf(v[1]);
+        bool found = false;
+        for (const QString &t : textOf(v[0]).split(QChar(' '), Qt::SkipEmptyParts))
+          found = found || t.compare(tag, Qt::CaseInsensitive) == 0;
+        sqlite3_result_int(c, found);
+      },
+      nullptr, nullptr, nullptr);
+  // daon_phone(PHONE, DIGITS): the phone number holds those digits, blanks and hyphens aside.
+  sqlite3_create_function_v2(
+      db, "daon_phone", 2, flags, nullptr,
+      [](sqlite3_context *c, int, sqlite3_value **v) {
+        sqlite3_result_int(c, phoneDigits(textOf(v[0])).contains(textOf(v[1])));
+      },
+      nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 namespace {
@@ -375,15 +416,15 @@ RecordStore::RecordStore(const QString &dataDir, const Sky &sky, OpenCheck openC
     if (const QString damage = damageFound(db, CheckDepth::Quick); !damage.isEmpty())
       throw DamagedDatabaseError(databasePath(), damage);
   }
+  registerSearchFunctions(db);
   execute(db, QString::fromLatin1(kCreateTable),
           QStringLiteral("MyungSik 테이블을 준비할 수 없습니다"));
   execute(db, createPlaceTable(), QStringLiteral("MyungSikPlace 테이블을 준비할 수 없습니다"));
   addMissingPlaceColumns(db);
   const QString what = QStringLiteral("명식 부속 테이블을 준비할 수 없습니다");
-  for (const char *sql :
-       {kCreateNoteTable, kCreateFieldTable, kCreateHourTable, kCreateIndexTable,
-        kCreateIndexInfoTable, kCreateRevisionTable, kCreateContactTable, kCreateHistoryTable,
-        kCreateHistoryIndex})
+  for (const char *sql : {kCreateNoteTable, kCreateFieldTable, kCreateHourTable, kCreateIndexTable,
+                          kCreateIndexInfoTable, kCreateRevisionTable, kCreateContactTable,
+                          kCreateHistoryTable, kCreateHistoryIndex})
     execute(db, QString::fromLatin1(sql), what);
   // A place or note written without a revision row (by an earlier version, or before this table
   // existed) is bound now to the row that holds its SEQ, so that it cannot pass to the next
@@ -1108,6 +1149,214 @@ int RecordStore::ensureIndex() {
   return static_cast<int>(missing.size());
 }
 
+namespace {
+
+// HOUR … LUCKYEAR of a MyungSikIndex row, from column 1 on (column 0 is its SEQ).
+void readIndexRow(sqlite3_stmt *st, BookIndexRow &x) {
+  for (int i = 0; i < 4; ++i)
+    x.pillars[static_cast<size_t>(i)] =
+        sqlite3_column_type(st, 1 + i) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 1 + i);
+  // yyyy-MM-dd, read by hand: QDate::fromString would cost a tenth of the whole read.
+  if (const auto *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 5));
+      d && sqlite3_column_bytes(st, 5) == 10) {
+    auto num = [d](int from, int n) {
+      int v = 0;
+      for (int i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
+      return v;
+    };
+    x.luckStart = QDate(num(0, 4), num(5, 2), num(8, 2));
+  }
+  x.luckYear = sqlite3_column_int(st, 6);
+}
+
+// " and t.SEQ in (…)" for the SEQs of `rows`, or nothing when there are so many that reading the
+// whole side table is cheaper.
+QString seqsOf(const std::vector<RecordRow> &rows) {
+  if (rows.size() > 2000) return {};
+  QString out = QStringLiteral(" and t.SEQ in (");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) out += ',';
+    out += QString::number(rows[i].SEQ);
+  }
+  return out + ')';
+}
+
+} // namespace
+
+void RecordStore::addExtras(std::vector<RecordRow> &rows) const {
+  if (rows.empty()) return;
+  const QString only = seqsOf(rows);
+  const QString bound = QLatin1String(kBoundJoin) + only;
+  sqlite3 *db = db_.get();
+  std::unordered_map<qint64, RecordRow *> bySeq;
+  for (RecordRow &r : rows) bySeq.emplace(r.SEQ, &r);
+  auto each = [&](const QString &sql, const QString &what, auto &&take) {
+    Statement q(db, sql, what);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+      if (const auto it = bySeq.find(sqlite3_column_int64(q.get(), 0)); it != bySeq.end())
+        take(q.get(), *it->second);
+    if (rc != SQLITE_DONE) q.fail(what);
+  };
+  each(QStringLiteral("select t.SEQ, %1 from MyungSikPlace t")
+               .arg(placeColumns(QStringLiteral("t."))) +
+           bound,
+       QStringLiteral("출생지를 읽을 수 없습니다"),
+       [](sqlite3_stmt *st, RecordRow &r) { r.place = readPlace(st, 1); });
+  each(QStringLiteral("select t.SEQ, t.MEMO, t.TAGS from MyungSikNote t") + bound,
+       QStringLiteral("메모를 읽을 수 없습니다"),
+       [](sqlite3_stmt *st, RecordRow &r) { std::tie(r.memo, r.tags) = readNote(st, 1); });
+  each(QStringLiteral("select t.SEQ, t.FIELD, t.CODE from MyungSikField t") + bound,
+       QStringLiteral("명식을 읽을 수 없습니다"), [](sqlite3_stmt *st, RecordRow &r) {
+         const auto *field = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+         r.fields.insert(QString::fromUtf8(field), sqlite3_column_int(st, 2));
+       });
+  // An hour not known only while BIRTH still holds noon, as hourlessRows reads it.
+  each(QStringLiteral("select t.SEQ from MyungSikHour t") + bound +
+           QStringLiteral(" and t.KNOWN = 0 and substr(m.BIRTH, 9) = '1200'"),
+       QStringLiteral("명식을 읽을 수 없습니다"),
+       [](sqlite3_stmt *, RecordRow &r) { r.hourKnown = false; });
+  each(QStringLiteral("select t.SEQ, t.PHONE, t.EMAIL from MyungSikContact t") +
+           QLatin1String(kStrictJoin) + only,
+       QStringLiteral("연락처를 읽을 수 없습니다"), [](sqlite3_stmt *st, RecordRow &r) {
+         auto text = [st](int i) {
+           const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+           return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
+         };
+         r.phone = text(1);
+         r.email = text(2);
+       });
+}
+
+BookPage RecordStore::bookPage(const BookQuery &find, const QString &prefix, RecordOrder order,
+                               qint64 offset, qint64 limit) {
+  const QString what = QStringLiteral("목록을 읽을 수 없습니다");
+  sqlite3 *db = db_.get();
+  offset = std::max<qint64>(offset, 0);
+  // Each word of the search as the condition a matching row meets, exactly as BookQuery::matches
+  // decides it (the same comparisons, through the SQL functions above; the memo, tags and place
+  // of a row only while they are that person's, as the book shows them), so that SQLite counts
+  // and pages the matches itself. The texts are bound, never spliced into the statement.
+  QStringList where;
+  QStringList texts;
+  std::vector<qint64> numbers;
+  QString binds; // 't' a text, 'n' a number, in the order of the parameters
+  auto text = [&](const QString &t) {
+    texts << t;
+    binds += 't';
+  };
+  auto number = [&](qint64 n) {
+    numbers.push_back(n);
+    binds += 'n';
+  };
+  const QString bound = QLatin1String(kBoundJoin);
+  if (!prefix.isEmpty()) {
+    where << QStringLiteral("daon_starts(NAME, ?)");
+    text(prefix);
+  }
+  static const char *const pillarColumn[4] = {"HOUR", "DAY", "MONTH", "YEAR"};
+  bool byIndex = false;
+  for (const BookQuery::Term &t : find.terms_) {
+    switch (t.kind) {
+    case BookQuery::Kind::Tag:
+      where << QStringLiteral("SEQ in (select t.SEQ from MyungSikNote t%1 and daon_tag(t.TAGS, ?))")
+                   .arg(bound);
+      text(t.text);
+      break;
+    case BookQuery::Kind::Pillar:
+      byIndex = true;
+      where << (t.position >= 0
+                    ? QStringLiteral("SEQ in (select SEQ from MyungSikIndex where %1 = ?)")
+                          .arg(QLatin1String(pillarColumn[t.position]))
+                    : QStringLiteral("SEQ in (select SEQ from MyungSikIndex where ? in (HOUR, "
+                                     "DAY, MONTH, YEAR))"));
+      number(t.pillar);
+      break;
+    case BookQuery::Kind::Birth:
+      // Seven digits or more may be a phone number too.
+      if (t.text.size() >= BookQuery::kPhoneDigitsFound) {
+        where << QStringLiteral("(substr(BIRTH, 1, %1) = ? or SEQ in (select t.SEQ from "
+                                "MyungSikContact t%2 and daon_phone(t.PHONE, ?)))")
+                     .arg(t.text.size())
+                     .arg(QLatin1String(kStrictJoin));
+        text(t.text);
+      } else {
+        where << QStringLiteral("substr(BIRTH, 1, %1) = ?").arg(t.text.size());
+      }
+      text(t.text);
+      break;
+    case BookQuery::Kind::LuckTurn:
+      // The decades start every ten years from the first (see luckTurnIn): by 대운수 its year,
+      // exactly the year of the exact start where it is known.
+      byIndex = true;
+      where << (find.rule_ == LuckStartRule::Exact
+                    ? QStringLiteral("SEQ in (select SEQ from (select SEQ, case when "
+                                     "length(LUCKDATE) = 10 then cast(substr(LUCKDATE, 1, 4) as "
+                                     "integer) else LUCKYEAR end as FIRST from MyungSikIndex) "
+                                     "where FIRST > 0 and ? - FIRST in "
+                                     "(0,10,20,30,40,50,60,70,80,90))")
+                    : QStringLiteral("SEQ in (select SEQ from MyungSikIndex where LUCKYEAR > 0 "
+                                     "and ? - LUCKYEAR in (0,10,20,30,40,50,60,70,80,90))"));
+      number(t.year);
+      break;
+    case BookQuery::Kind::Text:
+      where << QStringLiteral("(daon_contains(NAME, ?) or SEQ in (select t.SEQ from MyungSikNote "
+                              "t%1 and daon_contains(t.MEMO, ?)) or SEQ in (select t.SEQ from "
+                              "MyungSikPlace t%1 and daon_contains(t.PLACE, ?)) or SEQ in (select "
+                              "t.SEQ from MyungSikContact t%2 and (daon_contains(t.EMAIL, ?)%3)))")
+                   .arg(bound, QLatin1String(kStrictJoin),
+                        t.digits.isEmpty() ? QString()
+                                           : QStringLiteral(" or daon_phone(t.PHONE, ?)"));
+      text(t.text);
+      text(t.text);
+      text(t.text);
+      text(t.text);
+      if (!t.digits.isEmpty()) text(t.digits);
+      break;
+    }
+  }
+  // A search by pillars or decades reads the index, which must stand for every row as it is now:
+  // looked at again only when the table (or the sky) changed since it was last found in step.
+  if (byIndex) {
+    const QString key = indexKey(*sky_);
+    if (key != indexCheckedKey_ || tableState() != indexChecked_) {
+      ensureIndex();
+      indexChecked_ = tableState();
+      indexCheckedKey_ = key;
+    }
+  }
+  const QString condition =
+      where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+  auto bindAll = [&](Statement &q) {
+    int ti = 0, ni = 0;
+    for (int i = 0; i < binds.size(); ++i) {
+      if (binds[i] == 't')
+        q.bind(i + 1, texts[ti++]);
+      else
+        q.bind(i + 1, numbers[static_cast<size_t>(ni++)]);
+    }
+    return static_cast<int>(binds.size());
+  };
+  BookPage page;
+  Statement count(db, QStringLiteral("select count(*) from MyungSik") + condition, what);
+  bindAll(count);
+  if (sqlite3_step(count.get()) != SQLITE_ROW) count.fail(what);
+  page.total = sqlite3_column_int64(count.get(), 0);
+  Statement q(db,
+              QStringLiteral("%1%2 order by %3, SEQ limit ? offset ?")
+                  .arg(kSelectColumns, condition, orderColumn(order)),
+              what);
+  const int n = bindAll(q);
+  q.bind(n + 1, limit);
+  q.bind(n + 2, offset);
+  RowReader reader;
+  int rc;
+  while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) reader.read(q.get(), page.rows.emplace_back());
+  if (rc != SQLITE_DONE) q.fail(what);
+  addExtras(page.rows);
+  return page;
+}
+
 std::vector<BookEntry> RecordStore::book(RecordOrder order) {
   ensureIndex();
   const QString what = QStringLiteral("목록을 읽을 수 없습니다");
@@ -1130,22 +1379,8 @@ std::vector<BookEntry> RecordStore::book(RecordOrder order) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       const qint64 seq = sqlite3_column_int64(st, 0);
-      BookIndexRow &x =
-          dense && seq >= 0 && seq <= lastSeq ? byPosition[static_cast<size_t>(seq)] : bySeq[seq];
-      for (int i = 0; i < 4; ++i)
-        x.pillars[static_cast<size_t>(i)] =
-            sqlite3_column_type(st, 1 + i) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 1 + i);
-      // yyyy-MM-dd, read by hand: QDate::fromString would cost a tenth of the whole read.
-      if (const auto *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 5));
-          d && sqlite3_column_bytes(st, 5) == 10) {
-        auto num = [d](int from, int n) {
-          int v = 0;
-          for (int i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
-          return v;
-        };
-        x.luckStart = QDate(num(0, 4), num(5, 2), num(8, 2));
-      }
-      x.luckYear = sqlite3_column_int(st, 6);
+      readIndexRow(st, dense && seq >= 0 && seq <= lastSeq ? byPosition[static_cast<size_t>(seq)]
+                                                           : bySeq[seq]);
     }
     if (rc != SQLITE_DONE) q.fail(what);
   }

@@ -50,6 +50,12 @@ public:
       : RecordsError(QStringLiteral("불러오기를 취소하였습니다. 아무것도 추가하지 않았습니다.")) {}
 };
 
+// A page of the client book: `total` rows match, `rows` are the page's.
+struct BookPage {
+  std::vector<RecordRow> rows;
+  qint64 total = 0;
+};
+
 class RecordStore {
 public:
   static constexpr const char *kDatabaseFile = "DAON.s3db";
@@ -137,6 +143,13 @@ public:
   // (all of them when the chart engine or the sky differ from those it was built under), after
   // removing what stands beside SEQs that now hold someone else; returns how many it computed.
   int ensureIndex();
+  // The rows `find` matches (every row when it is empty) whose name begins with `prefix` (ignoring
+  // case; any when empty), in the list's order: of those, `limit` rows from `offset` on (all when
+  // `limit` < 0), each with its place, memo and tags, and how many match in all. Only the rows
+  // that may match are read: the statement looks the words up in the search index and the side
+  // tables, so a search of a large book reads its matches, not the book.
+  BookPage bookPage(const BookQuery &find, const QString &prefix = {},
+                    RecordOrder order = RecordOrder::Name, qint64 offset = 0, qint64 limit = -1);
   qint64 rowCount() const;
   // Deletes the row and everything kept beside it in one transaction; false when no row has that
   // SEQ. With `expectedTag`, refused (StaleRecordError) when the chart was saved since.
@@ -177,12 +190,16 @@ private:
   };
   TableState tableState() const;
   bool indexInStep(const QString &key) const;
+  // Fills in the place, memo, tags and side fields of each row.
+  void addExtras(std::vector<RecordRow> &rows) const;
   void checkTag(qint64 seq, const QString &expected, const QString &what) const;
   const Sky *sky_ = &meanSky();
   const std::atomic<bool> *cancel_ = nullptr;
   void throwIfCancelled() const;
 
   QString dataDir_;
+  TableState indexChecked_; // the table when the index was last found in step, under:
+  QString indexCheckedKey_;
   mutable QByteArray exportCache_;
   mutable TableState exportState_;
   struct Close {

@@ -1,13 +1,18 @@
 #include "service/service.hpp"
 
 #include <QDir>
+#include <QNetworkInterface>
 #include <QPromise>
 #include <QSettings>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "files/safefile.hpp"
 #include "ganji/boundaries.hpp"
 #include "link/phonelink.hpp"
+#include "records/certificate.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
@@ -232,6 +237,23 @@ bool Service::ensureKey(QString &error) {
   }
 }
 
+const ServerCertificate &Service::certificate(const ServerConfig &config) {
+  if (!certificate_)
+    certificate_ =
+        config.certificateFile.isEmpty()
+            ? ServerCertificates::ofFolder(
+                  dataDir_,
+                  [] {
+                    QStringList hosts;
+                    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+                      if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                        hosts << a.toString();
+                    return hosts;
+                  }())
+            : ServerCertificates::fromFiles(config.certificateFile, config.keyFile);
+  return *certificate_;
+}
+
 static QHostAddress listenAddress(const ServerConfig &config) {
   return config.address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
                                   : QHostAddress(config.address);
@@ -251,6 +273,22 @@ bool Service::startLink(const ServerConfig &config) {
     link_.reset();
     return false;
   }
+  // The frames over TLS beside it, with the certificate of the pages.
+  try {
+    const ServerCertificate &c = certificate(config);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(QSslCertificate::fromData(c.certificatePem, QSsl::Pem));
+    QSslKey key(c.keyPem, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) key = QSslKey(c.keyPem, QSsl::Rsa, QSsl::Pem);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (!link_->startTls(config.linkSecurePort(), listenAddress(config), tls))
+      throw RecordsError(link_->errorString());
+  } catch (const std::exception &e) {
+    linkError_ = QString::fromUtf8(e.what());
+    link_.reset();
+    return false;
+  }
   return true;
 }
 
@@ -263,6 +301,20 @@ bool Service::startWeb(const ServerConfig &config) {
   connect(web_.get(), &WebServer::recordsChanged, this, &Service::recordsChanged);
   if (!web_->start(config.httpPort, listenAddress(config))) {
     webError_ = web_->errorString();
+    web_.reset();
+    return false;
+  }
+  // The search index brought up to date now, on the worker, rather than by the first phone's
+  // search (after an import by another program it computes every chart once).
+  if (worker_) worker_->post(&RecordsWorker::indexQuietly, [](const QString &) {});
+  // HTTPS beside it: names, births and the key are never sent in plain text over the LAN.
+  try {
+    const ServerCertificate &certificate = this->certificate(config);
+    if (!web_->startTls(config.tlsPort(), listenAddress(config), certificate.certificatePem,
+                        certificate.keyPem, certificate.fingerprint))
+      throw RecordsError(web_->errorString());
+  } catch (const std::exception &e) {
+    webError_ = QString::fromUtf8(e.what());
     web_.reset();
     return false;
   }

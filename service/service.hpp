@@ -11,11 +11,13 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "files/skychoice.hpp"
 #include "places/places.hpp"
 #include "records/backup.hpp"
 #include "records/book.hpp"
+#include "records/certificate.hpp"
 #include "records/record.hpp"
 
 class QSettings;
@@ -30,10 +32,24 @@ class WebServer;
 struct ChartRequest;
 
 // Where the servers listen: every IPv4 interface on ports 6029 and 6030 unless told otherwise.
+// The web pages are served over HTTPS on httpsPort (by default the port after httpPort, and any
+// free port when httpPort is 0) with the office's certificate and key (PEM files) when given, else
+// with the one made at the first start and kept in the data folder; plain http on httpPort
+// answers this computer only.
 struct ServerConfig {
   quint16 linkPort = 6029;
   QString address;         // empty: every IPv4 interface
   quint16 httpPort = 6030; // the web pages, on the same addresses
+  std::optional<quint16> httpsPort;
+  // The phone link's frames over TLS (by default on 6032, any free port when linkPort is 0).
+  std::optional<quint16> linkTlsPort;
+  QString certificateFile, keyFile; // both or neither
+  quint16 tlsPort() const {
+    return httpsPort ? *httpsPort : httpPort == 0 ? 0 : static_cast<quint16>(httpPort + 1);
+  }
+  quint16 linkSecurePort() const {
+    return linkTlsPort ? *linkTlsPort : linkPort == 0 ? 0 : static_cast<quint16>(linkPort + 3);
+  }
 };
 
 class Service : public QObject {
@@ -141,6 +157,10 @@ private:
   // After any change: the day's first backup, if the folder has none of today.
   void changed();
   void openStore();
+  // The certificate both servers speak TLS with: the office's files, else the folder's own
+  // (made at the first start). Throws RecordsError.
+  const ServerCertificate &certificate(const ServerConfig &config);
+  std::optional<ServerCertificate> certificate_;
   // Writes one setting now; a failure is reported by settingsFailed.
   void keepSetting(const QString &key, const QVariant &value);
 

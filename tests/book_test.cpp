@@ -107,7 +107,31 @@ TEST_F(RecordsTest, TheBookFindsByNameBirthPillarTagMemoAndLuckTurn) {
     std::vector<qint64> expected = c.seqs;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected) << c.query << " " << luckStartRuleName(c.rule);
+    // The same rows when the statement narrows the search in SQL (what the web list pages).
+    const BookPage page = dm->bookPage(q);
+    std::vector<qint64> paged;
+    for (const RecordRow &r : page.rows) paged.push_back(r.SEQ);
+    std::sort(paged.begin(), paged.end());
+    EXPECT_EQ(paged, expected) << c.query << " (in SQL)";
+    EXPECT_EQ(page.total, static_cast<qint64>(expected.size())) << c.query;
   }
+  // Pages of a search and of the list, in the list's order, with the count of every match.
+  const BookPage second =
+      dm->bookPage(BookQuery(QStringLiteral("#단골")), {}, RecordOrder::Name, 1, 1);
+  EXPECT_EQ(second.total, 2);
+  ASSERT_EQ(second.rows.size(), 1u);
+  EXPECT_EQ(second.rows[0].SEQ, park); // 김춘자, then 박춘식
+  EXPECT_EQ(second.rows[0].tags, QStringList{"단골"});
+  const BookPage byBirth = dm->bookPage(BookQuery({}), {}, RecordOrder::Birth, 0, 2);
+  EXPECT_EQ(byBirth.total, 4);
+  ASSERT_EQ(byBirth.rows.size(), 2u);
+  EXPECT_EQ(byBirth.rows[0].SEQ, park);
+  EXPECT_EQ(byBirth.rows[1].SEQ, kim);
+  EXPECT_EQ(byBirth.rows[1].memo, "첫 상담\n재방문 예정");
+  const BookPage prefixed = dm->bookPage(BookQuery({}), QStringLiteral("OTHER"), RecordOrder::Name);
+  ASSERT_EQ(prefixed.rows.size(), 1u);
+  EXPECT_EQ(prefixed.rows[0].SEQ, other);
+  EXPECT_EQ(dm->bookPage(BookQuery({}), {}, RecordOrder::Name, 10, 5).rows.size(), 0u);
   // The day of the turn: exactly her day; by 대운수 the decade opens with its year.
   const auto entry =
       std::find_if(book.begin(), book.end(), [&](const BookEntry &e) { return e.row.SEQ == kim; });
@@ -175,6 +199,8 @@ TEST_F(RecordsTest, ASeqThatComesBackForSomeoneElseShowsNothingOfTheFormerClient
     EXPECT_FALSE(finds(book, "#비밀", next));
     EXPECT_FALSE(finds(book, "이혼", next));
     EXPECT_FALSE(finds(book, "York", next));
+    for (const char *word : {"#비밀", "이혼", "York"})
+      EXPECT_EQ(dm->bookPage(BookQuery(QString::fromUtf8(word))).total, 0) << word;
     // Its own pillars, not the former client's: 1995-12-25 09:30 is a 壬子 day … the index row
     // was computed for this row.
     const BookIndexRow own = bookIndexOf(*shown, meanSky());

@@ -1,6 +1,12 @@
 // The phone link on 127.0.0.1: the key, fetch and push, bad frames, floods and limits.
 #include "tests/records_fixture.hpp"
 
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+
+#include "records/certificate.hpp"
+
 class PhoneLinkTest : public RecordsTest {
 protected:
   std::unique_ptr<PairingKey> key;
@@ -422,4 +428,47 @@ TEST_F(PhoneLinkTest, PortTakenFailsClearly) {
   PhoneLinkServer second(*dm, *key);
   EXPECT_FALSE(second.start(port, QHostAddress::LocalHost));
   EXPECT_FALSE(second.errorString().isEmpty());
+}
+
+// The frames over TLS with the folder's certificate: a phone that trusts it shows the key and
+// fetches the table as over the plain port; one that trusts another certificate gets nothing.
+// Once TLS is served, the plain port still serves this computer (the command line's sync).
+TEST_F(PhoneLinkTest, TheFramesOverTls) {
+  const ServerCertificate own = ServerCertificates::ofFolder(dir.path());
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificateChain(QSslCertificate::fromData(own.certificatePem));
+  tls.setPrivateKey(QSslKey(own.keyPem, QSsl::Ec));
+  ASSERT_TRUE(server->startTls(0, QHostAddress::LocalHost, tls))
+      << server->errorString().toStdString();
+  auto overTls = [&](const QList<QSslCertificate> &trusted, QByteArray &table, QString &error) {
+    whileServing([&] {
+      QSslSocket s;
+      QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+      c.setCaCertificates(trusted);
+      s.setSslConfiguration(c);
+      s.setPeerVerifyName("localhost");
+      s.connectToHostEncrypted("127.0.0.1", server->tlsPort());
+      if (!s.waitForEncrypted(10000)) {
+        error = s.errorString();
+        return;
+      }
+      send(s, frame("KEY " + keyText().toLatin1()));
+      if (readReply(s) != "OK") return;
+      send(s, frame(""));
+      table = readReply(s);
+    });
+  };
+  QByteArray table;
+  QString error;
+  overTls(QSslCertificate::fromData(own.certificatePem), table, error);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_TRUE(table.contains("홍길동"));
+  QDir().mkpath(dir.filePath("other"));
+  const ServerCertificate other = ServerCertificates::ofFolder(dir.filePath("other"));
+  table.clear();
+  error.clear();
+  overTls(QSslCertificate::fromData(other.certificatePem), table, error);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(table.isEmpty());
+  EXPECT_TRUE(fetch().contains("홍길동")); // plain, from this computer
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslCertificate>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -173,6 +175,7 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
 // A browser paired with `daon serve` is still paired after the server stops and starts again:
 // its session is kept in the data folder.
 TEST_F(RecordsCli, PairingSurvivesARestartOfServe) {
+  QStringList fingerprints;
   auto start = [&](QProcess &server) {
     server.start(DAON_BINARY,
                  data({"serve", "--port", "0", "--http-port", "0", "--listen", "127.0.0.1"}));
@@ -182,6 +185,10 @@ TEST_F(RecordsCli, PairingSurvivesARestartOfServe) {
         if (!server.waitForReadyRead(10000)) return QString();
       web = QString::fromUtf8(server.readLine()).trimmed();
     }
+    // The certificate's fingerprint follows: the phone compares it with what its browser shows.
+    while (!server.canReadLine())
+      if (!server.waitForReadyRead(10000)) return QString();
+    fingerprints << QString::fromUtf8(server.readLine()).trimmed();
     return web.mid(5); // http://127.0.0.1:PORT/?key=KEY
   };
   auto stop = [](QProcess &server) {
@@ -219,6 +226,22 @@ TEST_F(RecordsCli, PairingSurvivesARestartOfServe) {
   EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(200).toStdString();
   EXPECT_TRUE(call(list, {}).startsWith("HTTP/1.1 401")); // and without it, nothing
   stop(second);
+  // The certificate made at the first start is kept (for the owner only) and served again: the
+  // same fingerprint both times, that of the file in the data folder.
+  const QString kept = dir.filePath("daon-web.crt");
+  const QList<QSslCertificate> file = QSslCertificate::fromPath(kept);
+  ASSERT_EQ(file.size(), 1);
+  const QString fingerprint =
+      QString::fromLatin1(file[0].digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+  ASSERT_EQ(fingerprints.size(), 2);
+  for (const QString &line : fingerprints)
+    EXPECT_TRUE(line.startsWith("certificate: SHA-256 " + fingerprint + " (https port "))
+        << line.toStdString();
+  for (const char *name : {"daon-web.crt", "daon-web.pem"})
+    EXPECT_EQ(QFile::permissions(dir.filePath(QLatin1String(name))) &
+                  (QFile::ReadGroup | QFile::ReadOther),
+              0)
+        << name;
 }
 
 // A new key made by another process (`daon key --renew`, as the desktop's button on the same

@@ -178,6 +178,8 @@ TEST_F(RecordsTest, ASeqGivenToSomeoneElseShowsNoneOfTheFormerClientsHistory) {
     const std::vector<BookEntry> book = dm->book();
     EXPECT_FALSE(finds(book, "010-9999-8888", secret));
     EXPECT_FALSE(finds(book, "secret@", secret));
+    for (const char *q : {"010-9999-8888", "secret@"})
+      EXPECT_EQ(dm->bookPage(BookQuery(QString::fromUtf8(q))).total, 0) << q << " (in SQL)";
   };
   {
     SCOPED_TRACE("as found");
@@ -300,11 +302,22 @@ TEST_F(RecordsTest, TheSearchFindsAPhoneOrAnEmail) {
                                      contact("010-1234 5678", "Hong.Gil@Example.kr"));
   const qint64 b = dm->insertRequest(request("없음", "199001011200"));
   const std::vector<BookEntry> book = dm->book();
+  // The web's pages narrow the same search in SQL: they must find the same rows.
+  const auto paged = [&](const char *query, qint64 seq) {
+    const BookPage page = dm->bookPage(BookQuery(QString::fromUtf8(query)));
+    return std::any_of(page.rows.begin(), page.rows.end(), [&](const RecordRow &r) {
+      return r.SEQ == seq && r.phone == "010-1234 5678";
+    });
+  };
   for (const char *q : {"010-1234-5678", "01012345678", "1234-5678", "-5678", "(010)1234",
-                        "hong.gil", "example.KR", "전화 -5678"})
+                        "hong.gil", "example.KR", "전화 -5678"}) {
     EXPECT_TRUE(finds(book, q, a)) << q;
-  for (const char *q : {"010-9999", "5678", "nobody@", "1980 -9999"})
+    EXPECT_TRUE(paged(q, a)) << q << " (in SQL)";
+  }
+  for (const char *q : {"010-9999", "5678", "nobody@", "1980 -9999"}) {
     EXPECT_FALSE(finds(book, q, a)) << q;
+    EXPECT_FALSE(paged(q, a)) << q << " (in SQL)";
+  }
   // A birth of four digits is the birth, not a phone's digits; a row without a contact is found
   // as before.
   EXPECT_TRUE(finds(book, "1980", a));

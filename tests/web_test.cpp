@@ -1,6 +1,7 @@
 // The web pages and their API, served for real on 127.0.0.1 with a database in a temp folder.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -26,12 +29,14 @@
 
 #include "files/skychoice.hpp"
 #include "ganji/request.hpp"
+#include "records/certificate.hpp"
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
 #include "tests/browser.hpp"
 #include "tests/http_client.hpp"
 #include "tests/raw_sql.hpp"
 #include "tests/serving.hpp"
+#include "web/gate.hpp"
 #include "web/webserver.hpp"
 
 using namespace daon;
@@ -869,13 +874,11 @@ TEST_F(Web, TapsInARealBrowser) {
                           "격국: 정관격 (子午卯酉 월은 본기)", "용신 힌트(억부): 戊 己 庚 辛 壬 癸",
                           "용신 힌트(조후): 壬 戊 己", "삼재: 亥子丑년", "신살: 시甲 현침(글자)"})
     EXPECT_TRUE(readings.contains(QString::fromUtf8(row))) << row << "\n" << readings.toStdString();
+  // The years shown before the tap are ten as well: wait for the tapped decade to be drawn.
   browser.eval(chart, "document.querySelectorAll('#decades button')[3].click()");
-  ASSERT_TRUE(browser.waitFor(chart, "document.querySelectorAll('#years button').length === 10"));
-  EXPECT_TRUE(
-      browser
-          .eval(chart,
-                "document.querySelectorAll('#decades button')[3].classList.contains('chosen')")
-          .toBool());
+  ASSERT_TRUE(browser.waitFor(
+      chart, "document.querySelectorAll('#decades button')[3].classList.contains('chosen') && "
+             "document.querySelectorAll('#years button').length === 10"));
   EXPECT_EQ(browser.eval(chart, "document.querySelectorAll('#natal .tile').length").toInt(),
             10); // 대운 column
   browser.eval(chart, "document.querySelectorAll('#years button')[5].click()");
@@ -1187,4 +1190,298 @@ TEST_F(Web, ContactsAndConsultations) {
   EXPECT_EQ(dm->record(seq)->phone, "02-123-4567");
   EXPECT_EQ(dm->record(seq)->email, "a@b.kr");
   EXPECT_EQ(dm->history(seq).size(), 3u) << "an edit keeps the consultations";
+}
+
+namespace {
+
+QByteArray send(const QByteArray &method, const QByteArray &path, const QByteArray &json,
+                const QByteArray &extra) {
+  QByteArray head = post(path, json, extra);
+  head.replace(0, 4, method);
+  return head + json;
+}
+
+QJsonObject objectOf(const Http &h) {
+  return QJsonDocument::fromJson(h.body).object();
+}
+
+} // namespace
+
+// The book a page at a time, in the order asked for, with the count of every match; each answer
+// has an ETag, and a phone that already has those bytes gets 304 and no body, until the book
+// changes. Without offset and limit the list is the array it always was.
+TEST_F(Web, TheBookInPagesWithAnETag) {
+  for (int i = 0; i < 25; ++i) {
+    ChartRequest c;
+    c.Name = QStringLiteral("손님%1").arg(i, 2, 10, QChar('0')).toStdString();
+    c.Birth = "19" + std::to_string(50 + i) + "01011" + std::to_string(i % 6) + "00";
+    dm->insertRequest(c, i % 5 == 0 ? QStringLiteral("다섯째") : QString(),
+                      i % 5 == 0 ? QStringList{"단골"} : QStringList{});
+  }
+  const Http first = call(get("/api/records?offset=0&limit=10", bearer));
+  ASSERT_EQ(first.status, 200) << first.body.toStdString();
+  const QJsonObject page = objectOf(first);
+  EXPECT_EQ(page["total"].toInt(), 25);
+  EXPECT_EQ(page["offset"].toInt(), 0);
+  EXPECT_EQ(page["limit"].toInt(), 10);
+  ASSERT_EQ(page["records"].toArray().size(), 10);
+  EXPECT_EQ(page["records"][0]["name"].toString(), "손님00");
+  const QJsonArray last =
+      objectOf(call(get("/api/records?offset=20&limit=10", bearer)))["records"].toArray();
+  ASSERT_EQ(last.size(), 5);
+  EXPECT_EQ(last[4]["name"].toString(), "손님24");
+  const QJsonObject found = objectOf(
+      call(get("/api/records?find=%23%EB%8B%A8%EA%B3%A8&offset=1&limit=2&order=birth", bearer)));
+  EXPECT_EQ(found["total"].toInt(), 5);
+  ASSERT_EQ(found["records"].toArray().size(), 2);
+  EXPECT_EQ(found["records"][0]["name"].toString(), "손님05");
+  EXPECT_EQ(QJsonDocument::fromJson(call(get("/api/records", bearer)).body).array().size(), 25);
+  for (const char *bad : {"limit=0", "limit=1001", "offset=-1", "limit=x"})
+    EXPECT_EQ(call(get(QByteArray("/api/records?") + bad, bearer)).status, 422) << bad;
+
+  // The same page again: 304, no body, the same tag.
+  const QByteArray tag = first.header("ETag");
+  ASSERT_FALSE(tag.isEmpty());
+  const Http again =
+      call(get("/api/records?offset=0&limit=10", bearer + "If-None-Match: " + tag + "\r\n"));
+  EXPECT_EQ(again.status, 304);
+  EXPECT_TRUE(again.body.isEmpty());
+  EXPECT_EQ(again.header("ETag"), tag);
+  // A change to the book (here by another program) gives that page new bytes and a new tag.
+  sql("update MyungSik set NAME='손님00 고침' where NAME='손님00'");
+  const Http changed =
+      call(get("/api/records?offset=0&limit=10", bearer + "If-None-Match: " + tag + "\r\n"));
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_NE(changed.header("ETag"), tag);
+  EXPECT_EQ(objectOf(changed)["records"][0]["name"].toString(), "손님00 고침");
+}
+
+// A phone that lost the answer of a save sends it again with the same Idempotency-Key: it gets
+// the first answer (the same SEQ) and nobody is added twice; another key is another save.
+TEST_F(Web, AResendWithTheSameIdempotencyKeyAddsOnePerson) {
+  const QByteArray body = R"({"name":"한번만","birth":"198010210700"})";
+  Http first, resend, other;
+  int changes = 0;
+  QObject::connect(server.get(), &WebServer::recordsChanged, [&] { ++changes; });
+  whileServing([&] {
+    first =
+        httpRequest(port, send("POST", "/api/records", body, bearer + "Idempotency-Key: k-1\r\n"));
+    resend =
+        httpRequest(port, send("POST", "/api/records", body, bearer + "Idempotency-Key: k-1\r\n"));
+    other =
+        httpRequest(port, send("POST", "/api/records", body, bearer + "Idempotency-Key: k-2\r\n"));
+  });
+  ASSERT_EQ(first.status, 201) << first.body.toStdString();
+  EXPECT_EQ(resend.status, 201);
+  EXPECT_EQ(resend.body, first.body);
+  EXPECT_EQ(resend.header("Idempotent-Replayed"), "true");
+  EXPECT_EQ(other.status, 201);
+  EXPECT_NE(objectOf(other)["seq"], objectOf(first)["seq"]);
+  EXPECT_EQ(dm->rowCount(), 2);
+  EXPECT_EQ(changes, 2);
+  // The same for a delete: the resend is answered as the first was, not 404.
+  const QByteArray one = "/api/records/" + QByteArray::number(objectOf(first)["seq"].toInteger());
+  const Http gone = call(send("DELETE", one, {}, bearer + "Idempotency-Key: d-1\r\n"));
+  const Http goneAgain = call(send("DELETE", one, {}, bearer + "Idempotency-Key: d-1\r\n"));
+  EXPECT_EQ(gone.status, 204);
+  EXPECT_EQ(goneAgain.status, 204);
+  EXPECT_EQ(dm->rowCount(), 1);
+}
+
+// Charts and the records are answered on the workers: while one request waits (here a save
+// waiting for another program's write lock), the server goes on accepting, reading and answering
+// others, and the save goes through once the lock is let go.
+TEST_F(Web, WorkersAnswerWhileASlowRequestWaits) {
+  auto lock = QSqlDatabase::addDatabase("QSQLITE", "lock");
+  lock.setDatabaseName(dm->databasePath());
+  ASSERT_TRUE(lock.open());
+  QSqlQuery(lock).exec("BEGIN EXCLUSIVE");
+  Http saved, chart, settings;
+  std::atomic<bool> saveDone{false};
+  bool answeredMeanwhile = false;
+  whileServing([&] {
+    std::thread slow([&] {
+      saved = httpRequest(port, send("POST", "/api/records",
+                                     R"({"name":"기다림","birth":"198010210700"})", bearer));
+      saveDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the save is waiting
+    chart = httpRequest(port, get("/api/chart?birth=199001011200&sex=1", bearer));
+    settings = httpRequest(port, get("/api/settings", bearer));
+    answeredMeanwhile = !saveDone;
+    QMetaObject::invokeMethod(
+        qApp, [&] { QSqlQuery(lock).exec("ROLLBACK"); }, Qt::BlockingQueuedConnection);
+    slow.join();
+  });
+  lock.close();
+  lock = QSqlDatabase();
+  QSqlDatabase::removeDatabase("lock");
+  EXPECT_EQ(chart.status, 200);
+  EXPECT_EQ(settings.status, 200);
+  EXPECT_TRUE(answeredMeanwhile) << "the chart waited for the save";
+  EXPECT_EQ(saved.status, 201) << saved.body.toStdString();
+  EXPECT_EQ(dm->rowCount(), 1);
+}
+
+// When the caps are reached, connections that never proved the key go first: a paired phone's
+// kept-alive connection stays while 40 idle sockets come and go, and a paired connection idle
+// for less than the keep-alive time is never taken.
+TEST_F(Web, APairedConnectionIsKeptWhileIdleOnesGo) {
+  WebLimits few;
+  few.maxConnections = 6;
+  few.maxPerAddress = 6;
+  start(few);
+  int reconnects = -1;
+  Http before, after, refused;
+  whileServing([&] {
+    HttpConnection phone(port);
+    const QByteArray keep = "GET /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer + "\r\n";
+    before = phone.request(keep);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+      idle.push_back(std::make_unique<QTcpSocket>());
+      idle.back()->connectToHost("127.0.0.1", port);
+      idle.back()->waitForConnected(5000);
+    }
+    after = phone.request(keep);
+    reconnects = phone.reconnects();
+    // Five more paired connections fill the caps; the next one is refused, none of them closed.
+    std::vector<std::unique_ptr<HttpConnection>> paired;
+    for (int i = 0; i < 5; ++i) {
+      paired.push_back(std::make_unique<HttpConnection>(port));
+      paired.back()->request(keep);
+    }
+    refused = httpRequest(port, get("/api/settings", bearer));
+    for (auto &p : paired) p->request(keep);
+    for (auto &p : paired) reconnects += p->reconnects();
+  });
+  EXPECT_EQ(before.status, 200);
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(reconnects, 0);
+  EXPECT_EQ(refused.status, 503);
+}
+
+namespace {
+
+// A client that speaks TLS and trusts exactly the certificate given (as a phone trusts the
+// office's once): one request, the whole answer, and the certificate the server showed.
+struct TlsReply {
+  Http http;
+  QSslCertificate peer;
+  QString error;
+};
+TlsReply tlsRequest(quint16 port, const QByteArray &bytes, const QList<QSslCertificate> &trusted) {
+  TlsReply out;
+  QSslSocket s;
+  QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+  c.setCaCertificates(trusted);
+  s.setSslConfiguration(c);
+  s.setPeerVerifyName("localhost");
+  s.connectToHostEncrypted("127.0.0.1", port);
+  if (!s.waitForEncrypted(10000)) {
+    out.error = s.errorString();
+    return out;
+  }
+  out.peer = s.peerCertificate();
+  s.write(bytes);
+  s.waitForBytesWritten(5000);
+  out.http = readHttpReply(s);
+  return out;
+}
+
+} // namespace
+
+// HTTPS with the office's certificate (made here with the openssl command, as an office would):
+// the pages and the API answer over TLS to a client that trusts that certificate, the pairing
+// address is https for a LAN address, and plain http answers this computer only.
+TEST_F(Web, HttpsWithTheOfficesCertificate) {
+  const QString cert = dir.filePath("office.crt"), pem = dir.filePath("office.key");
+  QProcess openssl;
+  openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", pem, "-out",
+                            cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                            "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+  ASSERT_TRUE(openssl.waitForFinished(60000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  const ServerCertificate office = ServerCertificates::fromFiles(cert, pem);
+  ASSERT_FALSE(office.fingerprint.isEmpty());
+  ASSERT_TRUE(server->startTls(0, QHostAddress::LocalHost, office.certificatePem, office.keyPem,
+                               office.fingerprint))
+      << server->errorString().toStdString();
+  const quint16 https = server->tlsPort();
+  ASSERT_NE(https, 0);
+  TlsReply got;
+  whileServing([&] {
+    got = tlsRequest(https, get("/api/settings", bearer), QSslCertificate::fromPath(cert));
+  });
+  ASSERT_TRUE(got.error.isEmpty()) << got.error.toStdString();
+  EXPECT_EQ(got.http.status, 200) << got.http.body.toStdString();
+  EXPECT_EQ(QString::fromLatin1(got.peer.digest(QCryptographicHash::Sha256).toHex(':').toUpper()),
+            office.fingerprint);
+  // Pairing over TLS: the session cookie is only ever sent back over TLS.
+  whileServing([&] {
+    got = tlsRequest(https, get("/?key=" + server->key().key().toLatin1()),
+                     QSslCertificate::fromPath(cert));
+  });
+  EXPECT_EQ(got.http.status, 303);
+  EXPECT_TRUE(got.http.header("Set-Cookie").endsWith("; Secure"));
+  EXPECT_TRUE(server->pairingUrl("192.168.0.7")
+                  .startsWith(QStringLiteral("https://192.168.0.7:%1/?key=").arg(https)));
+  EXPECT_TRUE(
+      server->pairingUrl("127.0.0.1").startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+  // Plain http still answers here (this computer).
+  EXPECT_EQ(call(get("/api/settings", bearer)).status, 200);
+  // A wrong key file is named.
+  EXPECT_THROW(ServerCertificates::fromFiles(cert, cert), RecordsError);
+}
+
+// Which peers plain http answers: this computer only (every address of 127.0.0.0/8, ::1, and
+// those written as IPv4 in IPv6); every other one is sent to the HTTPS port.
+TEST(HttpGate, PlainHttpIsForThisComputerOnly) {
+  const struct {
+    const char *address;
+    bool plain;
+  } cases[] = {{"127.0.0.1", true}, {"127.0.0.2", true},           {"127.255.0.9", true},
+               {"::1", true},       {"::ffff:127.0.0.1", true},    {"192.168.0.7", false},
+               {"10.0.0.1", false}, {"::ffff:192.168.0.7", false}, {"fe80::1", false},
+               {"0.0.0.0", false},  {"128.0.0.1", false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(HttpGate::plainAllowed(QHostAddress(QString::fromLatin1(c.address))), c.plain)
+        << c.address;
+}
+
+// The certificate made at the first start: kept in the data folder for the owner only, the same
+// one (and fingerprint) at every later start, signed for this computer's names; a server started
+// with it is reached over TLS by a client that trusts it.
+TEST_F(Web, TheCertificateMadeAtTheFirstStartIsKept) {
+  const ServerCertificate made = ServerCertificates::ofFolder(dir.path(), {"192.168.0.7"});
+  ASSERT_EQ(made.fingerprint.size(), 32 * 3 - 1);
+  for (const char *file : {ServerCertificates::kCertificateFile, ServerCertificates::kKeyFile}) {
+    const QFile::Permissions p = QFile::permissions(dir.filePath(QLatin1String(file)));
+    EXPECT_TRUE(p & QFile::ReadOwner) << file;
+    EXPECT_EQ(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
+        << file;
+  }
+  const ServerCertificate again = ServerCertificates::ofFolder(dir.path());
+  EXPECT_EQ(again.fingerprint, made.fingerprint);
+  EXPECT_EQ(again.keyPem, made.keyPem);
+  EXPECT_EQ(ServerCertificates::fingerprintOf(made.certificatePem), made.fingerprint);
+  const QSslCertificate c = QSslCertificate::fromData(made.certificatePem).value(0);
+  const auto names = c.subjectAlternativeNames();
+  EXPECT_TRUE(names.values(QSsl::IpAddressEntry).contains("192.168.0.7"));
+  EXPECT_TRUE(names.values(QSsl::DnsEntry).contains("localhost"));
+  ASSERT_TRUE(server->startTls(0, QHostAddress::LocalHost, made.certificatePem, made.keyPem,
+                               made.fingerprint));
+  TlsReply got;
+  whileServing([&] { got = tlsRequest(server->tlsPort(), get("/api/records", bearer), {c}); });
+  EXPECT_TRUE(got.error.isEmpty()) << got.error.toStdString();
+  EXPECT_EQ(got.http.status, 200);
+  // A client that trusts another certificate does not get through.
+  QDir().mkpath(dir.filePath("other"));
+  const ServerCertificate other = ServerCertificates::ofFolder(dir.filePath("other"));
+  whileServing([&] {
+    got = tlsRequest(server->tlsPort(), get("/api/records", bearer),
+                     QSslCertificate::fromData(other.certificatePem));
+  });
+  EXPECT_FALSE(got.error.isEmpty());
+  EXPECT_EQ(got.http.status, 0);
 }

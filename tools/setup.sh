@@ -11,7 +11,7 @@ mode=${1:-run}
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev nlohmann-json3-dev
-  rapidjson-dev qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-httpserver-dev qt6-websockets-dev
+  rapidjson-dev qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-httpserver-dev qt6-websockets-dev libssl-dev
   qt6-svg-dev libqrencode-dev libnova-dev fonts-noto-cjk qt6-translations-l10n help2man dpkg-dev
   file libhowardhinnant-date-dev tzdata libgeonames-dev libxlsxwriter-dev)
 # The tests also drive the windows under a real X server.

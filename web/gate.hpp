@@ -3,16 +3,22 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
+#include <QSslConfiguration>
 #include <QTcpServer>
+#include <optional>
 
 class QTcpSocket;
 
 namespace daon {
 
-// When a cap on connections is reached, the longest idle connection (of that address, for the
-// address's cap) is closed to admit the new one: idle sockets cannot lock a real browser out.
+// When a cap on connections is reached, a connection is closed to admit the new one (of that
+// address, for the address's cap): the longest idle of those that have not proved the key, else
+// the longest idle of the paired ones that has been idle longer than the keep-alive time; when
+// there is none, the new connection is refused (503). Idle sockets cannot lock a paired phone
+// out, and a phone's kept-alive connection is not taken from it while it uses it.
 struct WebLimits {
-  int maxConnections = 64;       // in all
+  int maxConnections = 256;      // in all (a phone's browser opens several)
   int maxPerAddress = 16;        // from one peer address
   qint64 maxBody = 64 * 1024;    // a larger body gets 413 before it is read
   qint64 maxHead = 16 * 1024;    // request line and headers
@@ -25,6 +31,18 @@ class HttpGate : public QTcpServer {
 public:
   explicit HttpGate(WebLimits limits, QObject *parent = nullptr);
   int connectionCount() const { return static_cast<int>(live_.size()); }
+  // The connection proved the key: it goes only after the keep-alive time idle.
+  void markPaired(QTcpSocket *socket);
+  // Every connection speaks TLS with this configuration (its certificate and key).
+  void setTls(const QSslConfiguration &tls) { tls_ = tls; }
+  bool tls() const { return tls_.has_value(); }
+  const WebLimits &limits() const { return limits_; }
+  // Plain HTTP for this computer only: a connection from another address is answered with a
+  // redirect to the HTTPS port at the same address (308, nothing of its request read) and closed.
+  void setLoopbackOnly(quint16 httpsPort) { httpsPort_ = httpsPort; }
+  // Whether plain HTTP may be spoken with a peer: one on this computer (127.0.0.0/8, ::1, and
+  // those written as IPv4 in IPv6).
+  static bool plainAllowed(const QHostAddress &peer);
 
 protected:
   void incomingConnection(qintptr handle) override;
@@ -32,14 +50,21 @@ protected:
 private:
   struct Live {
     QString address;
-    quint64 lastActivity = 0;
+    quint64 lastActivity = 0; // order of the last byte in or out
+    qint64 lastMs = 0;        // and its time
+    bool paired = false;
   };
   void inspect(QTcpSocket *socket);
   void refuse(QTcpSocket *socket, int status, const char *reason);
-  void admit(const QString &address);
+  bool admit(const QString &address);
+  // Gives the memory of unsent answers back to the system once such connections have gone.
+  void trimSoon();
+  bool trimPending_ = false;
   void touch(QTcpSocket *socket);
 
   WebLimits limits_;
+  std::optional<QSslConfiguration> tls_;
+  std::optional<quint16> httpsPort_;
   QHash<QTcpSocket *, Live> live_;
   quint64 clock_ = 0; // orders the connections' last activity
 };

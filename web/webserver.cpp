@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -11,7 +12,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrlQuery>
 
 #include "calendar/jeolgi.hpp"
@@ -221,16 +227,16 @@ QString runChoiceValue(const QUrlQuery &q, RunChoice choice) {
 }
 
 // The birth-time uncertainty of a query (`uncertainty=MIN`, 0..180), else the program's setting.
-int uncertaintyOf(const QUrlQuery &q, const SkyChoice *choice) {
+template <class Settings> int uncertaintyOf(const QUrlQuery &q, const Settings &chosen) {
   bool ok = false;
   const int v = q.queryItemValue("uncertainty").toInt(&ok);
   if (ok && v >= 0 && v <= kMaxUncertainty) return v;
-  return choice ? choice->uncertainty() : kDefaultUncertainty;
+  return chosen.uncertainty;
 }
 
 // The reading choices: the query's stemClash and starBasis, else the program's settings.
-ReadingOptions readingsOf(const QUrlQuery &q, const SkyChoice *choice) {
-  ReadingOptions r = choice ? choice->readings() : ReadingOptions{};
+template <class Settings> ReadingOptions readingsOf(const QUrlQuery &q, const Settings &chosen) {
+  ReadingOptions r = chosen.readings;
   if (const auto v = stemClashRuleOf(q.queryItemValue("stemClash").toStdString())) r.stemClash = *v;
   if (const auto v = starBasisOf(q.queryItemValue("starBasis").toStdString())) r.starBasis = *v;
   if (const auto v = luckStartRuleOf(q.queryItemValue("luckStart").toStdString())) r.luckStart = *v;
@@ -260,6 +266,7 @@ struct WebServer::Reply {
   QByteArray type = "text/plain; charset=utf-8";
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
+  bool changed = false; // records were added, edited or deleted
 
   // A refusal as the pages and API clients read it: {"error": message}.
   static Reply error(int status, const QString &message) {
@@ -280,8 +287,8 @@ QByteArray etag(const QString &tag) {
 // The tag a PUT or DELETE was made from (If-Match), or empty when it names none: a request
 // without If-Match (or with "*") is made from the newest revision. A list names the first tag
 // that is the chart's own, else the first; a tag is compared as sent, without W/.
-QString expectedTag(const QHttpServerRequest &request, const RecordStore &dm, qint64 seq) {
-  const QByteArray header = request.value("If-Match").trimmed();
+QString expectedTag(const QByteArray &ifMatch, const RecordStore &dm, qint64 seq) {
+  const QByteArray header = ifMatch.trimmed();
   if (header.isEmpty() || header == "*") return {};
   const QString current = dm.tag(seq).value_or(QString());
   QString first;
@@ -309,14 +316,89 @@ WebServer::Reply WebServer::stale(const StaleRecordError &e) {
       {{"ETag", etag(RecordStore::tagOf(e.current, e.revision))}}};
 }
 
+namespace {
+
+// What a worker thread keeps between requests: its connection to the records and its skies.
+// Each server has a pool of its own, so a thread serves one server's folder.
+struct WorkerState {
+  QString dataDir;
+  std::unique_ptr<RecordStore> store;
+  Skies skies;
+};
+thread_local std::unique_ptr<WorkerState> tWorker;
+
+const char *reasonOf(int status) {
+  switch (status) {
+  case 200:
+    return "OK";
+  case 201:
+    return "Created";
+  case 204:
+    return "No Content";
+  case 303:
+    return "See Other";
+  case 304:
+    return "Not Modified";
+  case 400:
+    return "Bad Request";
+  case 401:
+    return "Unauthorized";
+  case 403:
+    return "Forbidden";
+  case 404:
+    return "Not Found";
+  case 405:
+    return "Method Not Allowed";
+  case 409:
+    return "Conflict";
+  case 412:
+    return "Precondition Failed";
+  case 413:
+    return "Payload Too Large";
+  case 422:
+    return "Unprocessable Entity";
+  case 429:
+    return "Too Many Requests";
+  case 503:
+    return "Service Unavailable";
+  default:
+    return status >= 500 ? "Internal Server Error" : "Unknown";
+  }
+}
+
+// Whether an If-None-Match header names the tag (or is "*").
+bool namesTag(const QByteArray &ifNoneMatch, const QByteArray &tag) {
+  for (const QByteArray &part : ifNoneMatch.split(',')) {
+    QByteArray t = part.trimmed();
+    if (t.startsWith("W/")) t = t.mid(2);
+    if (t == "*" || t == tag) return true;
+  }
+  return false;
+}
+
+} // namespace
+
 WebServer::WebServer(RecordStore *dm, PairingKey &key, WebLimits limits, QObject *parent)
-    : QAbstractHttpServer(parent), dm_(dm), key_(key) {
+    : QAbstractHttpServer(parent), dm_(dm), dataDir_(dm ? dm->dataDir() : QString()), key_(key),
+      pool_(std::make_unique<QThreadPool>()), bulkPool_(std::make_unique<QThreadPool>()) {
   initWebResources();
   gate_ = new HttpGate(limits, this);
+  // Charts and searches take milliseconds each: a few workers keep both cores busy while one of
+  // them waits on the disk. They stay for the server's life with their connections.
+  pool_->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+  pool_->setExpiryTimeout(-1);
+  bulkPool_->setMaxThreadCount(1);
+  bulkPool_->setExpiryTimeout(-1);
   addRoutes();
 }
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer() {
+  // The workers end before what they answer to; their answers are dropped with this object.
+  bulkPool_->waitForDone();
+  pool_->waitForDone();
+  bulkPool_.reset();
+  pool_.reset();
+}
 
 bool WebServer::start(quint16 port, const QHostAddress &address) {
   if (!gate_->listen(address, port)) {
@@ -335,70 +417,285 @@ quint16 WebServer::port() const {
   return gate_->serverPort();
 }
 
-QString WebServer::pairingUrl(const QString &address) const {
-  return QStringLiteral("http://%1:%2/?key=%3").arg(address).arg(port()).arg(key_.key());
-}
-
-void WebServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
-  send(request, socket, Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}});
-}
-
-bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
-  Reply reply;
-  // Runs from the event loop: whatever fails answers 500 and the server goes on.
-  renewedSession_.clear();
-  requestLog_.push_back(request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
-  if (requestLog_.size() > 1000) requestLog_.pop_front();
-  try {
-    reply = dispatch(request);
-    if (!renewedSession_.isEmpty())
-      reply.headers.append({"Set-Cookie", sessionCookie(renewedSession_)});
-  } catch (const std::exception &e) {
-    reply = Reply::error(500, QString::fromUtf8(e.what()));
-  } catch (...) {
-    reply = Reply{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}};
+bool WebServer::startTls(quint16 port, const QHostAddress &address,
+                         const QByteArray &certificatePem, const QByteArray &keyPem,
+                         const QString &fingerprint) {
+  const QList<QSslCertificate> chain = QSslCertificate::fromData(certificatePem, QSsl::Pem);
+  QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
+  if (key.isNull()) key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
+  if (chain.isEmpty() || key.isNull()) {
+    error_ = QStringLiteral("인증서나 키를 읽을 수 없습니다.");
+    return false;
   }
-  send(request, socket, reply);
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificateChain(chain);
+  tls.setPrivateKey(key);
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone); // browsers bring no certificate
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  auto *gate = new HttpGate(gate_->limits(), this);
+  gate->setTls(tls);
+  if (!gate->listen(address, port)) {
+    error_ = QStringLiteral("HTTPS 서버를 시작할 수 없습니다 (%1:%2): %3")
+                 .arg(address.toString())
+                 .arg(port)
+                 .arg(gate->errorString());
+    delete gate;
+    return false;
+  }
+  bind(gate);
+  tlsGate_ = gate;
+  fingerprint_ = fingerprint;
+  gate_->setLoopbackOnly(gate->serverPort());
+  error_.clear();
   return true;
 }
 
-void WebServer::send(const QHttpServerRequest &request, QTcpSocket *socket, const Reply &r) {
-  // A refused request ends its connection: a client without the key cannot keep a slot by
-  // asking again and again on it. A client that says it is done (Connection: close) gets its
-  // slot freed at once instead of after the idle time.
-  const bool refused = r.status >= 400 && r.status < 500;
-  const bool closing = refused || asksToClose(request);
-  {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(r.status));
-    responder.writeHeader("Content-Type", r.type);
-    responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
-    // Nothing is loaded from outside the program; the key in an address is never sent on.
-    responder.writeHeader("Content-Security-Policy", "default-src 'self'");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    responder.writeHeader("Referrer-Policy", "no-referrer");
-    responder.writeHeader("Cache-Control", "no-store");
-    if (closing) responder.writeHeader("Connection", "close");
-    for (const auto &[k, v] : r.headers) responder.writeHeader(k, v);
-    responder.writeBody(r.body);
+quint16 WebServer::tlsPort() const {
+  return tlsGate_ ? tlsGate_->serverPort() : 0;
+}
+
+QString WebServer::pairingUrl(const QString &address) const {
+  if (tlsGate_ && !HttpGate::plainAllowed(QHostAddress(address)))
+    return QStringLiteral("https://%1:%2/?key=%3").arg(address).arg(tlsPort()).arg(key_.key());
+  return QStringLiteral("http://%1:%2/?key=%3").arg(address).arg(port()).arg(key_.key());
+}
+
+WebServer::Settings WebServer::settings() const {
+  Settings s;
+  if (!sky_) return s;
+  s.kind = sky_->kind();
+  s.months = sky_->chosenLunarMonths();
+  s.uncertainty = sky_->uncertainty();
+  s.readings = sky_->readings();
+  s.basis = sky_->basis();
+  s.printOffice = sky_->printOffice();
+  s.printContact = sky_->printContact();
+  return s;
+}
+
+void WebServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+  Q_UNUSED(request);
+  deliver(socket, reserve(socket),
+          response(true, Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}}), true);
+}
+
+struct WebServer::Routed {
+  std::optional<Reply> reply; // answered already (the key, a refusal, no route)
+  const Route *route = nullptr;
+  QString arg;
+  Routed() = default;
+  Routed(Reply r) : reply(std::move(r)) {} // NOLINT: an answer is routed nowhere
+  Routed(const Route *r, QString a) : route(r), arg(std::move(a)) {}
+  bool paired = false; // the request proved the key
+};
+
+bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+  // Runs from the event loop: whatever fails answers 500 and the server goes on.
+  renewedSession_.clear();
+  servingTls_ = qobject_cast<QSslSocket *>(socket) != nullptr;
+  requestLog_.push_back(request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+  if (requestLog_.size() > 1000) requestLog_.pop_front();
+  const quint64 ticket = reserve(socket);
+  Routed routed;
+  try {
+    routed = dispatch(request);
+  } catch (const std::exception &e) {
+    routed.reply = Reply::error(500, QString::fromUtf8(e.what()));
   }
-  if (closing) socket->disconnectFromHost(); // after the reply has gone out
+  // Sends the answer (with the session's renewed cookie) in this connection's order.
+  const bool closingAsked = asksToClose(request);
+  auto answer = [this, guarded = QPointer<QTcpSocket>(socket), ticket, closingAsked,
+                 paired = routed.paired, renewed = renewedSession_,
+                 secure = servingTls_](Reply reply) {
+    if (!renewed.isEmpty())
+      reply.headers.append(
+          qMakePair(QByteArray("Set-Cookie"), sessionCookie(renewed) + (secure ? "; Secure" : "")));
+    if (reply.changed) emit recordsChanged();
+    // A refused request without the key ends its connection: a client without the key cannot
+    // keep a slot by asking again and again on it (a paired phone keeps its connection after a
+    // 404 or 422). A client that says it is done (Connection: close) gets its slot freed at once
+    // instead of after the idle time.
+    const bool closing = (!paired && reply.status >= 400 && reply.status < 500) || closingAsked;
+    if (guarded) deliver(guarded, ticket, response(closing, reply), closing);
+  };
+  if (routed.reply) {
+    answer(std::move(*routed.reply));
+    return true;
+  }
+  gate_->markPaired(socket); // it proved the key
+  Call call{request.method(),
+            request.url(),
+            QUrlQuery(request.url()),
+            routed.arg,
+            request.body(),
+            request.value("If-Match"),
+            request.value("If-None-Match"),
+            nullptr};
+  const Route &route = *routed.route;
+  if (route.runs == Runs::Here) {
+    Context cx{[this] { return dm_; }, skies_, settings()};
+    call.cx = &cx;
+    Reply reply;
+    try {
+      reply = route.handle(call);
+    } catch (const std::exception &e) {
+      reply = Reply::error(500, QString::fromUtf8(e.what()));
+    }
+    answer(std::move(reply));
+    return true;
+  }
+  // A write that carries an Idempotency-Key is done once: a resend gets the first answer.
+  const QByteArray idem = request.value("Idempotency-Key").trimmed();
+  if (route.changes && !idem.isEmpty() && idem.size() <= 200) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    forgetOld(now);
+    const QByteArray name = QByteArray::number(static_cast<int>(call.method)) + ' ' +
+                            call.url.path().toUtf8() + ' ' + idem;
+    if (const auto it = remembered_.find(name); it != remembered_.end()) {
+      if (it->second.reply) {
+        Reply again = *it->second.reply;
+        again.changed = false;
+        again.headers.append(qMakePair(QByteArray("Idempotent-Replayed"), QByteArray("true")));
+        answer(std::move(again));
+      } else {
+        it->second.waiting.push_back([answer](const Reply &first) mutable {
+          Reply again = first;
+          again.changed = false;
+          again.headers.append(qMakePair(QByteArray("Idempotent-Replayed"), QByteArray("true")));
+          answer(std::move(again));
+        });
+      }
+      return true;
+    }
+    remembered_.emplace(name, Remembered{now, nullptr, {}});
+    rememberedOrder_.emplace_back(name, now);
+    runOnWorker(route, std::move(call), [this, name, answer](Reply reply) mutable {
+      if (const auto it = remembered_.find(name); it != remembered_.end()) {
+        auto waiting = std::move(it->second.waiting);
+        if (reply.status >= 500)
+          remembered_.erase(it); // the server failed: a resend may try again
+        else
+          it->second.reply = std::make_shared<const Reply>(reply);
+        for (auto &w : waiting) w(reply);
+      }
+      answer(std::move(reply));
+    });
+    return true;
+  }
+  runOnWorker(route, std::move(call), std::move(answer));
+  return true;
 }
 
-const Sky &WebServer::skyOfChart(const Tpalja &chart) {
-  return skies_.sky(chart.sky().kind(), chart.sky().lunarMonths());
+void WebServer::forgetOld(qint64 now) {
+  while (!rememberedOrder_.empty() && (rememberedOrder_.size() > kIdempotencyKept ||
+                                       now - rememberedOrder_.front().second > kIdempotencyMs)) {
+    const auto it = remembered_.find(rememberedOrder_.front().first);
+    // One still under way stays until its answer is in.
+    if (it != remembered_.end() && !it->second.reply &&
+        rememberedOrder_.size() <= 2 * kIdempotencyKept)
+      break;
+    if (it != remembered_.end()) remembered_.erase(it);
+    rememberedOrder_.pop_front();
+  }
 }
 
-const Sky *WebServer::otherSkyOf(const Tpalja &chart) {
+void WebServer::runOnWorker(const Route &route, Call call, std::function<void(Reply)> done) {
+  const Settings chosen = settings();
+  // The call's context is the worker's; everything else it carries is its own copy.
+  QThreadPool &pool = route.bulk && route.bulk(call) ? *bulkPool_ : *pool_;
+  pool.start([this, handle = route.handle, call = std::move(call), chosen, dir = dataDir_,
+              done = std::move(done)]() mutable {
+    Reply reply;
+    try {
+      if (!tWorker || tWorker->dataDir != dir) {
+        tWorker = std::make_unique<WorkerState>();
+        tWorker->dataDir = dir;
+      }
+      WorkerState &w = *tWorker;
+      const Sky &sky = w.skies.sky(chosen.kind, chosen.months);
+      if (w.store) w.store->setSky(sky); // the search index follows the program's sky
+      Context cx{[&w, &sky, &dir]() -> RecordStore * {
+                   if (!w.store && !dir.isEmpty())
+                     w.store = std::make_unique<RecordStore>(dir, sky);
+                   return w.store.get();
+                 },
+                 w.skies, chosen};
+      call.cx = &cx;
+      reply = handle(call);
+    } catch (const std::exception &e) {
+      reply = Reply::error(500, QString::fromUtf8(e.what()));
+    } catch (...) {
+      reply = Reply{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}};
+    }
+    // Back on the server's thread; dropped when the server has gone meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); },
+        Qt::QueuedConnection);
+  });
+}
+
+quint64 WebServer::reserve(QTcpSocket *socket) {
+  auto [it, added] = outgoing_.try_emplace(socket);
+  if (added)
+    connect(socket, &QObject::destroyed, this, [this, socket] { outgoing_.erase(socket); });
+  return it->second.next++;
+}
+
+void WebServer::deliver(QTcpSocket *socket, quint64 ticket, QByteArray bytes, bool closing) {
+  const auto it = outgoing_.find(socket);
+  if (it == outgoing_.end()) return;
+  Outgoing &o = it->second;
+  o.ready.emplace(ticket, std::pair(std::move(bytes), closing));
+  while (!o.ready.empty() && o.ready.begin()->first == o.written) {
+    auto [answer, close] = std::move(o.ready.begin()->second);
+    o.ready.erase(o.ready.begin());
+    ++o.written;
+    if (socket->state() != QAbstractSocket::ConnectedState) continue;
+    socket->write(answer);
+    if (close) {
+      socket->disconnectFromHost(); // after the answer has gone out
+      return;
+    }
+  }
+}
+
+QByteArray WebServer::response(bool closing, const Reply &r) const {
+  QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonOf(r.status) + "\r\n";
+  auto header = [&out](const QByteArray &name, const QByteArray &value) {
+    out += name + ": " + value + "\r\n";
+  };
+  const bool bodyless = r.status == 204 || r.status == 304;
+  if (!bodyless) {
+    header("Content-Type", r.type);
+    header("Content-Length", QByteArray::number(r.body.size()));
+  }
+  // Nothing is loaded from outside the program; the key in an address is never sent on.
+  header("Content-Security-Policy", "default-src 'self'");
+  header("X-Content-Type-Options", "nosniff");
+  header("Referrer-Policy", "no-referrer");
+  header("Cache-Control", "no-store");
+  if (closing) header("Connection", "close");
+  for (const auto &[k, v] : r.headers) header(k, v);
+  out += "\r\n";
+  if (!bodyless) out += r.body;
+  return out;
+}
+
+const Sky &WebServer::skyOfChart(const Context &cx, const Tpalja &chart) {
+  return cx.skies.sky(chart.sky().kind(), chart.sky().lunarMonths());
+}
+
+const Sky *WebServer::otherSkyOf(const Context &cx, const Tpalja &chart) {
   const RunChoiceInfo &sky = runChoiceInfo(RunChoice::Sky);
-  return skyOf(qs(sky.words[chart.sky().kind() == SkyKind::Mean ? 1 : 0]));
+  return skyOf(cx, qs(sky.words[chart.sky().kind() == SkyKind::Mean ? 1 : 0]));
 }
 
-const Sky *WebServer::skyOf(const QString &name, const QString &lunar) {
-  if (name.isEmpty() && lunar.isEmpty()) return sky_ ? &sky_->sky() : &meanSky();
+const Sky *WebServer::skyOf(const Context &cx, const QString &name, const QString &lunar) {
+  const Settings &s = cx.settings;
+  if (name.isEmpty() && lunar.isEmpty()) return &cx.skies.sky(s.kind, s.months);
   // The program's choices, with those given (by their words) in their stead.
-  RunChoices chosen{sky_ ? sky_->kind() : SkyKind::Mean,
-                    sky_ ? sky_->chosenLunarMonths() : std::nullopt};
+  RunChoices chosen{s.kind, s.months};
   for (const auto &[choice, word] : {std::pair{RunChoice::Sky, name}, {RunChoice::Lunar, lunar}}) {
     if (word.isEmpty()) continue;
     const RunChoiceInfo &c = runChoiceInfo(choice);
@@ -406,17 +703,19 @@ const Sky *WebServer::skyOf(const QString &name, const QString &lunar) {
     if (!code) return nullptr;
     c.set(chosen, code);
   }
-  return &skies_.sky(chosen.sky, chosen.lunar);
+  return &cx.skies.sky(chosen.sky, chosen.lunar);
 }
 
 // The chart of a query's request under its sky (`sky=mean|precise`, else the program's choice);
 // throws RequestError with the validation's message.
-Tpalja WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
+Tpalja WebServer::chartOf(const Call &c, ChartRequest &request) {
+  const QUrlQuery &query = c.query;
   // A saved chart by its SEQ: nothing personal in the address.
   if (query.hasQueryItem("seq")) {
     bool ok = false;
     const qint64 seq = query.queryItemValue("seq").toLongLong(&ok);
-    const std::optional<RecordRow> row = ok && dm_ ? dm_->record(seq) : std::nullopt;
+    const std::optional<RecordRow> row =
+        ok && c.cx->store() ? c.cx->store()->record(seq) : std::nullopt;
     if (!row) throw RequestError("없는 명식입니다.");
     request = requestOfRecord(*row);
   } else {
@@ -426,7 +725,7 @@ Tpalja WebServer::chartOf(const QUrlQuery &query, ChartRequest &request) {
   const QString name = runChoiceValue(query, RunChoice::Sky);
   const RunChoiceInfo &skyChoice = runChoiceInfo(RunChoice::Sky);
   const Sky *sky =
-      skyOf(name.isEmpty() || name == qs(skyChoice.words[1]) ? name : qs(skyChoice.words[0]),
+      skyOf(*c.cx, name.isEmpty() || name == qs(skyChoice.words[1]) ? name : qs(skyChoice.words[0]),
             runChoiceValue(query, RunChoice::Lunar));
   if (!sky) throw RequestError((runChoiceRule(RunChoice::Lunar) + "입니다.").toStdString());
   const ValidRequest valid = validateRequest(request, *sky);
@@ -446,7 +745,7 @@ struct BodyRecord {
   const Sky *sky = nullptr; // the sky it was validated under
 };
 
-BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
+BodyRecord WebServer::recordOfBody(const Call &c) {
   BodyRecord out;
   ChartRequest &r = out.request;
   auto refuse = [&](int status, const QString &message) {
@@ -455,7 +754,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   };
   auto reject = [&](const QString &message) { return refuse(422, message); };
   QJsonParseError parseError{};
-  const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+  const QJsonDocument doc = QJsonDocument::fromJson(c.body, &parseError);
   if (!doc.isObject()) return refuse(400, QStringLiteral("JSON 객체가 아닙니다."));
   const QJsonObject o = doc.object();
   if (!o.value("name").isString() || !o.value("birth").isString())
@@ -511,8 +810,8 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
         runChoiceInfo(RunChoice::Lunar).codeOf(lunarValue.toString().toStdString())))
     return reject(runChoiceRule(RunChoice::Lunar) + QStringLiteral("입니다."));
   const QString lunar = lunarValue.toString();
-  const Sky *sky = skyValue.isUndefined() ? skyOf(QString(), lunar)
-                   : skyValue.isString()  ? skyOf(skyValue.toString(), lunar)
+  const Sky *sky = skyValue.isUndefined() ? skyOf(*c.cx, QString(), lunar)
+                   : skyValue.isString()  ? skyOf(*c.cx, skyValue.toString(), lunar)
                                           : nullptr;
   if (!sky) return reject(runChoiceRule(RunChoice::Sky) + QStringLiteral("입니다."));
   try {
@@ -542,7 +841,7 @@ BodyRecord WebServer::recordOfBody(const QHttpServerRequest &request) {
   return out;
 }
 
-WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
+WebServer::Routed WebServer::dispatch(const QHttpServerRequest &request) {
   const QString path = request.url().path();
   const QUrlQuery query(request.url());
   const QString address = request.remoteAddress().toString();
@@ -567,7 +866,8 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
     return Reply{303,
                  "text/plain; charset=utf-8",
                  "See Other\n",
-                 {{"Location", QUrl(next).toEncoded()}, {"Set-Cookie", sessionCookie(session)}}};
+                 {{"Location", QUrl(next).toEncoded()},
+                  {"Set-Cookie", sessionCookie(session) + (servingTls_ ? "; Secure" : "")}}};
   }
   const QByteArray authorization = request.value("Authorization");
   const QByteArray cookie = cookieValue(request, kSessionCookie);
@@ -581,23 +881,29 @@ WebServer::Reply WebServer::dispatch(const QHttpServerRequest &request) {
     if (!paired) key_.recordFailure(address, now);
   }
   if (!paired) return denied;
+  auto routedFor = [](Routed r) {
+    r.paired = true;
+    return r;
+  };
 
   // A request that changes something must come from these pages (or an API client without a
   // browser's Origin).
   if (request.method() != QHttpServerRequest::Method::Get) {
     const QByteArray origin = request.value("Origin");
-    if (!origin.isEmpty() && origin != "http://" + request.value("Host"))
-      return Reply::error(403, QStringLiteral("다른 사이트의 요청입니다."));
+    const QByteArray scheme = servingTls_ ? "https://" : "http://";
+    if (!origin.isEmpty() && origin != scheme + request.value("Host"))
+      return routedFor(Reply::error(403, QStringLiteral("다른 사이트의 요청입니다.")));
   }
 
   for (const Route &r : routes_)
     if (const std::optional<QString> arg = r.match(request.method(), path))
-      return r.handle(Call{request, query, *arg});
+      return routedFor(Routed(&r, *arg));
   if (path.startsWith(QLatin1String("/api/")))
-    return Reply::error(404, QStringLiteral("없는 주소입니다."));
+    return routedFor(Reply::error(404, QStringLiteral("없는 주소입니다.")));
   if (request.method() != QHttpServerRequest::Method::Get)
-    return Reply{405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "GET"}}};
-  return Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}};
+    return routedFor(
+        Reply{405, "text/plain; charset=utf-8", "Method Not Allowed\n", {{"Allow", "GET"}}});
+  return routedFor(Reply{404, "text/plain; charset=utf-8", "Not Found\n", {}});
 }
 
 // The pages, the pictures and the API, each a method and a path; every one is reached only
@@ -608,9 +914,11 @@ void WebServer::addRoutes() {
   constexpr auto Put = QHttpServerRequest::Method::Put;
   constexpr auto Delete = QHttpServerRequest::Method::Delete;
   auto add = [this](QHttpServerRequest::Method method, const char *pattern,
-                    Reply (WebServer::*handler)(const Call &)) {
-    routes_.push_back({method, QString::fromLatin1(pattern),
-                       [this, handler](const Call &c) { return (this->*handler)(c); }});
+                    Reply (*handler)(const Call &), Runs runs = Runs::Worker) {
+    // What adds, edits or deletes a chart is done once for an Idempotency-Key.
+    const bool changes =
+        method != QHttpServerRequest::Method::Get && QByteArray(pattern).startsWith("/api/records");
+    routes_.push_back({method, QString::fromLatin1(pattern), handler, runs, changes});
   };
 
   struct Page {
@@ -633,12 +941,14 @@ void WebServer::addRoutes() {
         {Get, QString::fromLatin1(p.path),
          [file = QString::fromLatin1(p.file), type = QByteArray(p.type)](const Call &) {
            return Reply{200, type, asset(file), {}};
-         }});
+         },
+         Runs::Here});
 
   // The renderer's pictures of the chart the query names: to share, print or keep.
   auto picture = [this](const char *path, Picture draw) {
     routes_.push_back({Get, QString::fromLatin1(path),
-                       [this, draw](const Call &c) { return pictureOf(c, draw); }});
+                       [draw](const Call &c) { return pictureOf(c, draw); }, Runs::Worker, false,
+                       [](const Call &) { return true; }});
   };
   picture("/chart.png", [](const ChartRequest &r, const Tpalja &chart, const SelectedLuck &luck,
                            const ChartNotes &notes, const ReadingOptions &readings) {
@@ -664,22 +974,27 @@ void WebServer::addRoutes() {
     return Reply{200, "image/svg+xml", chartSvg(r, chart, luck, notes, readings), {}};
   });
 
-  add(Get, "/api/places", &WebServer::apiPlaces);
+  routes_.push_back({Get, QStringLiteral("/api/places"),
+                     [this](const Call &c) { return apiPlaces(c); }, Runs::Here});
   // Before "/api/records/<seq>", whose `<seq>` would take "N/history" whole.
   add(Get, "/api/records/<seq>/history", &WebServer::apiHistory);
   add(Post, "/api/records/<seq>/history", &WebServer::apiAddConsultation);
   add(Get, "/api/records", &WebServer::apiRecords);
+  routes_.back().bulk = [](const Call &c) {
+    return !c.query.hasQueryItem("offset") && !c.query.hasQueryItem("limit");
+  };
   add(Post, "/api/records", &WebServer::apiAddRecord);
   add(Get, "/api/records/<seq>", &WebServer::apiRecord);
   add(Put, "/api/records/<seq>", &WebServer::apiEditRecord);
   add(Delete, "/api/records/<seq>", &WebServer::apiDeleteRecord);
   add(Post, "/api/chart", &WebServer::apiPreview);
-  add(Get, "/api/settings", &WebServer::apiSettings);
+  add(Get, "/api/settings", &WebServer::apiSettings, Runs::Here);
   add(Get, "/api/calendar", &WebServer::apiCalendar);
   add(Get, "/api/match", &WebServer::apiMatch);
   add(Get, "/api/chart", &WebServer::apiChart);
   add(Get, "/api/report", &WebServer::apiReport);
   add(Get, "/api/sheet.pdf", &WebServer::apiSheet);
+  routes_.back().bulk = [](const Call &) { return true; }; // three pages drawn
 }
 
 std::optional<QString> WebServer::Route::match(QHttpServerRequest::Method m,
@@ -701,13 +1016,14 @@ std::optional<QString> WebServer::Route::match(QHttpServerRequest::Method m,
 WebServer::Reply WebServer::pictureOf(const Call &c, Picture draw) {
   try {
     ChartRequest r;
-    const Tpalja chart = chartOf(c.query, r);
+    const Tpalja chart = chartOf(c, r);
     const int decade = selection(c.query, "decade");
     const int year = decade >= 0 ? selection(c.query, "year") : -1;
-    return draw(
-        r, chart, selectLuck(chart, {decade, year}, readingsOf(c.query, sky_).luckStart),
-        chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(c.query, sky_)),
-        readingsOf(c.query, sky_));
+    const ReadingOptions readings = readingsOf(c.query, c.cx->settings);
+    return draw(r, chart, selectLuck(chart, {decade, year}, readings.luckStart),
+                chartNotes(chart, skyOfChart(*c.cx, chart), otherSkyOf(*c.cx, chart),
+                           uncertaintyOf(c.query, c.cx->settings)),
+                readings);
   } catch (const RequestError &e) {
     return Reply::error(422, QString::fromStdString(e.shown()));
   }
@@ -718,24 +1034,25 @@ WebServer::Reply WebServer::pictureOf(const Call &c, Picture draw) {
 WebServer::Reply WebServer::apiSheet(const Call &c) {
   try {
     ChartRequest r;
-    const Tpalja chart = chartOf(c.query, r);
+    const Tpalja chart = chartOf(c, r);
     const int decade = selection(c.query, "decade");
     const int year = decade >= 0 ? selection(c.query, "year") : -1;
-    const ReadingOptions readings = readingsOf(c.query, sky_);
+    const ReadingOptions readings = readingsOf(c.query, c.cx->settings);
     const SelectedLuck luck = selectLuck(chart, {decade, year}, readings.luckStart);
-    const SheetHeader header =
-        sky_ ? SheetHeader{sky_->printOffice(), sky_->printContact()} : SheetHeader{};
-    SheetInput in{
-        r,
-        chart,
-        luck,
-        chartNotes(chart, skyOfChart(chart), otherSkyOf(chart), uncertaintyOf(c.query, sky_)),
-        readings,
-        header,
-        QDate::currentDate()};
+    const SheetHeader header{c.cx->settings.printOffice, c.cx->settings.printContact};
+    SheetInput in{r,
+                  chart,
+                  luck,
+                  chartNotes(chart, skyOfChart(*c.cx, chart), otherSkyOf(*c.cx, chart),
+                             uncertaintyOf(c.query, c.cx->settings)),
+                  readings,
+                  header,
+                  QDate::currentDate()};
     // history=1 on a saved chart: its consultations on the notes page.
-    if (c.query.queryItemValue("history") == QLatin1String("1") && c.query.hasQueryItem("seq"))
-      for (const Consultation &k : dm_->history(c.query.queryItemValue("seq").toLongLong()))
+    if (c.query.queryItemValue("history") == QLatin1String("1") && c.query.hasQueryItem("seq") &&
+        c.cx->store())
+      for (const Consultation &k :
+           c.cx->store()->history(c.query.queryItemValue("seq").toLongLong()))
         in.consultations.push_back({k.DAY, k.TEXT});
     const QByteArray pdf = sheetPdf(in);
     const QString name = sheetFileName(r, chart);
@@ -763,83 +1080,99 @@ WebServer::Reply WebServer::apiPlaces(const Call &c) {
   return Reply{200, "application/json", json(out), {}};
 }
 
-// The saved list, by name prefix or by the list's search language.
+// The saved list, by name prefix or by the list's search language; a page of it with `offset`
+// and `limit`. The answer's ETag is a digest of its bytes: a phone that has them gets 304.
 WebServer::Reply WebServer::apiRecords(const Call &c) {
-  if (!dm_) return Reply::unavailable();
+  if (!c.cx->store()) return Reply::unavailable();
   const QString prefix = c.query.queryItemValue("prefix", QUrl::FullyDecoded);
-  QJsonArray rows;
   // find: the search language of the desktop list (name, birth, pillars, #tags, memo …).
-  if (const BookQuery find(c.query.queryItemValue("find", QUrl::FullyDecoded),
-                           readingsOf(c.query, sky_).luckStart);
-      !find.empty()) {
-    for (const BookEntry &e : dm_->book(RecordOrder::Name))
-      if (find.matches(e)) rows.append(recordObject(e.row, false));
-    return Reply{200, "application/json", json(rows), {}};
-  }
-  for (const RecordRow &r : dm_->rowsWithExtras(RecordOrder::Name)) {
-    if (!prefix.isEmpty() && !r.NAME.startsWith(prefix, Qt::CaseInsensitive)) continue;
-    rows.append(recordObject(r, false));
-  }
-  return Reply{200, "application/json", json(rows), {}};
+  const BookQuery find(c.query.queryItemValue("find", QUrl::FullyDecoded),
+                       readingsOf(c.query, c.cx->settings).luckStart);
+  const QString orderName = c.query.queryItemValue("order");
+  const RecordOrder order = orderName == QLatin1String("birth")      ? RecordOrder::Birth
+                            : orderName == QLatin1String("calendar") ? RecordOrder::Yangum
+                                                                     : RecordOrder::Name;
+  const bool paged = c.query.hasQueryItem("offset") || c.query.hasQueryItem("limit");
+  bool okOffset = true, okLimit = true;
+  const qint64 offset =
+      c.query.hasQueryItem("offset") ? c.query.queryItemValue("offset").toLongLong(&okOffset) : 0;
+  const qint64 limit = c.query.hasQueryItem("limit")
+                           ? c.query.queryItemValue("limit").toLongLong(&okLimit)
+                           : (paged ? kDefaultPage : -1);
+  if (!okOffset || !okLimit || offset < 0 || limit < (paged ? 1 : -1) || limit > kMaxPage)
+    return Reply::error(
+        422, QStringLiteral("offset은 0 이상, limit은 1에서 %1까지입니다.").arg(kMaxPage));
+  const BookPage page = c.cx->store()->bookPage(find, prefix, order, offset, limit);
+  QJsonArray rows;
+  for (const RecordRow &r : page.rows) rows.append(recordObject(r, false));
+  // Unpaged, the list as it always was; paged, with the count of every match.
+  const QByteArray body =
+      paged ? json(QJsonObject{
+                  {"total", page.total}, {"offset", offset}, {"limit", limit}, {"records", rows}})
+            : json(rows);
+  const QByteArray tag =
+      '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32) + '"';
+  if (!c.ifNoneMatch.isEmpty() && namesTag(c.ifNoneMatch, tag))
+    return Reply{304, "application/json", {}, {{"ETag", tag}}};
+  return Reply{200, "application/json", body, {{"ETag", tag}}};
 }
 
 WebServer::Reply WebServer::apiAddRecord(const Call &c) {
-  if (!dm_) return Reply::unavailable();
-  const BodyRecord b = recordOfBody(c.request);
+  if (!c.cx->store()) return Reply::unavailable();
+  const BodyRecord b = recordOfBody(c);
   if (b.refused) return *b.refused;
   // a failure is the server's
-  const qint64 seq = dm_->insertRequest(b.request, b.memo, b.tags, b.contact);
-  emit recordsChanged();
-  return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}};
+  const qint64 seq = c.cx->store()->insertRequest(b.request, b.memo, b.tags, b.contact);
+  return Reply{201, "application/json", json(QJsonObject{{"seq", seq}}), {}, true};
 }
 
 // One saved chart (for the edit page) with its tag as the ETag.
 WebServer::Reply WebServer::apiRecord(const Call &c) {
-  if (!dm_) return Reply::unavailable();
+  if (!c.cx->store()) return Reply::unavailable();
   bool ok = false;
   const qint64 seq = c.arg.toLongLong(&ok);
-  const std::optional<RecordRow> row = ok ? dm_->record(seq) : std::nullopt;
+  const std::optional<RecordRow> row = ok ? c.cx->store()->record(seq) : std::nullopt;
   if (!row) return Reply::error(404, QStringLiteral("없는 명식입니다."));
   return Reply{200,
                "application/json",
                json(recordObject(*row, true)),
-               {{"ETag", etag(RecordStore::tagOf(*row, dm_->revision(seq)))}}};
+               {{"ETag", etag(RecordStore::tagOf(*row, c.cx->store()->revision(seq)))}}};
 }
 
 // A saved chart edited in place: a PUT whose If-Match names an older tag is refused with 412 and
 // the chart as it stands.
 WebServer::Reply WebServer::apiEditRecord(const Call &c) {
-  if (!dm_) return Reply::unavailable();
+  if (!c.cx->store()) return Reply::unavailable();
   bool ok = false;
   const qint64 seq = c.arg.toLongLong(&ok);
-  if (!ok || !dm_->record(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
-  const BodyRecord b = recordOfBody(c.request);
+  if (!ok || !c.cx->store()->record(seq))
+    return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  const BodyRecord b = recordOfBody(c);
   if (b.refused) return *b.refused;
   try {
-    dm_->updateRequest(seq, b.request, b.memo, b.tags, expectedTag(c.request, *dm_, seq),
-                       b.contact);
+    c.cx->store()->updateRequest(seq, b.request, b.memo, b.tags,
+                                 expectedTag(c.ifMatch, *c.cx->store(), seq), b.contact);
   } catch (const StaleRecordError &e) {
     return stale(e);
   }
-  emit recordsChanged();
   return Reply{200,
                "application/json",
                json(QJsonObject{{"seq", seq}}),
-               {{"ETag", etag(dm_->tag(seq).value_or(QString()))}}};
+               {{"ETag", etag(c.cx->store()->tag(seq).value_or(QString()))}},
+               true};
 }
 
 WebServer::Reply WebServer::apiDeleteRecord(const Call &c) {
-  if (!dm_) return Reply::unavailable();
+  if (!c.cx->store()) return Reply::unavailable();
   bool ok = false;
   const qint64 seq = c.arg.toLongLong(&ok);
   try {
-    if (!ok || !dm_->deleteRow(seq, expectedTag(c.request, *dm_, seq)))
+    if (!ok || !c.cx->store()->deleteRow(seq, expectedTag(c.ifMatch, *c.cx->store(), seq)))
       return Reply::error(404, QStringLiteral("없는 명식입니다."));
   } catch (const StaleRecordError &e) {
     return stale(e);
   }
-  emit recordsChanged();
-  return Reply{204, "text/plain", {}, {}};
+  return Reply{204, "text/plain", {}, {}, true};
 }
 
 namespace {
@@ -854,21 +1187,23 @@ QJsonArray historyArray(const std::vector<Consultation> &history) {
 
 // A saved chart's consultations, newest first: [{"date", "text"}].
 WebServer::Reply WebServer::apiHistory(const Call &c) {
-  if (!dm_) return Reply::unavailable();
+  if (!c.cx->store()) return Reply::unavailable();
   bool ok = false;
   const qint64 seq = c.arg.toLongLong(&ok);
-  if (!ok || !dm_->record(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
-  return Reply{200, "application/json", json(historyArray(dm_->history(seq))), {}};
+  if (!ok || !c.cx->store()->record(seq))
+    return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  return Reply{200, "application/json", json(historyArray(c.cx->store()->history(seq))), {}};
 }
 
 // One more consultation: {"date": "yyyy-MM-dd" (today when absent), "text"}; the answer is the
 // history as it now stands.
 WebServer::Reply WebServer::apiAddConsultation(const Call &c) {
-  if (!dm_) return Reply::unavailable();
+  if (!c.cx->store()) return Reply::unavailable();
   bool ok = false;
   const qint64 seq = c.arg.toLongLong(&ok);
-  if (!ok || !dm_->record(seq)) return Reply::error(404, QStringLiteral("없는 명식입니다."));
-  const QJsonDocument doc = QJsonDocument::fromJson(c.request.body());
+  if (!ok || !c.cx->store()->record(seq))
+    return Reply::error(404, QStringLiteral("없는 명식입니다."));
+  const QJsonDocument doc = QJsonDocument::fromJson(c.body);
   if (!doc.isObject()) return Reply::error(400, QStringLiteral("JSON 객체가 아닙니다."));
   const QJsonObject o = doc.object();
   const QJsonValue date = o.value("date");
@@ -885,30 +1220,31 @@ WebServer::Reply WebServer::apiAddConsultation(const Call &c) {
   if (const QString problem = consultationProblem(entry); !problem.isEmpty())
     return Reply::error(422, problem);
   try {
-    dm_->addConsultation(seq, day, entry.TEXT);
+    c.cx->store()->addConsultation(seq, day, entry.TEXT);
   } catch (const RecordsError &e) {
     return Reply::error(422, e.message());
   }
-  emit recordsChanged();
-  return Reply{201, "application/json", json(historyArray(dm_->history(seq))), {}};
+  return Reply{201, "application/json", json(historyArray(c.cx->store()->history(seq))), {}, true};
 }
 
 // The chart of a request not saved (the add page's preview): nothing personal in an address.
 WebServer::Reply WebServer::apiPreview(const Call &c) {
-  const BodyRecord b = recordOfBody(c.request);
+  const BodyRecord b = recordOfBody(c);
   if (b.refused) return *b.refused;
   const Tpalja chart = makePalja(validateRequest(b.request, *b.sky));
   const std::string json =
-      chartJson(b.request, chart, *b.sky, {}, otherSkyOf(chart), uncertaintyOf(c.query, sky_),
-                readingsOf(c.query, sky_), QDate::currentDate().year());
+      chartJson(b.request, chart, *b.sky, {}, otherSkyOf(*c.cx, chart),
+                uncertaintyOf(c.query, c.cx->settings), readingsOf(c.query, c.cx->settings),
+                QDate::currentDate().year());
   return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
 }
 
 // The program's one setting of each, for the pages to start from.
-WebServer::Reply WebServer::apiSettings(const Call &) {
-  const QJsonObject out{{"sky", qs(skyName(sky_ ? sky_->kind() : SkyKind::Mean))},
-                        {"basis", qs(timeBasisName(sky_ ? sky_->basis() : TimeBasis::Standard))},
-                        {"uncertainty", sky_ ? sky_->uncertainty() : kDefaultUncertainty}};
+WebServer::Reply WebServer::apiSettings(const Call &c) {
+  const Settings &s = c.cx->settings;
+  const QJsonObject out{{"sky", qs(skyName(s.kind))},
+                        {"basis", qs(timeBasisName(s.basis))},
+                        {"uncertainty", s.uncertainty}};
   return Reply{200, "application/json", json(out), {}};
 }
 
@@ -920,8 +1256,8 @@ WebServer::Reply WebServer::apiCalendar(const Call &c) {
   const int month = c.query.queryItemValue("month").toInt(&okM);
   if (!okY || !okM || month < 1 || month > 12 || year < 1 || year > 9999)
     return Reply::error(422, QStringLiteral("연도와 월이 필요합니다."));
-  const Sky *sky =
-      skyOf(runChoiceValue(c.query, RunChoice::Sky), runChoiceValue(c.query, RunChoice::Lunar));
+  const Sky *sky = skyOf(*c.cx, runChoiceValue(c.query, RunChoice::Sky),
+                         runChoiceValue(c.query, RunChoice::Lunar));
   if (!sky) {
     QStringList rules;
     for (const RunChoiceInfo &r : kRunChoices) rules << runChoiceRule(r.choice);
@@ -965,19 +1301,19 @@ WebServer::Reply WebServer::apiCalendar(const Call &c) {
 
 // 궁합 of two saved charts: seq and with.
 WebServer::Reply WebServer::apiMatch(const Call &c) {
-  if (!dm_) return Reply::unavailable();
+  if (!c.cx->store()) return Reply::unavailable();
   bool okA = false, okB = false;
   const qint64 a = c.query.queryItemValue("seq").toLongLong(&okA);
   const qint64 b = c.query.queryItemValue("with").toLongLong(&okB);
   if (!okA || !okB) return Reply::error(422, QStringLiteral("두 명식의 SEQ가 필요합니다."));
-  const std::optional<RecordRow> ra = dm_->record(a), rb = dm_->record(b);
+  const std::optional<RecordRow> ra = c.cx->store()->record(a), rb = c.cx->store()->record(b);
   if (!ra || !rb) return Reply::error(404, QStringLiteral("없는 명식입니다."));
   try {
-    const Sky &sky = sky_ ? sky_->sky() : meanSky();
+    const Sky &sky = *skyOf(*c.cx, QString());
     const ValidRequest va = validateRequest(requestOfRecord(*ra), sky);
     const ValidRequest vb = validateRequest(requestOfRecord(*rb), sky);
     const Tpalja ca = makePalja(va), cb = makePalja(vb);
-    const ReadingOptions options = readingsOf(c.query, sky_);
+    const ReadingOptions options = readingsOf(c.query, c.cx->settings);
     const MatchReading m = matchOf(ca, cb, options);
     const MatchSummary s = summarizeMatch(ca, cb, m, QDate::currentDate().year(), options);
     const std::string json = matchJson(va.request(), ca, vb.request(), cb, m, s);
@@ -999,10 +1335,10 @@ WebServer::Reply WebServer::apiReport(const Call &c) {
 WebServer::Reply WebServer::chartOrReport(const Call &c, bool asReport) {
   try {
     ChartRequest r;
-    const Tpalja chart = chartOf(c.query, r);
+    const Tpalja chart = chartOf(c, r);
     const int decade = selection(c.query, "decade");
     const int year = decade >= 0 ? selection(c.query, "year") : -1;
-    const ReadingOptions readings = readingsOf(c.query, sky_);
+    const ReadingOptions readings = readingsOf(c.query, c.cx->settings);
     const SelectedLuck luck = selectLuck(chart, {decade, year}, readings.luckStart);
     if (asReport) {
       std::string text;
@@ -1014,8 +1350,8 @@ WebServer::Reply WebServer::chartOrReport(const Call &c, bool asReport) {
       return Reply{200, "text/plain; charset=utf-8", QByteArray::fromStdString(text), {}};
     }
     const std::string json =
-        chartJson(r, chart, skyOfChart(chart), luck, otherSkyOf(chart),
-                  uncertaintyOf(c.query, sky_), readings, QDate::currentDate().year());
+        chartJson(r, chart, skyOfChart(*c.cx, chart), luck, otherSkyOf(*c.cx, chart),
+                  uncertaintyOf(c.query, c.cx->settings), readings, QDate::currentDate().year());
     return Reply{200, "application/json", QByteArray::fromStdString(json), {}};
   } catch (const RequestError &e) {
     return Reply::error(422, QString::fromStdString(e.shown()));

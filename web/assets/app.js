@@ -17,23 +17,62 @@ function birthText(b, hourKnown) {
   return `${b.slice(0, 4)}년 ${b.slice(4, 6)}월 ${b.slice(6, 8)}일 ${b.slice(8, 10)}시 ${b.slice(10, 12)}분`;
 }
 
+// A write that reaches the computer once, even when it is sent again: every POST, PUT and DELETE
+// carries a key of its own, and a resend after a dropped connection carries the same one, so the
+// computer answers it with the first answer instead of adding the person twice.
+function requestKey() {
+  const bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes); // randomUUID needs a secure origin; this does not
+  return [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+async function write(url, options) {
+  const headers = Object.assign({ "Idempotency-Key": requestKey() }, options.headers || {});
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await fetch(url, Object.assign({}, options, { headers }));
+    } catch (e) {
+      if (attempt >= 2) throw e; // the connection failed: send the same request again
+    }
+  }
+}
+
+// A list answer kept with its ETag for this tab: when the book has not changed the computer
+// answers 304 and the kept rows are shown.
+async function fetchKept(url) {
+  const kept = JSON.parse(sessionStorage.getItem("daon:" + url) || "null");
+  const res = await fetch(url, kept ? { headers: { "If-None-Match": kept.etag } } : {});
+  if (res.status === 304 && kept) return { ok: true, doc: kept.doc };
+  if (!res.ok) return { ok: false, doc: await res.json().catch(() => ({})) };
+  const doc = await res.json();
+  const etag = res.headers.get("ETag");
+  try {
+    if (etag) sessionStorage.setItem("daon:" + url, JSON.stringify({ etag, doc }));
+  } catch (e) {
+    // a full store keeps nothing; the next answer comes whole
+  }
+  return { ok: true, doc };
+}
+
+const PAGE = 100;
+
 async function listPage() {
   const find = document.getElementById("find");
   const sort = document.getElementById("sort");
   const list = document.getElementById("records");
   const status = document.getElementById("status");
+  const more = el("button", "더 보기");
+  more.type = "button";
+  more.hidden = true;
+  list.after(more);
   let rows = [];
+  let total = 0;
+  let asked = 0; // each load counts up, so that an older answer is dropped
   // 궁합: the first chart tapped waits for the second.
   let pick = null;
-  const compare = {
-    name: (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : a.seq - b.seq),
-    birth: (a, b) => (a.birth < b.birth ? -1 : a.birth > b.birth ? 1 : a.seq - b.seq),
-    calendar: (a, b) => (a.calendar ?? 9) - (b.calendar ?? 9) || a.seq - b.seq,
-  };
   function show() {
     list.replaceChildren();
-    const sorted = rows.slice().sort(compare[sort.value]);
-    for (const r of sorted) {
+    for (const r of rows) {
       const li = el("li");
       const a = el("a");
       // By SEQ: no name or birth in an address or the browser's history.
@@ -46,7 +85,7 @@ async function listPage() {
       del.type = "button";
       del.addEventListener("click", async () => {
         if (!confirm(`'${r.name}' (${birthText(r.birth, r.hourKnown)}) 명식을 정말로 삭제하시겠습니까?`)) return;
-        const res = await fetch("/api/records/" + r.seq, { method: "DELETE" });
+        const res = await write("/api/records/" + r.seq, { method: "DELETE" });
         if (res.ok) load();
         else status.textContent = "삭제하지 못했습니다.";
       });
@@ -65,27 +104,44 @@ async function listPage() {
       li.append(a, edit, match, del);
       list.append(li);
     }
+    more.hidden = rows.length >= total;
     status.textContent = pick
       ? `궁합: ${pick.name}과(와) 볼 명식의 "궁합"을 누르십시오.`
-      : rows.length
-        ? `${rows.length}개`
+      : total
+        ? rows.length < total ? `${total}개 중 ${rows.length}개` : `${total}개`
         : find.value.trim()
           ? "일치하는 명식이 없습니다."
           : "저장된 명식이 없습니다.";
   }
+  // The book a page at a time, in the order chosen; the search language of the desktop list:
+  // a name, "1980-10", "甲子", "일주:甲子", "#단골" …
+  async function fetchPage(offset) {
+    const params = new URLSearchParams({ offset, limit: PAGE, order: sort.value });
+    if (find.value.trim()) params.set("find", find.value.trim());
+    return fetchKept("/api/records?" + queryOf(params));
+  }
   async function load() {
-    // The search language of the desktop list: a name, "1980-10", "甲子", "일주:甲子", "#단골" …
-    const q = find.value.trim() ? "?find=" + encodeURIComponent(find.value.trim()) : "";
-    const res = await fetch("/api/records" + q);
-    if (!res.ok) {
-      status.textContent = (await res.json().catch(() => ({}))).error || "목록을 읽지 못했습니다.";
+    const mine = ++asked;
+    const got = await fetchPage(0);
+    if (mine !== asked) return;
+    if (!got.ok) {
+      status.textContent = got.doc.error || "목록을 읽지 못했습니다.";
       return;
     }
-    rows = await res.json();
+    rows = got.doc.records;
+    total = got.doc.total;
     show();
   }
+  more.addEventListener("click", async () => {
+    const mine = asked;
+    const got = await fetchPage(rows.length);
+    if (mine !== asked || !got.ok) return;
+    rows = rows.concat(got.doc.records);
+    total = got.doc.total;
+    show();
+  });
   find.addEventListener("input", load);
-  sort.addEventListener("change", show);
+  sort.addEventListener("change", load);
   await load();
 }
 
@@ -124,7 +180,11 @@ async function chartPage() {
   // The decade and year that hold today are opened on first view (an address that names a
   // decade keeps it).
   let firstView = !params.has("decade");
+  // Answers may come back in another order than asked (the computer answers on several
+  // workers): only the newest draw shows what it got.
+  let drawn = 0;
   async function draw() {
+    const mine = ++drawn;
     const q = queryOf(params);
     document.getElementById("png").href = "/chart.png?" + q;
     document.getElementById("print").href = "/chart.pdf?" + q;
@@ -142,6 +202,7 @@ async function chartPage() {
     }
     const res = await fetch("/api/chart?" + q);
     const doc = await res.json();
+    if (mine !== drawn) return;
     if (!res.ok) {
       status.textContent = doc.error;
       return;
@@ -308,7 +369,8 @@ async function chartPage() {
 
     // The readable summary; the compact report stays at /api/report without a format.
     const text = await fetch("/api/report?format=summary&" + q);
-    report.textContent = text.ok ? await text.text() : "";
+    const summary = text.ok ? await text.text() : "";
+    if (mine === drawn) report.textContent = summary;
   }
   window.addEventListener("popstate", () => {
     firstView = false;
@@ -410,7 +472,7 @@ function addPage() {
     const headers = { "Content-Type": "application/json" };
     // An edit is made from the revision the form was filled from.
     if (method === "PUT" && etag) headers["If-Match"] = etag;
-    const res = await fetch(url, { method, headers, body: JSON.stringify(b) });
+    const res = await write(url, { method, headers, body: JSON.stringify(b) });
     const doc = await res.json().catch(() => ({}));
     if (res.status === 412 && doc.record) {
       // Saved elsewhere since: the form shows what is stored now, and says why.
@@ -526,12 +588,15 @@ async function calendarPage() {
   const now = new Date();
   let year = now.getFullYear();
   let month = now.getMonth() + 1;
+  let drawn = 0; // only the newest month asked for is shown
   async function draw() {
+    const mine = ++drawn;
     monthBox.value = `${String(year).padStart(4, "0")}-${String(month).padStart(2, "0")}`;
     const q = `year=${year}&month=${month}` + (sky.value ? `&sky=${sky.value}` : "") +
       (lunar.value ? `&lunar=${lunar.value}` : "");
     const res = await fetch("/api/calendar?" + q);
     const doc = await res.json();
+    if (mine !== drawn) return;
     if (!res.ok) {
       status.textContent = doc.error;
       return;
@@ -621,7 +686,7 @@ async function historySection() {
       error.textContent = "상담 내용을 입력해 주세요.";
       return;
     }
-    const sent = await fetch(url, {
+    const sent = await write(url, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ date: form.elements.date.value || today(), text }),
