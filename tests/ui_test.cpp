@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QNetworkInterface>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -1792,6 +1793,29 @@ TEST_F(Desktop, PhonePageShowsThePairingAddressAndMakesANewKey) {
   const QString after = control<QLabel>(main.get(), "webAddress")->text();
   EXPECT_NE(after, before);
   EXPECT_EQ(after, main->webServer()->pairingUrl("127.0.0.1"));
+}
+
+// Served on the LAN, the pairing address is https and names the certificate's fingerprint, and
+// the QR code carries it after '#' (the browser keeps that part to itself).
+TEST_F(Desktop, ThePairingAddressOnTheNetworkNamesTheCertificate) {
+  QString lan;
+  for (const QHostAddress &a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) lan = a.toString();
+  if (lan.isEmpty()) GTEST_SKIP() << "this computer has no network address";
+  ScriptedSeam other;
+  QTemporaryDir folder;
+  Service served(folder.path());
+  TMainForm window(other, served, ServerConfig{0, lan, 0});
+  ASSERT_NE(served.web(), nullptr);
+  const QString fingerprint = served.web()->fingerprint();
+  ASSERT_EQ(fingerprint.size(), 32 * 3 - 1); // AB:CD:… of SHA-256
+  const QString shown = control<QLabel>(&window, "webAddress")->text();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("https://%1:%2/?key=")
+                                   .arg(lan)
+                                   .arg(served.web()->tlsPort())))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("\n인증서 지문(SHA-256): " + fingerprint)) << shown.toStdString();
+  EXPECT_FALSE(control<QLabel>(&window, "webQr")->pixmap().isNull());
 }
 
 TEST(Windows, AboutAndUpdateCaptions) {
