@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QWebSocket>
 #include <chrono>
@@ -23,7 +25,7 @@ namespace daon {
 // WebSocket, taps included (the protocol's scripts run outside the pages' content policy).
 class Browser {
 public:
-  explicit Browser(const QString &profile) {
+  explicit Browser(const QString &profile) : profile_(profile) {
     const QString chromium = QStandardPaths::findExecutable("chromium");
     if (chromium.isEmpty()) return;
     process_.start(chromium,
@@ -54,10 +56,30 @@ public:
   }
   ~Browser() {
     socket_.close();
-    process_.kill();
-    process_.waitForFinished(5000);
+    // SIGTERM lets Chromium end its helper processes before the profile's folder is removed
+    // (killed outright, they write into it for a moment after).
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+    // Its helpers (the network service) outlive it for a moment and still write into the
+    // profile: wait until no process names the profile any more.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (profileInUse() && std::chrono::steady_clock::now() < end) QThread::msleep(20);
   }
   bool ready() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+
+  // Whether a process still runs with this browser's profile on its command line.
+  bool profileInUse() const {
+    const QByteArray needle = ("--user-data-dir=" + profile_).toLocal8Bit();
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      if (pid.isEmpty() || !pid[0].isDigit()) continue;
+      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+      if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle)) return true;
+    }
+    return false;
+  }
 
   // One command; its result (waits for the answer while the server serves).
   QJsonObject send(const QString &method, const QJsonObject &params = {},
@@ -130,6 +152,7 @@ public:
   }
 
 private:
+  QString profile_;
   QProcess process_;
   QWebSocket socket_;
   std::deque<QJsonObject> messages_;

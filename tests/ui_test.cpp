@@ -15,10 +15,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
-#include <QNetworkInterface>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QNetworkInterface>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -1810,9 +1810,8 @@ TEST_F(Desktop, ThePairingAddressOnTheNetworkNamesTheCertificate) {
   const QString fingerprint = served.web()->fingerprint();
   ASSERT_EQ(fingerprint.size(), 32 * 3 - 1); // AB:CD:… of SHA-256
   const QString shown = control<QLabel>(&window, "webAddress")->text();
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("https://%1:%2/?key=")
-                                   .arg(lan)
-                                   .arg(served.web()->tlsPort())))
+  EXPECT_TRUE(
+      shown.startsWith(QStringLiteral("https://%1:%2/?key=").arg(lan).arg(served.web()->tlsPort())))
       << shown.toStdString();
   EXPECT_TRUE(shown.endsWith("\n인증서 지문(SHA-256): " + fingerprint)) << shown.toStdString();
   EXPECT_FALSE(control<QLabel>(&window, "webQr")->pixmap().isNull());

@@ -129,6 +129,34 @@ TEST_F(Desk, TheBookBesideTheChartMovedByTheKeys) {
             390);
 }
 
+// The book comes a page of 100 at a time: "더 보기" is there only while there are more, and
+// brings the next page.
+TEST_F(Desk, MoreOfTheBookOnlyWhileThereIsMore) {
+  const char *more =
+      "(() => { const b = [...document.querySelectorAll('button')]"
+      ".find((b) => b.textContent === '더 보기'); return !!b && !!b.offsetParent; })()";
+  const QString few = open("/", 390, 844);
+  ASSERT_TRUE(browser->waitFor(few, "document.querySelectorAll('#records li').length === 3"));
+  EXPECT_FALSE(browser->eval(few, more).toBool());
+  for (int i = 0; i < 100; ++i) {
+    ChartRequest r;
+    r.Name = QStringLiteral("손님%1").arg(i, 3, 10, QChar('0')).toStdString();
+    r.Birth = "199001011200";
+    dm->insertRequest(r);
+  }
+  for (const int width : {390, 1280}) {
+    const QString many = open("/", width, 844);
+    ASSERT_TRUE(browser->waitFor(many, "document.querySelectorAll('#records li').length === 100"));
+    EXPECT_TRUE(browser->eval(many, "document.getElementById('status').textContent").toString() ==
+                "103개 중 100개");
+    ASSERT_TRUE(browser->eval(many, more).toBool()) << width;
+    browser->eval(many, "[...document.querySelectorAll('button')]"
+                        ".find((b) => b.textContent === '더 보기').click()");
+    ASSERT_TRUE(browser->waitFor(many, "document.querySelectorAll('#records li').length === 103"));
+    EXPECT_FALSE(browser->eval(many, more).toBool()) << width;
+  }
+}
+
 // The input form and the month are on one desktop screen; Enter in the form shows the chart.
 TEST_F(Desk, TheFormAndTheMonthOnOneScreen) {
   const QString add = open("/add", 1280, 800);
