@@ -1,13 +1,16 @@
 #include "link/phonelink.hpp"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "link/frame.hpp"
 #include "records/recordfile.hpp"
@@ -361,11 +364,52 @@ void PhoneLinkServer::serveFrames(PhoneConnection *c) {
 
 namespace {
 
-QTcpSocket &connected(QTcpSocket &s, const QString &host, quint16 port, int timeoutMs) {
-  s.connectToHost(host, port);
-  if (!s.waitForConnected(timeoutMs))
+// A fingerprint as hex digits alone, upper case ("ab:cd" and "AB CD" alike).
+QByteArray fingerprintDigits(const QString &text) {
+  QByteArray out;
+  for (const QChar c : text)
+    if (c.isLetterOrNumber()) out += c.toUpper().toLatin1();
+  return out;
+}
+
+// A plain socket, or (with a fingerprint) one that speaks TLS and accepts only the certificate
+// of that fingerprint: the computer's own is self-made, so no authority vouches for it, and the
+// fingerprint the user compared once takes that place.
+std::unique_ptr<QTcpSocket> connected(const QString &host, quint16 port, int timeoutMs,
+                                      const QString &fingerprint) {
+  const auto cannot = [&](const QString &why) {
+    return RecordsError(
+        QStringLiteral("%1:%2에 연결할 수 없습니다: %3").arg(host).arg(port).arg(why));
+  };
+  if (fingerprint.isEmpty()) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->connectToHost(host, port);
+    if (!s->waitForConnected(timeoutMs)) throw cannot(s->errorString());
+    return s;
+  }
+  const QByteArray expected = fingerprintDigits(fingerprint);
+  if (expected.size() != 64 || !std::all_of(expected.begin(), expected.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+      }))
+    throw RecordsError(QStringLiteral("인증서 지문은 SHA-256의 16진수 64자리입니다 (AB:CD:…)."));
+  auto s = std::make_unique<QSslSocket>();
+  QSslConfiguration tls = s->sslConfiguration();
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  tls.setPeerVerifyMode(QSslSocket::QueryPeer); // the fingerprint is checked below
+  s->setSslConfiguration(tls);
+  s->connectToHostEncrypted(host, port);
+  if (!s->waitForEncrypted(timeoutMs)) throw cannot(s->errorString());
+  const QByteArray got = s->peerCertificate().digest(QCryptographicHash::Sha256).toHex().toUpper();
+  if (got != expected) {
+    s->abort(); // before the key is sent
     throw RecordsError(
-        QStringLiteral("%1:%2에 연결할 수 없습니다: %3").arg(host).arg(port).arg(s.errorString()));
+        QStringLiteral(
+            "%1:%2의 인증서 지문이 다릅니다 (%3): 다른 컴퓨터가 응답했을 수 있어 연결하지 "
+            "않았습니다.")
+            .arg(host)
+            .arg(port)
+            .arg(QString::fromLatin1(QByteArray::fromHex(got).toHex(':').toUpper())));
+  }
   return s;
 }
 
@@ -394,23 +438,28 @@ QByteArray receiveFrame(QTcpSocket &s, FrameReader &frames, int timeoutMs, const
 }
 
 // Connects and shows the key; the computer answers OK or closes the connection.
-void openPaired(QTcpSocket &s, FrameReader &frames, const QString &host, quint16 port,
-                const QString &key, int timeoutMs) {
-  connected(s, host, port, timeoutMs);
+std::unique_ptr<QTcpSocket> openPaired(FrameReader &frames, const QString &host, quint16 port,
+                                       const QString &key, int timeoutMs,
+                                       const QString &fingerprint) {
+  std::unique_ptr<QTcpSocket> socket = connected(host, port, timeoutMs, fingerprint);
+  QTcpSocket &s = *socket;
   sendFrame(s, QByteArray(kKeyPrefix) + key.toUtf8(), timeoutMs);
   const QByteArray answer = receiveFrame(
       s, frames, timeoutMs,
       QStringLiteral("연결 키가 맞지 않아 컴퓨터가 연결을 끊었습니다. 휴대폰 연결정보 화면의 키를 "
                      "확인해 주세요."));
   if (answer != kKeyAccepted) throw RecordsError(QStringLiteral("잘못된 응답입니다"));
+  return socket;
 }
 
 } // namespace
 
-QByteArray fetchRecords(const QString &host, quint16 port, const QString &key, int timeoutMs) {
-  QTcpSocket s;
+QByteArray fetchRecords(const QString &host, quint16 port, const QString &key, int timeoutMs,
+                        const QString &fingerprint) {
   FrameReader frames;
-  openPaired(s, frames, host, port, key, timeoutMs);
+  const std::unique_ptr<QTcpSocket> socket =
+      openPaired(frames, host, port, key, timeoutMs, fingerprint);
+  QTcpSocket &s = *socket;
   sendFrame(s, QByteArray(), timeoutMs);
   const QByteArray reply = receiveFrame(
       s, frames, timeoutMs, QStringLiteral("컴퓨터가 응답하기 전에 연결을 끊었습니다."));
@@ -419,12 +468,13 @@ QByteArray fetchRecords(const QString &host, quint16 port, const QString &key, i
 }
 
 PushReply pushRecords(const QString &host, quint16 port, const QString &key,
-                      const QByteArray &document, int timeoutMs) {
+                      const QByteArray &document, int timeoutMs, const QString &fingerprint) {
   if (document.size() <= PhoneLinkServer::kRequestMaxBytes)
     throw RecordsError(QStringLiteral("보낼 자료가 너무 짧습니다"));
-  QTcpSocket s;
   FrameReader frames;
-  openPaired(s, frames, host, port, key, timeoutMs);
+  const std::unique_ptr<QTcpSocket> socket =
+      openPaired(frames, host, port, key, timeoutMs, fingerprint);
+  QTcpSocket &s = *socket;
   sendFrame(s, document, timeoutMs);
   PushReply r;
   r.json = receiveFrame(

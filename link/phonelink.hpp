@@ -45,7 +45,8 @@ class PhoneLinkServer : public QObject {
   Q_OBJECT
 public:
   static constexpr quint16 kDefaultPort = 6029;
-  static constexpr int kRequestMaxBytes = 10; // a payload this short asks for the records
+  static constexpr quint16 kDefaultTlsPort = 6032; // the frames over TLS
+  static constexpr int kRequestMaxBytes = 10;      // a payload this short asks for the records
   static constexpr int kKeyFrameMaxBytes = 256;
 
   // `key` is the pairing key of the web pages; it must outlive the server.
@@ -98,10 +99,15 @@ private:
 };
 
 // The phone's side, blocking; for the command line and tests. HOST may be a name or address.
-// Both first show the pairing key; a wrong key, or any failure, throws RecordsError.
+// Both first show the pairing key; a wrong key, or any failure, throws RecordsError. With a
+// FINGERPRINT (the SHA-256 of the computer's certificate, as `daon serve` and the phone page show
+// it: hex pairs, colons optional) the frames go over TLS to a computer holding that very
+// certificate, and any other is refused before the key is sent.
+constexpr int kLinkTimeoutMs = 30000;
 QByteArray fetchRecords(const QString &host, quint16 port, const QString &key,
-                        int timeoutMs = 30000);
+                        int timeoutMs = kLinkTimeoutMs, const QString &fingerprint = {});
 PushReply pushRecords(const QString &host, quint16 port, const QString &key,
-                      const QByteArray &document, int timeoutMs = 30000);
+                      const QByteArray &document, int timeoutMs = kLinkTimeoutMs,
+                      const QString &fingerprint = {});
 
 } // namespace daon

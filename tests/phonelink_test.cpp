@@ -471,4 +471,30 @@ TEST_F(PhoneLinkTest, TheFramesOverTls) {
   EXPECT_FALSE(error.isEmpty());
   EXPECT_TRUE(table.isEmpty());
   EXPECT_TRUE(fetch().contains("홍길동")); // plain, from this computer
+
+  // The command line's side: the certificate named by its fingerprint (colons or not, either
+  // case) is spoken to; another is refused before the key goes out; a fingerprint that is no
+  // SHA-256 is refused as such.
+  const auto fetchPinned = [&](const QString &fingerprint, QString &error) {
+    QByteArray out;
+    whileServing([&] {
+      try {
+        out = fetchRecords("127.0.0.1", server->tlsPort(), keyText(), 10000, fingerprint);
+      } catch (const RecordsError &e) {
+        error = e.message();
+      }
+    });
+    return out;
+  };
+  for (const QString &pin : {own.fingerprint, own.fingerprint.toLower().remove(':')}) {
+    error.clear();
+    EXPECT_TRUE(fetchPinned(pin, error).contains("홍길동")) << error.toStdString();
+  }
+  error.clear();
+  EXPECT_TRUE(fetchPinned(other.fingerprint, error).isEmpty());
+  EXPECT_TRUE(error.contains("인증서 지문이 다릅니다")) << error.toStdString();
+  EXPECT_TRUE(error.contains(own.fingerprint)) << "names the fingerprint it got";
+  error.clear();
+  EXPECT_TRUE(fetchPinned("AB:CD", error).isEmpty());
+  EXPECT_TRUE(error.contains("64자리")) << error.toStdString();
 }

@@ -127,6 +127,15 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
 
   const QString key = web.section("key=", 1);
   const QString host = "127.0.0.1:" + port;
+  // "certificate: SHA-256 FP (https port P, phone link TLS port Q)"
+  while (!server.canReadLine()) ASSERT_TRUE(server.waitForReadyRead(10000));
+  const QRegularExpressionMatch certificate =
+      QRegularExpression("^certificate: SHA-256 ([0-9A-F:]{95}) \\(https port [0-9]+, phone link "
+                         "TLS port ([0-9]+)\\)$")
+          .match(QString::fromUtf8(server.readLine()).trimmed());
+  ASSERT_TRUE(certificate.hasMatch());
+  const QString pinned = certificate.captured(1);
+  const QString tlsHost = "127.0.0.1:" + certificate.captured(2);
 
   const QString fetched = dir.filePath("fetched.daon");
   EXPECT_EQ(daon({"sync", "fetch", host, "--key", key, fetched}).out,
@@ -154,6 +163,17 @@ TEST_F(RecordsCli, ServeSyncAndStopOnSignal) {
   // The reply came after the merge: the next fetch sees the row.
   EXPECT_TRUE(daon({"sync", "fetch", host, "--key", key}).out.contains("NAME=\"폰\""));
   EXPECT_EQ(daon({"sync", "fetch", "127.0.0.1:1", "--key", key}).code, 1);
+  // Over TLS, to the computer holding the certificate of that fingerprint only.
+  const ProcessRun overTls =
+      daon({"sync", "fetch", tlsHost, "--key", key, "--fingerprint", pinned});
+  EXPECT_EQ(overTls.code, 0) << overTls.err.toStdString();
+  EXPECT_TRUE(overTls.out.contains("NAME=\"폰\""));
+  QString otherPin = pinned;
+  otherPin[0] = otherPin[0] == '0' ? '1' : '0';
+  const ProcessRun elsewhere =
+      daon({"sync", "push", tlsHost, "--key", key, "--fingerprint", otherPin, phone});
+  EXPECT_EQ(elsewhere.code, 1);
+  EXPECT_TRUE(elsewhere.err.contains("인증서 지문이 다릅니다")) << elsewhere.err.toStdString();
 
   // A push the server refuses: the reply is printed and the exit code says so.
   QFile bad(other.filePath("bad.daon"));
