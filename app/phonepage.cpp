@@ -155,7 +155,10 @@ void TPhonePage::showPairing() {
   // browser keeps to itself): the phone compares it with what its browser shows once.
   const QString fingerprint = web.fingerprint();
   const bool secure = url.startsWith(QLatin1String("https:")) && !fingerprint.isEmpty();
-  webAddress->setText(secure ? QStringLiteral("%1\n인증서 지문(SHA-256): %2").arg(url, fingerprint)
+  // The 32 pairs in two lines of 16, as a browser's certificate viewer shows them, so that the
+  // label never breaks inside a pair.
+  const QString pairs = QString(fingerprint).replace(47, 1, QLatin1Char('\n'));
+  webAddress->setText(secure ? QStringLiteral("%1\n인증서 지문(SHA-256):\n%2").arg(url, pairs)
                              : url);
   const QString coded =
       secure ? url + QStringLiteral("#sha256=") + QString(fingerprint).remove(QLatin1Char(':'))

@@ -1813,7 +1813,10 @@ TEST_F(Desktop, ThePairingAddressOnTheNetworkNamesTheCertificate) {
   EXPECT_TRUE(
       shown.startsWith(QStringLiteral("https://%1:%2/?key=").arg(lan).arg(served.web()->tlsPort())))
       << shown.toStdString();
-  EXPECT_TRUE(shown.endsWith("\n인증서 지문(SHA-256): " + fingerprint)) << shown.toStdString();
+  // The fingerprint in two lines of sixteen pairs under its caption.
+  EXPECT_TRUE(shown.endsWith("\n인증서 지문(SHA-256):\n" + fingerprint.left(47) + "\n" +
+                             fingerprint.mid(48)))
+      << shown.toStdString();
   EXPECT_FALSE(control<QLabel>(&window, "webQr")->pixmap().isNull());
 }
 
