@@ -127,11 +127,12 @@ ServerCertificate make(const QStringList &hosts) {
   return out;
 }
 
+// WHAT is "인증서" or "인증서 키": both take 를.
 QByteArray readWhole(const QString &path, const QString &what) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw RecordsError(
-        QStringLiteral("%1을(를) 읽을 수 없습니다: %2 (%3)").arg(what, path, f.errorString()));
+        QStringLiteral("%1를 읽을 수 없습니다: %2 (%3)").arg(what, path, f.errorString()));
   return f.readAll();
 }
 

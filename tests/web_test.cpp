@@ -1430,8 +1430,20 @@ TEST_F(Web, HttpsWithTheOfficesCertificate) {
       server->pairingUrl("127.0.0.1").startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
   // Plain http still answers here (this computer).
   EXPECT_EQ(call(get("/api/settings", bearer)).status, 200);
-  // A wrong key file is named.
-  EXPECT_THROW(ServerCertificates::fromFiles(cert, cert), RecordsError);
+  // A wrong or missing file is named, and the sentence says which of the two it is.
+  const auto refusal = [](const QString &certificate, const QString &key) {
+    try {
+      ServerCertificates::fromFiles(certificate, key);
+    } catch (const RecordsError &e) {
+      return e.message();
+    }
+    return QString();
+  };
+  EXPECT_TRUE(refusal(cert, cert).contains(cert)) << refusal(cert, cert).toStdString();
+  const QString missing = dir.filePath("none.crt");
+  EXPECT_EQ(refusal(missing, pem).section(':', 0, 0), "인증서를 읽을 수 없습니다");
+  EXPECT_TRUE(refusal(missing, pem).contains(missing));
+  EXPECT_EQ(refusal(cert, missing).section(':', 0, 0), "인증서 키를 읽을 수 없습니다");
 }
 
 // Which peers plain http answers: this computer only (every address of 127.0.0.0/8, ::1, and
