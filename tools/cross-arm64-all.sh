@@ -6,9 +6,9 @@
 # Needs the packages `bash tools/setup.sh arm64-all` installs. Multiarch wants the host's shared
 # libraries at the same versions as the arm64 ones, so that step may upgrade some of the host's
 # (libc, systemd, mesa …) to the versions of Debian's current point release.
-# The phone link's and the web server's tests, and `daon serve`, spin at full speed under
-# qemu-user as soon as the event loop serves a socket; they are left out here until they can be
-# run on an ARM machine.
+# Debian 12's qemu-user (7.2) never starts a program's second thread: a five-line std::thread
+# program spins the same way. The tests that start threads (the phone link, the web server, the
+# records worker) and `daon serve` are left out here until they run on an ARM machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-arm64-all}
@@ -29,5 +29,6 @@ slow='*LunarAstroRoundTrip*:*LunarAstroNoResultScan*:*ClosedFormMatchesYearWalk*
 for t in calendar_tests chart_tests cli_tests render_tests; do
   run "$build/tests/$t" --gtest_brief=1 --gtest_filter="-$slow"
 done
-# The records without the phone link; a short write needs a child process of the host's kind.
+# The records without the phone link (threads) and the short write (its forked child under a
+# file size limit hangs under qemu-user here as well).
 run "$build/tests/records_tests" --gtest_brief=1 --gtest_filter='-PhoneLinkTest.*:*AShortWrite*'
