@@ -399,8 +399,8 @@ std::unique_ptr<QTcpSocket> connected(const QString &host, quint16 port, int tim
   s->setSslConfiguration(tls);
   s->connectToHostEncrypted(host, port);
   if (!s->waitForEncrypted(timeoutMs)) throw cannot(s->errorString());
-  const QByteArray got = s->peerCertificate().digest(QCryptographicHash::Sha256).toHex().toUpper();
-  if (got != expected) {
+  const QByteArray got = s->peerCertificate().digest(QCryptographicHash::Sha256);
+  if (got.toHex().toUpper() != expected) {
     s->abort(); // before the key is sent
     throw RecordsError(
         QStringLiteral(
@@ -408,7 +408,7 @@ std::unique_ptr<QTcpSocket> connected(const QString &host, quint16 port, int tim
             "않았습니다.")
             .arg(host)
             .arg(port)
-            .arg(QString::fromLatin1(QByteArray::fromHex(got).toHex(':').toUpper())));
+            .arg(QString::fromLatin1(got.toHex(':').toUpper())));
   }
   return s;
 }

@@ -130,6 +130,10 @@ constexpr const char *kBoundJoin =
 constexpr const char *kStrictJoin = " join MyungSik m on m.SEQ = t.SEQ join MyungSikRevision r on "
                                     "r.SEQ = t.SEQ where " DAON_SAME_PERSON;
 
+// A MyungSikHour row (alias `t`, its MyungSik row `m`) says the hour is unknown only while BIRTH
+// still holds noon: a row another program has given an hour since is read with it.
+constexpr const char *kHourUnknown = " and t.KNOWN = 0 and substr(m.BIRTH, 9) = '1200'";
+
 constexpr const char *kInsert = "Insert into MyungSik (name,birth,yangum,sex,yaja,jungjong,dosi) "
                                 "values (:name,:birth,:yangum,:sex,:yaja,:jungjong,:dosi)";
 
@@ -271,6 +275,12 @@ void addMissingPlaceColumns(sqlite3 *db) {
                   .arg(latin(f.column), placeColumnType(f)),
               what);
   }
+}
+
+// Column i of the current row as text (a NULL as an empty, null QString).
+QString columnText(sqlite3_stmt *st, int i) {
+  const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+  return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
 }
 
 QString textOf(sqlite3_value *v) {
@@ -808,11 +818,7 @@ namespace {
 
 // MEMO and TAGS of a MyungSikNote row from column `first` on.
 std::pair<QString, QStringList> readNote(sqlite3_stmt *st, int first) {
-  auto text = [&](int i) {
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
-  };
-  return {text(first), text(first + 1).split(QChar(' '), Qt::SkipEmptyParts)};
+  return {columnText(st, first), columnText(st, first + 1).split(QChar(' '), Qt::SkipEmptyParts)};
 }
 
 } // namespace
@@ -852,14 +858,11 @@ std::unordered_map<qint64, QMap<QString, int>> RecordStore::fieldRows(qint64 seq
 
 std::unordered_set<qint64> RecordStore::hourlessRows(qint64 seq) const {
   const QString what = QStringLiteral("명식을 읽을 수 없습니다");
-  Statement q(
-      db_.get(),
-      // Only while BIRTH still holds noon: a row another program has given an hour since is read
-      // with it.
-      QStringLiteral("select t.SEQ from MyungSikHour t%1 and t.KNOWN = 0 and substr(m.BIRTH, 9) = "
-                     "'1200'%2")
-          .arg(QLatin1String(kBoundJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
-      what);
+  Statement q(db_.get(),
+              QStringLiteral("select t.SEQ from MyungSikHour t%1%2%3")
+                  .arg(QLatin1String(kBoundJoin), QLatin1String(kHourUnknown),
+                       seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
+              what);
   if (seq >= 0) q.bind(1, seq);
   std::unordered_set<qint64> out;
   int rc;
@@ -929,14 +932,11 @@ std::unordered_map<qint64, Contact> RecordStore::contacts(qint64 seq) const {
           .arg(QLatin1String(kStrictJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
       what);
   if (seq >= 0) q.bind(1, seq);
-  auto text = [&](int i) {
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(q.get(), i)) : QString();
-  };
   std::unordered_map<qint64, Contact> out;
   int rc;
   while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-    out.emplace(sqlite3_column_int64(q.get(), 0), Contact{text(1), text(2)});
+    out.emplace(sqlite3_column_int64(q.get(), 0),
+                Contact{columnText(q.get(), 1), columnText(q.get(), 2)});
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
 }
@@ -950,14 +950,11 @@ std::unordered_map<qint64, std::vector<Consultation>> RecordStore::histories(qin
           .arg(QLatin1String(kStrictJoin), seq >= 0 ? QStringLiteral(" and t.SEQ = ?") : QString()),
       what);
   if (seq >= 0) q.bind(1, seq);
-  auto text = [&](int i) {
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(q.get(), i)) : QString();
-  };
   std::unordered_map<qint64, std::vector<Consultation>> out;
   int rc;
   while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-    out[sqlite3_column_int64(q.get(), 0)].push_back(Consultation{text(1), text(2)});
+    out[sqlite3_column_int64(q.get(), 0)].push_back(
+        Consultation{columnText(q.get(), 1), columnText(q.get(), 2)});
   if (rc != SQLITE_DONE) q.fail(what);
   return out;
 }
@@ -1211,20 +1208,14 @@ void RecordStore::addExtras(std::vector<RecordRow> &rows) const {
          const auto *field = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
          r.fields.insert(QString::fromUtf8(field), sqlite3_column_int(st, 2));
        });
-  // An hour not known only while BIRTH still holds noon, as hourlessRows reads it.
-  each(QStringLiteral("select t.SEQ from MyungSikHour t") + bound +
-           QStringLiteral(" and t.KNOWN = 0 and substr(m.BIRTH, 9) = '1200'"),
+  each(QStringLiteral("select t.SEQ from MyungSikHour t") + bound + QLatin1String(kHourUnknown),
        QStringLiteral("명식을 읽을 수 없습니다"),
        [](sqlite3_stmt *, RecordRow &r) { r.hourKnown = false; });
   each(QStringLiteral("select t.SEQ, t.PHONE, t.EMAIL from MyungSikContact t") +
            QLatin1String(kStrictJoin) + only,
        QStringLiteral("연락처를 읽을 수 없습니다"), [](sqlite3_stmt *st, RecordRow &r) {
-         auto text = [st](int i) {
-           const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-           return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
-         };
-         r.phone = text(1);
-         r.email = text(2);
+         r.phone = columnText(st, 1);
+         r.email = columnText(st, 2);
        });
 }
 

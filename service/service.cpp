@@ -4,9 +4,6 @@
 #include <QNetworkInterface>
 #include <QPromise>
 #include <QSettings>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QSslSocket>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "files/safefile.hpp"
@@ -16,6 +13,7 @@
 #include "records/pairingkey.hpp"
 #include "records/recordstore.hpp"
 #include "records/recordsworker.hpp"
+#include "web/gate.hpp"
 #include "web/webserver.hpp"
 
 namespace daon {
@@ -276,13 +274,9 @@ bool Service::startLink(const ServerConfig &config) {
   // The frames over TLS beside it, with the certificate of the pages.
   try {
     const ServerCertificate &c = certificate(config);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificateChain(QSslCertificate::fromData(c.certificatePem, QSsl::Pem));
-    QSslKey key(c.keyPem, QSsl::Ec, QSsl::Pem);
-    if (key.isNull()) key = QSslKey(c.keyPem, QSsl::Rsa, QSsl::Pem);
-    tls.setPrivateKey(key);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    if (!link_->startTls(config.linkSecurePort(), listenAddress(config), tls))
+    const std::optional<QSslConfiguration> tls = serverTls(c.certificatePem, c.keyPem);
+    if (!tls) throw RecordsError(QStringLiteral("인증서나 키를 읽을 수 없습니다."));
+    if (!link_->startTls(config.linkSecurePort(), listenAddress(config), *tls))
       throw RecordsError(link_->errorString());
   } catch (const std::exception &e) {
     linkError_ = QString::fromUtf8(e.what());

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -33,6 +35,20 @@ void HttpGate::refuse(QTcpSocket *socket, int status, const char *reason) {
                 "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" +
                 body);
   socket->disconnectFromHost();
+}
+
+std::optional<QSslConfiguration> serverTls(const QByteArray &certificatePem,
+                                           const QByteArray &keyPem) {
+  const QList<QSslCertificate> chain = QSslCertificate::fromData(certificatePem, QSsl::Pem);
+  QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
+  if (key.isNull()) key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
+  if (chain.isEmpty() || key.isNull()) return std::nullopt;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificateChain(chain);
+  tls.setPrivateKey(key);
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone); // browsers and phones bring no certificate
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  return tls;
 }
 
 void HttpGate::touch(QTcpSocket *socket) {

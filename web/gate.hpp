@@ -26,6 +26,12 @@ struct WebLimits {
   int idleTimeoutMs = 60 * 1000; // a kept-alive connection with nothing to do is closed
 };
 
+// What a server speaks TLS with, from a PEM certificate (with any chain after it) and its EC or
+// RSA key: TLS 1.2 or later, asking the client for no certificate. Nothing when either cannot be
+// read. The web pages and the phone link use the same.
+std::optional<QSslConfiguration> serverTls(const QByteArray &certificatePem,
+                                           const QByteArray &keyPem);
+
 class HttpGate : public QTcpServer {
   Q_OBJECT
 public:

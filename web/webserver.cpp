@@ -13,8 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
@@ -420,32 +418,24 @@ quint16 WebServer::port() const {
 bool WebServer::startTls(quint16 port, const QHostAddress &address,
                          const QByteArray &certificatePem, const QByteArray &keyPem,
                          const QString &fingerprint) {
-  const QList<QSslCertificate> chain = QSslCertificate::fromData(certificatePem, QSsl::Pem);
-  QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
-  if (key.isNull()) key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
-  if (chain.isEmpty() || key.isNull()) {
+  const std::optional<QSslConfiguration> tls = serverTls(certificatePem, keyPem);
+  if (!tls) {
     error_ = QStringLiteral("인증서나 키를 읽을 수 없습니다.");
     return false;
   }
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setLocalCertificateChain(chain);
-  tls.setPrivateKey(key);
-  tls.setPeerVerifyMode(QSslSocket::VerifyNone); // browsers bring no certificate
-  tls.setProtocol(QSsl::TlsV1_2OrLater);
-  auto *gate = new HttpGate(gate_->limits(), this);
-  gate->setTls(tls);
+  auto gate = std::make_unique<HttpGate>(gate_->limits());
+  gate->setTls(*tls);
   if (!gate->listen(address, port)) {
     error_ = QStringLiteral("HTTPS 서버를 시작할 수 없습니다 (%1:%2): %3")
                  .arg(address.toString())
                  .arg(port)
                  .arg(gate->errorString());
-    delete gate;
     return false;
   }
-  bind(gate);
-  tlsGate_ = gate;
+  tlsGate_ = gate.release();
+  bind(tlsGate_); // the HTTP server takes it as its child
   fingerprint_ = fingerprint;
-  gate_->setLoopbackOnly(gate->serverPort());
+  gate_->setLoopbackOnly(tlsGate_->serverPort());
   error_.clear();
   return true;
 }
