@@ -160,7 +160,9 @@ TEST_F(Desk, MoreOfTheBookOnlyWhileThereIsMore) {
 // The input form and the month are on one desktop screen; Enter in the form shows the chart.
 TEST_F(Desk, TheFormAndTheMonthOnOneScreen) {
   const QString add = open("/add", 1280, 800);
-  ASSERT_TRUE(browser->waitFor(add, "!!document.querySelector('[name=birth]')"));
+  // The boxes are there before the deferred scripts have run; Enter is the desk script's.
+  ASSERT_TRUE(browser->waitFor(
+      add, "document.readyState === 'complete' && !!document.querySelector('[name=birth]')"));
   EXPECT_TRUE(browser->waitFor(add, "document.scrollingElement.scrollHeight <= innerHeight + 1"));
   browser->eval(add, "const b = document.querySelector('[name=birth]'); b.value = '198703140530';"
                      "document.querySelector('[name=name]').value = '김수연'; b.focus()");

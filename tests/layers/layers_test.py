@@ -14,8 +14,8 @@ import sys
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..')
 root = os.path.abspath(root)
 # Folders that are no layer: they may use any layer.
-outside = {'tests', 'bench', 'fuzz', 'tools', 'docs', 'packaging', 'build', 'build-asan', 'build-arm64', '.git',
-           '.ci'}
+# Build folders (build, build-asan, build-arm64, build-arm64-all, …) are no layer either.
+outside = {'tests', 'bench', 'fuzz', 'tools', 'docs', 'packaging', '.git', '.ci'}
 
 table = {}  # folder -> (allowed folders, allowed Qt modules or None for any Qt but none)
 text = open(os.path.join(root, 'CONTRIBUTING.md'), encoding='utf-8').read()
@@ -57,7 +57,7 @@ edges = {}
 for dirpath, dirnames, filenames in os.walk(root):
     rel_dir = os.path.relpath(dirpath, root)
     top = rel_dir.split(os.sep)[0]
-    if rel_dir != '.' and (top in outside or top.startswith('.')):
+    if rel_dir != '.' and (top in outside or top.startswith('.') or top.startswith('build')):
         dirnames[:] = []
         continue
     for name in filenames:
